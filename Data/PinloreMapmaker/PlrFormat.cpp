@@ -1,0 +1,124 @@
+#include "PlrFormat.h"
+
+#include <cstring>
+
+namespace PinloreMapmaker {
+
+PlrFileHeader MakePlrFileHeader() {
+    PlrFileHeader header;
+    std::memset(&header, 0, sizeof header);
+    std::memcpy(header.szProduct, kPlrProductName, kPlrProductNameLength);
+    header.wVersion = kPlrVersion;
+    header.bReversed = 1;
+    header.bSplit = 1;
+    return header;
+}
+
+bool HasPlrSignature(const PlrFileHeader& header) {
+    const void* nul = std::memchr(header.szProduct, 0, sizeof header.szProduct);
+    size_t n = nul ? static_cast<const char*>(nul) - header.szProduct : sizeof header.szProduct;
+    return n == kPlrProductNameLength && std::memcmp(header.szProduct, kPlrProductName, n) == 0;
+}
+
+PlrPayload PlrTagPayload(uint16_t tag) {
+    switch (tag) {
+    case PLR_TAG_POINT:
+        return PlrPayload::None;
+    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
+    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
+    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
+        return PlrPayload::Int32;
+    default:
+        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
+    }
+}
+
+// Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
+std::vector<uint8_t> ShufflePlrBody(const std::vector<uint8_t>& logical) {
+    const size_t n = logical.size(), first = n - n / 2;
+    std::vector<uint8_t> stored(n);
+    for (size_t k = 0; k < first; ++k) stored[k] = logical[n - 1 - 2 * k];
+    for (size_t k = 0; k < n / 2; ++k) stored[first + k] = logical[n - 2 - 2 * k];
+    return stored;
+}
+
+std::vector<uint8_t> UnshufflePlrBody(const uint8_t* stored, size_t n) {
+    const size_t first = n - n / 2;
+    std::vector<uint8_t> logical(n);
+    for (size_t k = 0; k < first; ++k) logical[n - 1 - 2 * k] = stored[k];
+    for (size_t k = 0; k < n / 2; ++k) logical[n - 2 - 2 * k] = stored[first + k];
+    return logical;
+}
+
+void PlrBodyCursor::SkipZeros() {
+    while (m_p != m_end && *m_p == 0) ++m_p;
+}
+
+bool PlrBodyCursor::ReadTag(const uint8_t*& p, uint16_t& tag) const {
+    if (m_end - p < 2) return false;
+    tag = static_cast<uint16_t>(p[0] | p[1] << 8);
+    p += 2;
+    return true;
+}
+
+bool PlrBodyCursor::ReadInt(const uint8_t*& p, int32_t& value) const {
+    if (m_end - p < 4) return false;
+    value = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
+    p += 4;
+    return true;
+}
+
+bool PlrBodyCursor::ReadText(const uint8_t*& p, std::string_view& text) const {
+    int32_t length;
+    if (!ReadInt(p, length) || length < 0 || m_end - p < length) return false;
+    const char* s = reinterpret_cast<const char*>(p);
+    const void* nul = std::memchr(s, 0, static_cast<size_t>(length));
+    text = std::string_view(s, nul ? static_cast<const char*>(nul) - s : static_cast<size_t>(length));
+    p += length;
+    return true;
+}
+
+bool PlrBodyCursor::Next(PlrRecord& record) {
+    const uint8_t* p = m_p;
+    PlrRecord r;
+    if (!ReadTag(p, r.tag)) return false;
+    r.payload = PlrTagPayload(r.tag);
+    if (r.payload == PlrPayload::Int32 && !ReadInt(p, r.value)) return false;
+    if (r.payload == PlrPayload::Text && !ReadText(p, r.text)) return false;
+    record = r;
+    m_p = p;
+    return true;
+}
+
+bool PlrBodyCursor::NextIdentity(std::string_view& text) {
+    const uint8_t* p = m_p;
+    uint16_t tag;
+    if (!ReadTag(p, tag) || tag != PLR_TAG_NAVI_GUID || !ReadText(p, text)) return false;
+    m_p = p;
+    return true;
+}
+
+void PlrBodyBuilder::Put16(uint16_t v) {
+    m_bytes.push_back(static_cast<uint8_t>(v));
+    m_bytes.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void PlrBodyBuilder::Put32(uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) m_bytes.push_back(static_cast<uint8_t>(v >> shift));
+}
+
+void PlrBodyBuilder::AddTag(uint16_t tag) { Put16(tag); }
+
+void PlrBodyBuilder::AddInt(uint16_t tag, int32_t value) {
+    Put16(tag);
+    Put32(static_cast<uint32_t>(value));
+}
+
+void PlrBodyBuilder::AddText(uint16_t tag, std::string_view text) {
+    Put16(tag);
+    Put32(static_cast<uint32_t>(text.size()));
+    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+}
+
+}  // namespace PinloreMapmaker

@@ -1,0 +1,125 @@
+// Byte layout of the binary host document: the 64-byte header, the tag records and the body shuffle.
+// Everything here works on memory only, so the reader can never step past the bytes it holds.
+#pragma once
+#include <bit>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+namespace PinloreMapmaker {
+
+static_assert(std::endian::native == std::endian::little, "the document's integers are little-endian");
+
+inline constexpr char kPlrProductName[] = "PinloreMapmaker";
+inline constexpr size_t kPlrProductNameLength = sizeof(kPlrProductName) - 1;
+inline constexpr uint16_t kPlrVersion = 1;
+
+struct PlrFileHeader {
+    char szProduct[15];        // product name, no terminator
+    uint8_t bZero;
+    uint16_t wVersion;
+    uint8_t abReserved1[14];
+    uint8_t bReversed;         // flag of the shuffle's reversal step
+    uint8_t bSplit;            // flag of the shuffle's split step
+    uint8_t abReserved2[30];
+};
+static_assert(sizeof(PlrFileHeader) == 64);
+static_assert(offsetof(PlrFileHeader, wVersion) == 16 && offsetof(PlrFileHeader, bReversed) == 32 &&
+              offsetof(PlrFileHeader, bSplit) == 33);
+inline constexpr size_t kPlrHeaderSize = sizeof(PlrFileHeader);
+
+// A fresh header as the writer stores it.
+PlrFileHeader MakePlrFileHeader();
+// True when the name bytes up to the first NUL (at most 15) are the product name, case and all.
+bool HasPlrSignature(const PlrFileHeader& header);
+
+enum PlrTag : uint16_t {
+    PLR_TAG_NAVI_GUID = 257,
+    PLR_TAG_POINT = 258,
+    PLR_TAG_ID = 259,
+    PLR_TAG_SAVE_FLAG = 260,
+    PLR_TAG_GROUP = 261,
+    PLR_TAG_MARK = 262,
+    PLR_TAG_NAME = 263,
+    PLR_TAG_READING = 264,
+    PLR_TAG_AREA = 265,
+    PLR_TAG_PREFECTURE = 266,
+    PLR_TAG_ZIP = 267,
+    PLR_TAG_ADDRESS = 268,
+    PLR_TAG_TEL = 269,
+    PLR_TAG_SOUND = 270,
+    PLR_TAG_DISTANCE = 271,
+    PLR_TAG_DIRECTION = 272,
+    PLR_TAG_DIRECTION_ANGLE = 273,
+    PLR_TAG_LATITUDE = 274,
+    PLR_TAG_LONGITUDE = 275,
+    PLR_TAG_NAME_DECORATION = 276,
+    PLR_TAG_DATE = 277,
+    PLR_TAG_TIME = 278,
+    PLR_TAG_IMAGE_FILE = 279,
+    PLR_TAG_ROUTE_NAME = 280,
+    PLR_TAG_SPEED_CAMERA = 281,
+    PLR_TAG_COMMENT = 282,
+    PLR_TAG_HOME_PAGE = 283,
+    PLR_TAG_BUSINESS_HOURS = 284,
+    PLR_TAG_ACCESS = 285,
+    PLR_TAG_MARK3D = 286,
+    PLR_TAG_MARK3D_SIZE = 287,
+    PLR_TAG_MARK3D_ANGLE = 288,
+    PLR_TAG_TOLL_ROAD = 289,
+    PLR_TAG_FILE_KEY = 290,
+};
+
+enum class PlrPayload { None, Int32, Text };
+
+// What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
+PlrPayload PlrTagPayload(uint16_t tag);
+
+// The stored body is the logical body reversed and split into its even and odd bytes.
+std::vector<uint8_t> ShufflePlrBody(const std::vector<uint8_t>& logical);
+std::vector<uint8_t> UnshufflePlrBody(const uint8_t* stored, size_t size);
+
+struct PlrRecord {
+    uint16_t tag = 0;
+    PlrPayload payload = PlrPayload::None;
+    int32_t value = 0;
+    std::string_view text;  // points into the body, cut at its first NUL
+};
+
+// Walks a logical body record by record; a record cut short or a negative length is a fault, never a read past the end.
+class PlrBodyCursor {
+public:
+    PlrBodyCursor(const uint8_t* data, size_t size) : m_p(data), m_end(data + size) {}
+
+    bool AtEnd() const { return m_p == m_end; }
+    void SkipZeros();
+    // false on a fault; the cursor then stays where the faulty record began.
+    bool Next(PlrRecord& record);
+    // The identity record: tag 257 with a text, whatever PlrTagPayload says of 257 elsewhere.
+    bool NextIdentity(std::string_view& text);
+
+private:
+    bool ReadTag(const uint8_t*& p, uint16_t& tag) const;
+    bool ReadInt(const uint8_t*& p, int32_t& value) const;
+    bool ReadText(const uint8_t*& p, std::string_view& text) const;
+
+    const uint8_t* m_p;
+    const uint8_t* m_end;
+};
+
+// Appends records to a growable logical body.
+class PlrBodyBuilder {
+public:
+    void AddTag(uint16_t tag);
+    void AddInt(uint16_t tag, int32_t value);
+    void AddText(uint16_t tag, std::string_view text);
+    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+
+private:
+    void Put16(uint16_t v);
+    void Put32(uint32_t v);
+    std::vector<uint8_t> m_bytes;
+};
+
+}  // namespace PinloreMapmaker
