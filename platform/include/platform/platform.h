@@ -2,3 +2,6 @@
 #pragma once
 #include "platform/win_types.h"
 #include "platform/cp932.h"
+#include "platform/cstring.h"
+#include "platform/mbstring.h"
+#include "platform/numbers.h"

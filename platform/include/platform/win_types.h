@@ -45,6 +45,12 @@ typedef LONG_PTR LPARAM;
 typedef LONG_PTR LRESULT;
 typedef char* LPSTR;
 typedef const char* LPCSTR;
+// Narrow build: TCHAR is char and every text is CP932 bytes.
+typedef char TCHAR;
+typedef char* LPTSTR;
+typedef const char* LPCTSTR;
+typedef WCHAR* LPWSTR;
+typedef const WCHAR* LPCWSTR;
 typedef void* LPVOID;
 typedef const void* LPCVOID;
 typedef BYTE* LPBYTE;
@@ -74,6 +80,12 @@ typedef HKEY* PHKEY;
 #endif
 #ifndef FALSE
 #define FALSE 0
+#endif
+#ifndef _T
+#define _T(x) x
+#endif
+#ifndef TEXT
+#define TEXT(x) x
 #endif
 #ifndef MAX_PATH
 #define MAX_PATH 260
