@@ -1,0 +1,161 @@
+// The stand-in host: loads data plug-ins (dlopen), serves them the host function table over a point store,
+// and records every call a plug-in makes into it.
+//
+//   pinlore::host::Host host;                                   // one per process while it lives
+//   std::string error;
+//   auto alder = pinlore::host::Plugin::Load(path, &error);     // size exports checked, entry table read
+//   alder->Initialize(host.Table());
+//   host.ImportFile(*alder, "in.xml");                          // points land in host.Store()
+//   host.ExportFile(*alder, "out.xml");                         // every point, or a range / an index list
+//   host.Calls();                                               // what the plug-in asked of the host
+//
+// Destroy plug-ins before the host: a plug-in's exit still asks the host's list counts.
+//
+// What the host answers (its own rules; texts are CP932):
+// - GetRegistryRoot: RegistryRoot(), a key path under HKEY_CURRENT_USER ("Software\Pinlore\PinloreMapmaker").
+// - GetHostStateA/B, SetHostStateA/B: two ints kept for the plug-in, both 0 at start (StateA(), StateB()).
+// - IsStopRequested: non-zero once the number of points armed by StopAfter() have been committed in the
+//   current import; never while unarmed.
+// - GetNaviGuid(Length)/SetNaviGuid: the document's navigation identity, Store().navi_guid.
+// - SetSourceFileTime: Store().source_time.
+// - CommitPoint: appends the point built since the previous commit to Store().points; an empty point too.
+// - GetAreaFromPrefecture/GetPrefectureFromAddress: the 47 prefectures and 8 regions of rules.h, written in
+//   place; never more bytes than the input's length plus one and a NUL.
+// - GetHost*Count: Counts(), settable.
+// - Point setters: the field of the pending point; getters: the field of Store().points[*pnIndex]. A getter
+//   for an index outside the store or a field the point lacks leaves the caller's preset untouched; its text
+//   getters answer length 0 and write only the NUL. Id is answered as decimal text.
+// - ConvertMarkNumber: identity; this host numbers marks as the plug-in's grid lists them.
+// - LimitChars, LimitBytes, GetTextLength, ConvertReading, IsValidTelNumber, the device codecs: rules.h.
+//   ConvertReading answers FALSE only for a NULL text or size; its second pass writes at most *pnSize bytes.
+// - HostEntry1, 9, 111, 112, 117, 118: no plug-in calls them; they only show in the call log.
+// Every entry is a thunk that catches everything and then answers 0, NULL or nothing.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "data_plugin/abi.h"
+#include "host/points.h"
+
+namespace pinlore::host {
+
+// CFile open flags of an import: modeRead | shareDenyWrite | typeBinary.
+constexpr UINT kImportOpenFlags = 0x0000 | 0x0020 | 0x8000;
+
+struct CallRecord {
+    int entry;          // index into DataPlrFunction's entries
+    std::string name;   // the entry's name ("SetPointName")
+    std::string args;   // readable arguments: values behind input pointers, input texts (CP932)
+};
+
+struct ListCounts {
+    int groups = 16;
+    int marks = 1200;
+    int sounds = 32;
+    int decorations = 8;
+    int mark3d = 64;
+    int mark3d_sizes = 5;
+    int mark3d_angles = 8;
+};
+
+// What the identity and capability entries answer; valid before Initialize.
+struct Identity {
+    std::string display_name, description, guid, filter;
+    std::vector<std::string> extensions;
+    struct Folder {
+        std::string name, path;
+    };
+    std::vector<Folder> folders;
+    bool export_target = false, can_import = false, can_export = false, can_extra = false;
+    bool point_limit_option = false;
+    int max_point_limit = -1;
+    std::vector<int> point_limit_choices;
+};
+
+class Plugin {
+public:
+    struct Exports {
+        DataDllFunction*(WINAPI* get_data_dll_function)(DataDllFunction*);
+        int(WINAPI* get_data_plr_function_size)();
+        int(WINAPI* get_data_dll_function_size)();
+        int(WINAPI* get_folder_info_size)();
+        int(WINAPI* get_mark2d_size)();
+    };
+
+    // dlopen(RTLD_NOW | RTLD_LOCAL), the five exports, sizes equal to this build's structs, entry table.
+    static std::unique_ptr<Plugin> Load(const std::string& path, std::string* error);
+    ~Plugin();  // dlclose: the plug-in's exit runs here
+    Plugin(const Plugin&) = delete;
+    Plugin& operator=(const Plugin&) = delete;
+
+    const DataDllFunction& Entries() const { return table_; }
+    const Exports& Exported() const { return exports_; }
+    const std::string& Path() const { return path_; }
+    std::string FileStem() const;  // "Alder" for ".../Alder.so"
+
+    BOOL Initialize(const DataPlrFunction& host_table) { return table_.Initialize(&host_table); }
+    Identity ReadIdentity() const;
+
+private:
+    Plugin() = default;
+    void* handle_ = nullptr;
+    std::string path_;
+    Exports exports_{};
+    DataDllFunction table_{};
+};
+
+class Host {
+public:
+    Host();  // becomes the process's active host; a second one while this lives throws std::logic_error
+    ~Host();
+    Host(const Host&) = delete;
+    Host& operator=(const Host&) = delete;
+    static Host* Active();
+
+    const DataPlrFunction& Table() const { return table_; }
+
+    const std::string& RegistryRoot() const { return registry_root_; }
+    void SetRegistryRoot(std::string root) { registry_root_ = std::move(root); }
+    int StateA() const { return state_a_; }
+    int StateB() const { return state_b_; }
+    void SetStates(int a, int b) { state_a_ = a, state_b_ = b; }
+    // Arms a stop request after n committed points of an import (n < 0: disarm).
+    void StopAfter(int n) { stop_after_ = n; }
+    ListCounts& Counts() { return counts_; }
+    PointStore& Store() { return store_; }
+
+    const std::vector<CallRecord>& Calls() const { return calls_; }
+    void ClearCalls() { calls_.clear(); }
+    void SetCallLogging(bool on) { logging_ = on; }
+    // Number of logged calls of one entry.
+    int CountCalls(const std::string& name) const;
+
+    // Starts a new document (store emptied) and runs the plug-in's import entry; answers its result. A point
+    // left uncommitted at the end is dropped.
+    BOOL ImportFile(Plugin& plugin, const std::string& path, UINT open_flags = kImportOpenFlags);
+    // Every point of the store, or the range [first, end) with an optional index list, as the entry takes it.
+    BOOL ExportFile(Plugin& plugin, const std::string& path);
+    BOOL ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list);
+
+    // Used by the entry thunks.
+    void Record(int entry, std::string args);
+    bool LoggingOn() const { return logging_; }
+    void OnCommit();
+    bool StopRequested() const { return stop_after_ >= 0 && committed_in_import_ >= stop_after_; }
+    void SetStateA(int v) { state_a_ = v; }
+    void SetStateB(int v) { state_b_ = v; }
+
+private:
+    DataPlrFunction table_{};
+    std::string registry_root_ = "Software\\Pinlore\\PinloreMapmaker";
+    int state_a_ = 0, state_b_ = 0;
+    int stop_after_ = -1;
+    int committed_in_import_ = 0;
+    ListCounts counts_;
+    PointStore store_;
+    std::vector<CallRecord> calls_;
+    bool logging_ = true;
+};
+
+}  // namespace pinlore::host

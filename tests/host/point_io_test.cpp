@@ -1,0 +1,152 @@
+#include "host/point_io.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+using namespace pinlore::host;
+
+namespace {
+
+PointStore Sample() {
+    PointStore s;
+    s.navi_guid = "BEA22920-DAFF-4836-8C34-10BE26655897";
+    s.source_time = SYSTEMTIME{2024, 3, 0, 9, 8, 7, 6, 0};
+    Point a;
+    a.SetInt(Field::Id, 1);
+    a.SetInt(Field::SaveFlag, 0);
+    a.SetText(Field::Name, "東京タワー, \"本館\"");
+    a.SetText(Field::Reading, "トウキョウタワー");
+    a.SetText(Field::Comment, "一行目\r\n二行目\\n");
+    a.SetText(Field::Latitude, "35.658581");
+    a.SetInt(Field::Mark, -3);
+    a.SetDateTime({2024, 1, 2, 3, 4, 5});
+    Point b;
+    b.SetInt(Field::Id, 2);
+    b.SetText(Field::Name, "ソ\\");  // trail byte 0x5C
+    s.points = {a, b};
+    return s;
+}
+
+std::string Write(const PointStore& s, PointFormat f) {
+    std::ostringstream out;
+    std::string error;
+    EXPECT_TRUE(WritePoints(s, f, out, &error)) << error;
+    return out.str();
+}
+
+}  // namespace
+
+TEST(HostPointIo, RoundTripKeepsEveryFieldAndWhatIsUnset) {
+    PointStore s = Sample();
+    for (PointFormat f : {PointFormat::Csv, PointFormat::Json}) {
+        SCOPED_TRACE(f == PointFormat::Csv ? "csv" : "json");
+        std::istringstream in(Write(s, f));
+        PointStore back;
+        std::string error;
+        ASSERT_TRUE(ReadPoints(in, f, back, &error)) << error;
+        ASSERT_EQ(back.points.size(), 2u);
+        EXPECT_EQ(back.points[0], s.points[0]);
+        EXPECT_FALSE(back.points[1].Has(Field::SaveFlag));
+        EXPECT_EQ(back.points[1].Text(Field::Name), "ソ\\");
+        if (f == PointFormat::Json) {
+            EXPECT_EQ(back.navi_guid, s.navi_guid);
+            ASSERT_TRUE(back.source_time);
+            EXPECT_EQ(back.source_time->wYear, 2024);
+            EXPECT_EQ(back.source_time->wDay, 9);
+            EXPECT_EQ(back.source_time->wSecond, 6);
+        }
+    }
+}
+
+TEST(HostPointIo, CsvBytesAreUtf8WithUsedColumnsOnly) {
+    PointStore s;
+    Point p;
+    p.SetInt(Field::Id, 7);
+    p.SetText(Field::Name, "駅,北口");
+    p.SetDateTime({2023, 12, 31, 23, 59, 0});
+    s.points.push_back(p);
+    EXPECT_EQ(Write(s, PointFormat::Csv),
+              "Id,Name,DateTime\r\n7,\"\xE9\xA7\x85,\xE5\x8C\x97\xE5\x8F\xA3\",2023-12-31 23:59:00\r\n");
+}
+
+TEST(HostPointIo, ReadErrorsNameTheReason) {
+    struct Case {
+        PointFormat format;
+        const char* text;
+        const char* reason;
+    } cases[] = {
+        {PointFormat::Csv, "Id,Colour\r\n1,red\r\n", "unknown column \"Colour\""},
+        {PointFormat::Csv, "Id,Name\r\nx,a\r\n", "not a whole number: Id"},
+        {PointFormat::Csv, "DateTime\r\n2024-01-02\r\n", "not a date-time"},
+        {PointFormat::Csv, "Name\r\n\"open\r\n", "unterminated"},
+        {PointFormat::Csv, "Name\r\na,b\r\n", "more cells"},
+        {PointFormat::Csv, "Name\r\n\xF0\x9F\x98\x80\r\n", "no CP932 form in Name"},
+        {PointFormat::Csv, "", "no header"},
+        {PointFormat::Json, "{\"points\": [", "syntax error"},
+        {PointFormat::Json, "{\"points\": [{\"Name\": 5}]}", "Name is not a field of whole numbers"},
+        {PointFormat::Json, "{\"points\": [{\"Id\": 1.5}]}", "Id is not a field of whole numbers"},
+        {PointFormat::Json, "{\"points\": [{\"Id\": 1e12}]}", "Id is not a field of whole numbers"},
+        {PointFormat::Json, "{\"points\": [{\"Colour\": \"red\"}]}", "unknown field \"Colour\""},
+        {PointFormat::Json, "{\"points\": [{\"Name\": \"\\ud800\"}]}", "syntax error"},
+        {PointFormat::Json, "[]", "not an object"},
+        {PointFormat::Json, "{}", "no points"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        PointStore s = Sample();
+        std::istringstream in(c.text);
+        std::string error;
+        EXPECT_FALSE(ReadPoints(in, c.format, s, &error));
+        EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+        EXPECT_EQ(s.points.size(), 2u);  // unchanged on failure
+    }
+}
+
+TEST(HostPointIo, JsonUnicodeEscapesBecomeCp932) {
+    std::istringstream in("{\"naviGuid\": \"S0\", \"points\": [{\"Name\": \"\\u6771\\u4eac\", \"Group\": null}]}");
+    PointStore s;
+    std::string error;
+    ASSERT_TRUE(ReadPoints(in, PointFormat::Json, s, &error)) << error;
+    EXPECT_EQ(s.navi_guid, "S0");
+    EXPECT_EQ(s.points.at(0).Text(Field::Name), "東京");
+    EXPECT_FALSE(s.points[0].Has(Field::Group));
+}
+
+TEST(HostPointIo, NonCp932BytesAreRefusedOnSaveAndReplacedForDisplay) {
+    PointStore s;
+    Point p;
+    p.SetText(Field::Name, "a\x80z");
+    s.points.push_back(p);
+    std::ostringstream out;
+    std::string error;
+    EXPECT_FALSE(WritePoints(s, PointFormat::Csv, out, &error));
+    EXPECT_NE(error.find("point 1: Name"), std::string::npos) << error;
+    EXPECT_FALSE(Cp932ToUtf8("a\x80z"));
+    EXPECT_EQ(Cp932ToUtf8Lossy("a\x80z"), "a\xEF\xBF\xBDz");
+    EXPECT_EQ(Cp932ToUtf8Lossy("ア\x83"), "\xE3\x82\xA2\xEF\xBF\xBD");  // cut double-byte character at the end
+}
+
+TEST(HostPointIo, FilesPickTheFormatByExtension) {
+    auto dir = std::filesystem::temp_directory_path() / ("host_point_io_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    PointStore s = Sample();
+    std::string error;
+    for (const char* name : {"p.CSV", "p.json"}) {
+        std::string path = (dir / name).string();
+        ASSERT_TRUE(SavePointsFile(s, path, &error)) << error;
+        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
+        PointStore back;
+        ASSERT_TRUE(LoadPointsFile(path, back, &error)) << error;
+        EXPECT_EQ(back.points, s.points);
+    }
+    EXPECT_FALSE(SavePointsFile(s, (dir / "p.txt").string(), &error));
+    EXPECT_NE(error.find("not a .csv or .json"), std::string::npos);
+    PointStore back;
+    EXPECT_FALSE(LoadPointsFile((dir / "missing.csv").string(), back, &error));
+    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
