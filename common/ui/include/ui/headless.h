@@ -1,0 +1,67 @@
+// What a test or the host sees of the headless windows, and how it answers modal dialogs and message boxes.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ui/resources.h"
+
+namespace ui {
+
+struct ControlInfo {
+    ControlKind kind = ControlKind::Window;
+    int id = 0;
+    std::string text;
+    RECT rect{};  // x, y, width, height in dialog units, as in the template
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    bool enabled = false;
+    bool visible = false;
+    int check = 0;
+    std::vector<std::pair<std::string, DWORD_PTR>> items;  // combo list: text and item data
+    int curSel = CB_ERR;
+    UINT templateId = 0;  // dialogs: the template they were built from
+};
+
+UI_API bool GetControlInfo(HWND hWnd, ControlInfo* out);
+UI_API std::vector<HWND> GetChildWindows(HWND hWnd);  // in creation (template) order
+UI_API size_t WindowCount();                          // windows alive in the process
+UI_API const char* ControlKindName(ControlKind kind);
+
+// A click as a user makes it: ignored on a disabled control; check boxes toggle, radio buttons check themselves and
+// clear their group; then the parent is told (WM_COMMAND, BN_CLICKED).
+UI_API bool ClickButton(HWND hControl);
+UI_API bool ClickDlgButton(HWND hDlg, int nId);
+// A user picking a combo item: selects it and tells the parent (CBN_SELCHANGE).
+UI_API bool SelectComboItem(HWND hCombo, int index);
+
+// Modal dialogs: a script for a template id runs after the dialog's initialisation and answers it through the
+// functions above. A dialog without a script is answered as a user pressing Enter (IDOK); one the script leaves
+// open ends with -1.
+using ModalScript = std::function<void(HWND hDlg)>;
+UI_API void SetModalScript(UINT templateId, ModalScript script);
+UI_API void ClearModalScripts();
+
+// Message boxes: every call is recorded; each answers the next queued answer, else the default answer.
+struct MessageBoxRecord {
+    HWND owner;
+    std::string text;
+    std::string caption;
+    UINT type;
+};
+UI_API void SetMessageBoxAnswer(int answer);
+UI_API void QueueMessageBoxAnswer(int answer);
+UI_API const std::vector<MessageBoxRecord>& MessageBoxLog();
+UI_API void ClearMessageBoxLog();
+
+// Failure injection: the next image list creation fails.
+UI_API void FailNextImageListCreate();
+
+// Pixels of a loaded bitmap or of one image of an image list (row-major, 16 x 16 for an image; masked pixels
+// of an image are returned as the mask colour 0xFFFFFFFF).
+UI_API std::vector<COLORREF> BitmapPixels(HBITMAP hBitmap);
+UI_API std::vector<COLORREF> ImageListPixels(HIMAGELIST himl, int index);
+
+}  // namespace ui

@@ -1,0 +1,381 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "ui/headless.h"
+#include "ui/ui.h"
+
+namespace {
+
+constexpr DWORD kChildPage = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr DWORD kVis = WS_CHILD | WS_VISIBLE;
+
+const ui::DialogControl kPageControls[] = {
+    {ui::ControlKind::GroupBox, IDC_STATIC, "枠", 0, 5, 250, 255, kVis | BS_GROUPBOX, 0},
+    {ui::ControlKind::Edit, 100, "", 5, 20, 55, 15, kVis | WS_BORDER | ES_AUTOHSCROLL | WS_TABSTOP, 0},
+    {ui::ControlKind::CheckBox, 101, "自動", 5, 40, 30, 10, kVis | BS_AUTOCHECKBOX | WS_TABSTOP, 0},
+    {ui::ControlKind::RadioButton, 102, "A", 5, 60, 30, 10, kVis | BS_AUTORADIOBUTTON | WS_GROUP, 0},
+    {ui::ControlKind::RadioButton, 103, "B", 5, 70, 30, 10, kVis | BS_AUTORADIOBUTTON, 0},
+    {ui::ControlKind::RadioButton, 104, "C", 5, 80, 30, 10, kVis | BS_AUTORADIOBUTTON, 0},
+    {ui::ControlKind::ComboBox, 105, "", 5, 100, 50, 60, kVis | CBS_DROPDOWNLIST | WS_GROUP, 0},
+    {ui::ControlKind::ComboBox, 106, "", 5, 120, 50, 60, kVis | CBS_DROPDOWN | CBS_SORT, 0},
+    {ui::ControlKind::PushButton, 107, "押す", 5, 140, 50, 14, kVis, 0},
+};
+const ui::DialogTemplate kPage = {500, LANG_JAPANESE_JAPAN, kChildPage, WS_EX_CONTROLPARENT, 0, 0, 257, 266,
+                                  nullptr, "MS UI Gothic", 9, kPageControls, std::size(kPageControls)};
+
+const ui::DialogControl kAskControls[] = {
+    {ui::ControlKind::PushButton, IDOK, "OK", 70, 70, 50, 14, kVis | BS_DEFPUSHBUTTON, 0},
+    {ui::ControlKind::ComboBox, 200, "", 60, 40, 120, 86, kVis | CBS_DROPDOWNLIST, 0},
+};
+const ui::DialogTemplate kAsk = {501, LANG_JAPANESE_JAPAN, WS_POPUP | WS_CAPTION | DS_MODALFRAME, 0, 0, 0, 191, 95,
+                                 "質問", "MS UI Gothic", 9, kAskControls, std::size(kAskControls)};
+
+const ui::ModuleResources kResources(ui::ThisModule(), {&kPage, &kAsk},
+                                     {{1000, 64, 16, 0xFF00FF}, {1001, 16, 16, 0xFF00FF}, {1002, 8, 16, 0xFF00FF}});
+
+struct Page : CDialog {
+    int inits = 0;
+    CString text;
+    int number = 0;
+    int check = 0;
+    int radio = 0;
+    int pick = -1;
+    bool useNumber = false;
+    std::vector<UINT> clicks;
+    Page() {
+        OnCommandRange(102, 104, BN_CLICKED, [this](UINT id, UINT) { clicks.push_back(id); });
+        OnClicked(107, [this] { clicks.push_back(107); });
+    }
+    BOOL OnInitDialog() override {
+        ++inits;
+        return CDialog::OnInitDialog();
+    }
+    void DoDataExchange(CDataExchange* pDX) override {
+        if (useNumber) DDX_Text(pDX, 100, number);
+        else DDX_Text(pDX, 100, text);
+        DDX_Check(pDX, 101, check);
+        DDX_Radio(pDX, 102, radio);
+        DDX_CBIndex(pDX, 105, pick);
+    }
+};
+
+struct Host : ::testing::Test {
+    HWND host = nullptr;
+    void SetUp() override {
+        host = CreateWindowExA(0, "HostFrame", "host", WS_OVERLAPPED | WS_VISIBLE, 0, 0, 640, 480, nullptr, nullptr,
+                               nullptr, nullptr);
+        ui::ClearMessageBoxLog();
+        ui::ClearModalScripts();
+        ui::SetMessageBoxAnswer(IDOK);
+    }
+    void TearDown() override { DestroyWindow(host); }
+};
+
+TEST_F(Host, ModelessPageIsBuiltFromTheTemplateAsAHiddenChild) {
+    CWnd* parent = CWnd::FromHandle(host);
+    Page page;
+    ASSERT_TRUE(page.Create(500, parent));
+    EXPECT_EQ(page.inits, 1);
+    EXPECT_EQ(GetParent(page.m_hWnd), host);
+    EXPECT_FALSE(IsWindowVisible(page.m_hWnd));
+
+    std::vector<HWND> kids = ui::GetChildWindows(page.m_hWnd);
+    ASSERT_EQ(kids.size(), std::size(kPageControls));
+    for (size_t i = 0; i < kids.size(); ++i) {
+        ui::ControlInfo info;
+        ASSERT_TRUE(ui::GetControlInfo(kids[i], &info));
+        const ui::DialogControl& c = kPageControls[i];
+        EXPECT_EQ(info.kind, c.kind);
+        EXPECT_EQ(info.id, c.id);
+        EXPECT_EQ(info.text, c.text);
+        EXPECT_EQ(info.rect.left, c.x);
+        EXPECT_EQ(info.rect.bottom, c.cy);
+        EXPECT_EQ(info.style, c.style);
+    }
+    ShowWindow(page.m_hWnd, SW_SHOW);
+    EXPECT_TRUE(IsWindowVisible(GetDlgItem(page.m_hWnd, 100)));
+}
+
+TEST_F(Host, CreationFailsWithoutTemplateOrLiveParent) {
+    Page a, b, c;
+    EXPECT_FALSE(a.Create(999, CWnd::FromHandle(host)));  // no such template in this module
+    EXPECT_FALSE(b.Create(500, nullptr));                // a child page needs a parent
+    HWND gone = CreateWindowExA(0, "X", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    CWnd goneWnd;
+    ASSERT_TRUE(goneWnd.Attach(gone));
+    DestroyWindow(gone);
+    EXPECT_EQ(goneWnd.m_hWnd, nullptr);
+    EXPECT_FALSE(c.Create(500, &goneWnd));
+    EXPECT_EQ(a.m_hWnd, nullptr);
+    EXPECT_EQ(c.inits, 0);
+}
+
+TEST_F(Host, DestroyingTheParentDestroysPagesAndTheirControls) {
+    size_t before = ui::WindowCount();
+    HWND frame = CreateWindowExA(0, "F", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    Page page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(frame)));
+    HWND pageWnd = page.m_hWnd, edit = GetDlgItem(pageWnd, 100);
+    CWnd* wrapper = page.GetDlgItem(100);
+    ASSERT_NE(wrapper, nullptr);
+    EXPECT_EQ(wrapper->m_hWnd, edit);
+    EXPECT_TRUE(DestroyWindow(frame));
+    EXPECT_FALSE(IsWindow(pageWnd));
+    EXPECT_FALSE(IsWindow(edit));
+    EXPECT_EQ(page.m_hWnd, nullptr);  // the page reports no window any more
+    EXPECT_EQ(ui::WindowCount(), before);
+    EXPECT_FALSE(DestroyWindow(frame));
+    // A new window never gets a destroyed window's handle.
+    HWND again = CreateWindowExA(0, "F", "", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(again, frame);
+    DestroyWindow(again);
+}
+
+TEST_F(Host, DeletingThePageObjectDestroysItsWindow) {
+    HWND pageWnd;
+    {
+        Page page;
+        ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+        pageWnd = page.m_hWnd;
+    }
+    EXPECT_FALSE(IsWindow(pageWnd));
+    EXPECT_TRUE(ui::GetChildWindows(host).empty());
+}
+
+TEST_F(Host, DataExchangeMovesEveryKindBothWays) {
+    Page page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    CComboBox list;
+    list.Attach(GetDlgItem(page.m_hWnd, 105));
+    list.AddString("一");
+    list.AddString("二");
+    page.text = "ソース";
+    page.check = 1;
+    page.radio = 2;
+    page.pick = 1;
+    ASSERT_TRUE(page.UpdateData(FALSE));
+    CString shown;
+    page.GetDlgItemText(100, shown);
+    EXPECT_STREQ(shown, "ソース");
+    EXPECT_EQ(page.IsDlgButtonChecked(101), 1u);
+    EXPECT_EQ(page.GetCheckedRadioButton(102, 104), 104);
+    EXPECT_EQ(list.GetCurSel(), 1);
+    char buf[16];
+    GetWindowTextA(list.m_hWnd, buf, sizeof buf);
+    EXPECT_STREQ(buf, "二");  // a drop-down list shows its selection
+
+    page.SetDlgItemText(100, "編集");
+    ui::ClickDlgButton(page.m_hWnd, 101);
+    ui::ClickDlgButton(page.m_hWnd, 102);
+    ui::SelectComboItem(list.m_hWnd, 0);
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_STREQ(page.text, "編集");
+    EXPECT_EQ(page.check, 0);
+    EXPECT_EQ(page.radio, 0);
+    EXPECT_EQ(page.pick, 0);
+    list.Detach();
+}
+
+TEST_F(Host, AnIntegerFieldThatDoesNotParseFailsTheExchange) {
+    Page page;
+    page.useNumber = true;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    for (const char* bad : {"", "12x", "abc", "99999999999"}) {
+        page.number = 7;
+        page.SetDlgItemText(100, bad);
+        EXPECT_FALSE(page.UpdateData(TRUE)) << bad;
+        EXPECT_EQ(page.number, 7) << bad;
+    }
+    EXPECT_EQ(ui::MessageBoxLog().size(), 4u);
+    page.SetDlgItemText(100, " -42 ");
+    EXPECT_TRUE(page.UpdateData(TRUE));
+    EXPECT_EQ(page.number, -42);
+}
+
+TEST_F(Host, ClicksReachHandlersOnlyOnEnabledControls) {
+    Page page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    HWND b = GetDlgItem(page.m_hWnd, 103);
+    EXPECT_TRUE(ui::ClickButton(b));
+    EXPECT_EQ(page.GetCheckedRadioButton(102, 104), 103);
+    ui::ClickDlgButton(page.m_hWnd, 104);
+    EXPECT_EQ(IsDlgButtonChecked(page.m_hWnd, 103), 0u);  // one radio of the group at a time
+    EnableWindow(GetDlgItem(page.m_hWnd, 107), FALSE);
+    EXPECT_FALSE(ui::ClickDlgButton(page.m_hWnd, 107));
+    EnableWindow(GetDlgItem(page.m_hWnd, 107), TRUE);
+    EXPECT_TRUE(ui::ClickDlgButton(page.m_hWnd, 107));
+    EXPECT_EQ(page.clicks, (std::vector<UINT>{103, 104, 107}));
+    EXPECT_FALSE(ui::ClickDlgButton(page.m_hWnd, 105));  // a combo is not a button
+}
+
+TEST_F(Host, ComboListsKeepOrderDataAndSelection) {
+    Page page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    CComboBox sorted;
+    sorted.Attach(GetDlgItem(page.m_hWnd, 106));
+    for (const char* s : {"FFFF", "0800", "0000", "abc", "ABD"}) sorted.SetItemData(sorted.AddString(s), s[0]);
+    std::vector<std::string> got;
+    for (int i = 0; i < sorted.GetCount(); ++i) {
+        CString t;
+        sorted.GetLBText(i, t);
+        got.push_back(t.GetString());
+        EXPECT_EQ(sorted.GetItemData(i), static_cast<DWORD_PTR>(t[0]));
+    }
+    EXPECT_EQ(got, (std::vector<std::string>{"0000", "0800", "abc", "ABD", "FFFF"}));
+    EXPECT_EQ(sorted.FindStringExact(-1, "abd"), 3);
+    EXPECT_EQ(sorted.FindStringExact(-1, "AB"), CB_ERR);
+    EXPECT_EQ(sorted.SetCurSel(9), CB_ERR);
+    EXPECT_EQ(sorted.GetCurSel(), CB_ERR);
+    sorted.SetWindowText("上限無し");  // an editable combo keeps typed text
+    CString typed;
+    sorted.GetWindowText(typed);
+    EXPECT_STREQ(typed, "上限無し");
+    EXPECT_EQ(sorted.GetLBText(7, static_cast<LPSTR>(nullptr)), CB_ERR);
+    sorted.ResetContent();
+    EXPECT_EQ(sorted.GetCount(), 0);
+    sorted.Detach();
+}
+
+TEST_F(Host, TextCopiesNeverSplitADoubleByteCharacter) {
+    HWND w = CreateWindowExA(0, "X", "アイ", WS_OVERLAPPED, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    char buf[8];
+    memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(GetWindowTextA(w, buf, 4), 2);  // room for 3 bytes: one whole character
+    EXPECT_STREQ(buf, "ア");
+    EXPECT_EQ(GetWindowTextA(w, buf, 5), 4);
+    EXPECT_EQ(GetWindowTextA(w, buf, 0), 0);
+    EXPECT_EQ(GetWindowTextLengthA(w), 4);
+    DestroyWindow(w);
+}
+
+struct Ask : CDialog {
+    Ask() : CDialog(501) {}
+    CString chosen;
+    bool cancelIgnored = false;
+    BOOL OnInitDialog() override {
+        CDialog::OnInitDialog();
+        SendDlgItemMessage(200, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("甲"));
+        SendDlgItemMessage(200, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("乙"));
+        SendDlgItemMessage(200, CB_SETCURSEL, 0);
+        return TRUE;
+    }
+    void OnOK() override {
+        GetDlgItemText(200, chosen);
+        CDialog::OnOK();
+    }
+    void OnCancel() override {
+        if (!cancelIgnored) CDialog::OnCancel();
+    }
+};
+
+TEST_F(Host, ModalDialogsAreAnsweredByTheInstalledScript) {
+    size_t before = ui::WindowCount();
+    {
+        Ask ask;  // no script: Enter
+        EXPECT_EQ(ask.DoModal(), IDOK);
+        EXPECT_STREQ(ask.chosen, "甲");
+    }
+    HWND seen = nullptr;
+    ui::SetModalScript(501, [&](HWND dlg) {
+        seen = dlg;
+        EXPECT_TRUE(IsWindowVisible(dlg));
+        ui::SelectComboItem(GetDlgItem(dlg, 200), 1);
+        ui::ClickDlgButton(dlg, IDOK);
+    });
+    {
+        Ask ask;
+        EXPECT_EQ(ask.DoModal(), IDOK);
+        EXPECT_STREQ(ask.chosen, "乙");
+        EXPECT_FALSE(IsWindow(seen));
+    }
+    ui::SetModalScript(501, [](HWND dlg) { SendMessageA(dlg, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), 0); });
+    {
+        Ask ask;
+        EXPECT_EQ(ask.DoModal(), IDCANCEL);
+        Ask stubborn;  // Esc does nothing: the script leaves it open
+        stubborn.cancelIgnored = true;
+        EXPECT_EQ(stubborn.DoModal(), -1);
+    }
+    ui::ClearModalScripts();
+    EXPECT_EQ(ui::WindowCount(), before);
+}
+
+TEST_F(Host, MessageBoxesAreRecordedAndAnswered) {
+    EXPECT_EQ(MessageBoxA(host, "消しますか", "確認", MB_YESNO), IDOK);
+    ui::SetMessageBoxAnswer(IDNO);
+    ui::QueueMessageBoxAnswer(IDYES);
+    EXPECT_EQ(AfxMessageBox("一", MB_YESNO), IDYES);
+    EXPECT_EQ(AfxMessageBox("二", MB_YESNO), IDNO);
+    ASSERT_EQ(ui::MessageBoxLog().size(), 3u);
+    EXPECT_EQ(ui::MessageBoxLog()[0].text, "消しますか");
+    EXPECT_EQ(ui::MessageBoxLog()[0].caption, "確認");
+    EXPECT_EQ(ui::MessageBoxLog()[0].owner, host);
+    EXPECT_EQ(ui::MessageBoxLog()[2].type, static_cast<UINT>(MB_YESNO));
+}
+
+TEST(Bitmaps, LoadFromTheModuleByNumberOnly) {
+    CBitmap bmp;
+    ASSERT_TRUE(bmp.LoadBitmap(1000));
+    BITMAP bm{};
+    ASSERT_EQ(bmp.GetBitmap(&bm), static_cast<int>(sizeof(BITMAP)));
+    EXPECT_EQ(bm.bmWidth, 64);
+    EXPECT_EQ(bm.bmHeight, 16);
+    CBitmap missing;
+    EXPECT_FALSE(missing.LoadBitmap(1003));
+    EXPECT_EQ(LoadBitmapA(nullptr, MAKEINTRESOURCEA(1000)), nullptr);  // another module's resources
+    EXPECT_EQ(LoadBitmapA(ui::ThisModule(), "BITMAP"), nullptr);
+    // Placeholders are deterministic and differ per image.
+    CBitmap again;
+    ASSERT_TRUE(again.LoadBitmap(1000));
+    auto a = ui::BitmapPixels(bmp), b = ui::BitmapPixels(again);
+    EXPECT_EQ(a, b);
+    std::vector<COLORREF> cell0, cell1;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 16; ++x) {
+            cell0.push_back(a[static_cast<size_t>(y * 64 + x)]);
+            cell1.push_back(a[static_cast<size_t>(y * 64 + 16 + x)]);
+        }
+    EXPECT_NE(cell0, cell1);
+    HBITMAP h = bmp;
+    EXPECT_TRUE(bmp.DeleteObject());
+    EXPECT_EQ(GetObjectA(h, sizeof bm, &bm), 0);
+}
+
+TEST(ImageLists, StripsAddAsSixteenPixelImagesWithMask) {
+    CImageList iml;
+    ASSERT_TRUE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));
+    EXPECT_FALSE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));  // exists already
+    CBitmap strip, one, narrow;
+    ASSERT_TRUE(strip.LoadBitmap(1000));
+    ASSERT_TRUE(one.LoadBitmap(1001));
+    ASSERT_TRUE(narrow.LoadBitmap(1002));
+    EXPECT_EQ(iml.Add(&strip, 0xFF00FF), 0);
+    EXPECT_EQ(iml.Add(&one, 0xFF00FF), 4);
+    EXPECT_EQ(iml.Add(&narrow, 0xFF00FF), -1);
+    EXPECT_EQ(iml.GetImageCount(), 5);
+    auto px = ui::ImageListPixels(iml.GetSafeHandle(), 4);
+    ASSERT_EQ(px.size(), 256u);
+    EXPECT_EQ(px[0], CLR_NONE);  // the magenta background is transparent
+    // Removing from the middle renumbers: the image of bitmap 1001 moves to 3.
+    EXPECT_TRUE(iml.Remove(3));
+    EXPECT_EQ(ui::ImageListPixels(iml.GetSafeHandle(), 3), px);
+    EXPECT_FALSE(iml.Remove(4));
+    EXPECT_FALSE(iml.Remove(-2));
+    EXPECT_TRUE(iml.Remove(-1));
+    EXPECT_EQ(iml.GetImageCount(), 0);
+    HIMAGELIST h = iml;
+    EXPECT_TRUE(iml.DeleteImageList());
+    EXPECT_EQ(ImageList_GetImageCount(h), 0);
+    EXPECT_EQ(iml.GetSafeHandle(), nullptr);
+}
+
+TEST(ImageLists, InjectedCreateFailureLeavesNoList) {
+    ui::FailNextImageListCreate();
+    CImageList iml;
+    EXPECT_FALSE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));
+    EXPECT_EQ(iml.GetSafeHandle(), nullptr);
+    EXPECT_TRUE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));
+}
+
+}  // namespace
