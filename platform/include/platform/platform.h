@@ -3,5 +3,7 @@
 #include "platform/win_types.h"
 #include "platform/cp932.h"
 #include "platform/cstring.h"
+#include "platform/collections.h"
 #include "platform/mbstring.h"
+#include "platform/nls.h"
 #include "platform/numbers.h"

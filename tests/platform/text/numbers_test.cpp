@@ -1,0 +1,99 @@
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <string>
+
+#include "platform/platform.h"
+
+namespace {
+
+TEST(Strtol32, ClampsToThirtyTwoBitsAndReportsTheEnd) {
+    struct Case {
+        const char* text;
+        int base;
+        int32_t value;
+        int end;
+        bool range;
+    } cases[] = {
+        {"123abc", 10, 123, 3, false},
+        {" \t-42", 10, -42, 5, false},
+        {"+7", 10, 7, 2, false},
+        {"2147483647", 10, INT32_MAX, 10, false},
+        {"2147483648", 10, INT32_MAX, 10, true},
+        {"-2147483648", 10, INT32_MIN, 11, false},
+        {"-2147483649", 10, INT32_MIN, 11, true},
+        {"99999999999999999999999", 10, INT32_MAX, 23, true},  // past 64 bits too
+        {"1A", 16, 26, 2, false},
+        {"0x1Ag", 16, 26, 4, false},
+        {"0x", 16, 0, 1, false},
+        {"ffffffff", 16, INT32_MAX, 8, true},                   // clamped, not -1
+        {"-1", 16, -1, 2, false},
+        {"010", 0, 8, 3, false},
+        {"0X10", 0, 16, 4, false},
+        {"zz", 10, 0, 0, false},
+        {"", 10, 0, 0, false},
+        {"-", 10, 0, 0, false},
+        {"12", 1, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        char* end = nullptr;
+        errno = 0;
+        EXPECT_EQ(crt32::strtol(c.text, &end, c.base), c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.end) << c.text;
+        EXPECT_EQ(errno == ERANGE, c.range) << c.text;
+    }
+    EXPECT_EQ(crt32::strtol("5", nullptr, 10), 5);
+}
+
+TEST(Strtol32, AtolAndAtoiClampToo) {
+    struct Case {
+        const char* text;
+        int32_t value;
+    } cases[] = {{"3000000000", INT32_MAX}, {"-3000000000", INT32_MIN}, {"12.7", 12}, {" 0x10", 0},
+                 {"  -0", 0},               {"abc", 0},                 {"4294967297", INT32_MAX}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(crt32::atol(c.text), c.value) << c.text;
+        EXPECT_EQ(crt32::atoi(c.text), c.value) << c.text;
+    }
+}
+
+TEST(Atof, ReadsDecimalTextOnly) {
+    struct Case {
+        const char* text;
+        double value;
+        int end;
+    } cases[] = {
+        {"139.745679", 139.745679, 10},
+        {"  -35.5abc", -35.5, 7},
+        {"1e3", 1000.0, 3},
+        {"2.5E-1x", 0.25, 6},
+        {"1e", 1.0, 1},
+        {"1e+", 1.0, 1},
+        {".5", 0.5, 2},
+        {"5.", 5.0, 2},
+        {".", 0.0, 0},
+        {"+3,5", 3.0, 2},
+        {"0x10", 0.0, 1},
+        {"inf", 0.0, 0},
+        {"nan", 0.0, 0},
+        {"", 0.0, 0},
+    };
+    for (const auto& c : cases) {
+        char* end = nullptr;
+        EXPECT_DOUBLE_EQ(crt32::strtod(c.text, &end), c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.end) << c.text;
+        EXPECT_DOUBLE_EQ(crt32::atof(c.text), c.value) << c.text;
+    }
+}
+
+TEST(Snprintf, FormatsAndReportsTheFullLength) {
+    char buf[32];
+    EXPECT_EQ(crt32::snprintf(buf, sizeof buf, "%.6f|%d|%x", 35.6581, -3, 0x2009), 17);
+    EXPECT_EQ(std::string(buf), "35.658100|-3|2009");
+    char small[4];
+    EXPECT_EQ(crt32::snprintf(small, sizeof small, "%d", 123456), 6);
+    EXPECT_EQ(std::string(small), "123");
+}
+
+}  // namespace
