@@ -26,6 +26,16 @@ bool SetHas(const char* set, const char* ch, size_t len) {
     return false;
 }
 
+// The first character boundary at or after pos. A byte that cannot be a lead byte always ends a
+// character, so only the run of lead-capable bytes just before pos needs counting: they pair up from
+// its start, and an odd count means pos is the trail byte of a double-byte character.
+size_t NextBoundary(const std::string& s, size_t pos) {
+    if (pos == 0 || pos >= s.size()) return pos;
+    size_t run = 0;
+    while (run < pos && cp932::IsLeadByte(static_cast<unsigned char>(s[pos - run - 1]))) ++run;
+    return (run % 2 == 1 && s[pos] != '\0') ? pos + 1 : pos;
+}
+
 // Calls fn(offset, length) for each character of s; stops when fn returns false.
 template <class Fn>
 void ForEachChar(const std::string& s, Fn fn) {
@@ -99,22 +109,20 @@ int CString::CompareNoCase(const char* psz) const {
 
 int CString::Find(char ch, int nStart) const {
     if (nStart < 0 || nStart >= GetLength()) return -1;
-    int found = -1;
-    ForEachChar(m_s, [&](size_t at, size_t n) {
-        if (at >= static_cast<size_t>(nStart) && n == 1 && m_s[at] == ch) {
-            found = static_cast<int>(at);
-            return false;
-        }
-        return true;
-    });
-    return found;
+    const char* b = m_s.data();
+    const char* e = b + m_s.size();
+    for (const char* p = b + NextBoundary(m_s, static_cast<size_t>(nStart)); p < e;) {
+        size_t n = cp932::CharLen(p, e);
+        if (n == 1 && *p == ch) return static_cast<int>(p - b);
+        p += n;
+    }
+    return -1;
 }
 
 size_t CString::FindFrom(const char* pszSub, size_t subLen, size_t start) const {
     const char* b = m_s.data();
     const char* e = b + m_s.size();
-    for (const char* p = b; p < e; p += cp932::CharLen(p, e)) {
-        if (static_cast<size_t>(p - b) < start) continue;
+    for (const char* p = b + NextBoundary(m_s, start); p < e; p += cp932::CharLen(p, e)) {
         if (static_cast<size_t>(e - p) < subLen) break;
         if (std::memcmp(p, pszSub, subLen) != 0) continue;
         // The match must also end on a character boundary (a pattern ending in a lone lead byte).
@@ -127,6 +135,7 @@ size_t CString::FindFrom(const char* pszSub, size_t subLen, size_t start) const 
 
 int CString::Find(const char* pszSub, int nStart) const {
     if (!pszSub || nStart < 0 || nStart > GetLength()) return -1;
+    if (!*pszSub) return nStart;
     size_t at = FindFrom(pszSub, std::strlen(pszSub), static_cast<size_t>(nStart));
     return at == std::string::npos ? -1 : static_cast<int>(at);
 }

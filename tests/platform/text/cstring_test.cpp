@@ -42,9 +42,17 @@ TEST(CStringFind, SubstringMatchesOnlyAtCharacterBoundaries) {
 }
 
 TEST(CStringFind, StartInsideADoubleByteCharacterMovesToTheNextCharacter) {
-    CString s("ソ\\");
-    EXPECT_EQ(s.Find("\\", 1), 2);
-    EXPECT_EQ(s.Find('\\', 1), 2);
+    // ゃ = 82 E1: its trail byte could also be a lead byte, so a start at 1 must not pair E1 with 5C.
+    const struct {
+        const char* text;
+        int start;
+        int expected;
+    } cases[] = {{"ソ\\", 1, 2}, {"ゃ\\", 1, 2}, {"ゃゃ\\", 3, 4}, {"ゃゃ\\", 2, 4}, {"\x83", 0, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(CString(c.text).Find("\\", c.start), c.expected) << c.text << " from " << c.start;
+        EXPECT_EQ(CString(c.text).Find('\\', c.start), c.expected) << c.text << " from " << c.start;
+    }
+    EXPECT_EQ(CString("ab").Find("", 1), 1);
 }
 
 TEST(CStringFind, ReverseFindAndFindOneOfSkipTrailBytes) {
