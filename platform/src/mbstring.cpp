@@ -51,19 +51,23 @@ unsigned char* _mbschr(const unsigned char* str, unsigned int c) {
 }
 
 void _mbccpy(unsigned char* dest, const unsigned char* src) {
+    if (!dest || !src) return;
     dest[0] = src[0];
     if (_mbclen(src) == 2) dest[1] = src[1];
 }
 
 int _mbscmp(const unsigned char* s1, const unsigned char* s2) {
+    if (!s1 || !s2) return _NLSCMPERROR;
     return platform_text::CompareCodes(S(s1), S(s2), static_cast<size_t>(-1), false);
 }
 
 int _mbsncmp(const unsigned char* s1, const unsigned char* s2, size_t count) {
+    if (count && (!s1 || !s2)) return _NLSCMPERROR;
     return platform_text::CompareCodes(S(s1), S(s2), count, false);
 }
 
 unsigned char* _mbsnbcpy(unsigned char* dest, const unsigned char* src, size_t count) {
+    if (count && (!dest || !src)) return nullptr;
     size_t i = 0;
     while (i < count && src[i]) {
         size_t n = Len(S(src + i));

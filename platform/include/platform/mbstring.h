@@ -8,7 +8,11 @@
 #include <mbstring.h>
 #else
 
+#include <climits>
 #include <cstddef>
+
+// What the comparisons answer for a NULL argument.
+#define _NLSCMPERROR INT_MAX
 
 // Lead bytes 0x81-0x9F and 0xE0-0xFC; trail bytes 0x40-0x7E and 0x80-0xFC.
 int _ismbblead(unsigned int c);
@@ -19,6 +23,7 @@ size_t _mbclen(const unsigned char* c);
 // First occurrence of the character c (one byte, or lead << 8 | trail) at a character boundary;
 // c == 0 finds the terminator; NULL when absent.
 unsigned char* _mbschr(const unsigned char* str, unsigned int c);
+// A NULL argument gives _NLSCMPERROR from the comparisons and NULL from _mbsnbcpy and _mbschr.
 // Copies one character (one or two bytes) from src to dest.
 void _mbccpy(unsigned char* dest, const unsigned char* src);
 int _mbscmp(const unsigned char* s1, const unsigned char* s2);

@@ -96,6 +96,9 @@ TEST(MbCompare, OrdersByCharacterCode) {
         EXPECT_EQ(sign(r), c.sign) << c.a << " " << c.b;
         EXPECT_EQ(sign(rr), -c.sign) << c.a << " " << c.b;
     }
+    EXPECT_EQ(_mbscmp(nullptr, U("a")), _NLSCMPERROR);
+    EXPECT_EQ(_mbsncmp(U("a"), nullptr, 1), _NLSCMPERROR);
+    EXPECT_EQ(_mbsnbcpy(nullptr, U("a"), 1), nullptr);
 }
 
 TEST(MbJis, KnownCodes) {
