@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <locale.h>
+#include <stdlib.h>
+
 #include <cerrno>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/platform.h"
@@ -94,6 +98,52 @@ TEST(Snprintf, FormatsAndReportsTheFullLength) {
     char small[4];
     EXPECT_EQ(crt32::snprintf(small, sizeof small, "%d", 123456), 6);
     EXPECT_EQ(std::string(small), "123");
+}
+
+// A thread locale whose decimal point is ',' must change nothing. Such a locale is compiled for the
+// test with localedef when the machine has the locale sources; otherwise the test is skipped.
+class CommaLocale : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        char dir[] = "/tmp/pinlore-locale-XXXXXX";
+        if (!mkdtemp(dir)) return;
+        s_dir = dir;
+        std::string cmd = "localedef -i de_DE -f UTF-8 " + s_dir + "/de_DE.UTF-8 >/dev/null 2>&1";
+        if (std::system(cmd.c_str()) != 0) return;
+        setenv("LOCPATH", s_dir.c_str(), 1);
+        s_locale = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+        unsetenv("LOCPATH");
+    }
+    static void TearDownTestSuite() {
+        if (s_locale) freelocale(s_locale);
+        if (!s_dir.empty()) std::system(("rm -rf " + s_dir).c_str());
+    }
+    void SetUp() override {
+        if (!s_locale) GTEST_SKIP() << "no comma-decimal locale could be built here";
+        m_old = uselocale(s_locale);
+        char probe[8];
+        std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+        ASSERT_STREQ(probe, "1,5") << "the test locale is not in effect";
+    }
+    void TearDown() override {
+        if (m_old) uselocale(m_old);
+    }
+    static inline std::string s_dir;
+    static inline locale_t s_locale = nullptr;
+    locale_t m_old = nullptr;
+};
+
+TEST_F(CommaLocale, NumbersIgnoreTheProcessLocale) {
+    CString s;
+    s.Format("%.6f|%f|%d", 139.5, 0.25, 1234567);
+    EXPECT_STREQ(s, "139.500000|0.250000|1234567");
+    s.AppendFormat("|%.1f", 2.5);
+    EXPECT_STREQ(s, "139.500000|0.250000|1234567|2.5");
+    char buf[16];
+    crt32::snprintf(buf, sizeof buf, "%.2f", 35.25);
+    EXPECT_STREQ(buf, "35.25");
+    EXPECT_DOUBLE_EQ(crt32::atof("35.25"), 35.25);
+    EXPECT_DOUBLE_EQ(crt32::atof("35,25"), 35.0);
 }
 
 }  // namespace
