@@ -1,0 +1,170 @@
+// CXmlDocument: one CP932 text plus an index of element records that point into it by offset.
+// Readers load with SetText and walk with the cursor; writers build with AppendElement and take GetText.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "platform/cstring.h"
+
+// Flag bits of XmlElementRecord::flags.
+enum : uint32_t {
+    XML_DISCARDED = 0x20000,      // taken out of the tree; chained on the discarded list
+    XML_FIRST_CHILD = 0x80000,    // first child of its parent
+    XML_NOT_ENDED = 0x100000,     // the text never ends it: no end tag, length = start-tag length
+    XML_CONTENT_BAD = 0x200000,   // its content is not well formed
+    XML_SUBTREE_BAD = 0x800000,   // on the parent of a parse: what was parsed under it is not well formed
+};
+
+// Token kinds of the scanner.
+enum : int {
+    XML_TOKEN_END_TAG = 0,
+    XML_TOKEN_START_TAG = 1,
+    XML_TOKEN_TEXT = 2,
+    XML_TOKEN_SPACE = 4,
+    XML_TOKEN_CDATA = 8,
+    XML_TOKEN_PI = 16,
+    XML_TOKEN_COMMENT = 32,
+    XML_TOKEN_DECLARATION = 64,
+    XML_TOKEN_ERROR = -1,
+    XML_TOKEN_EOF = -2,
+};
+
+enum : int {
+    XML_TOKEN_EMPTY_ELEMENT = 0x10000,  // XmlToken::flags: start tag closed by "/>"
+};
+
+// Insertion flags of AppendElement / InsertNodeText.
+enum : int {
+    XML_INSERT_SIBLING = 0,
+    XML_INSERT_NO_BREAK = 2,
+    XML_INSERT_CHILD = 0x4000,
+};
+
+enum : int {
+    XML_ESCAPE_QUOTES = 0x100,  // Escape: quotes too (attribute values)
+};
+
+// One element. Lengths and depth each have a full-width field: packed narrow fields would overflow on
+// long tags or deep nesting and shift every later offset.
+struct XmlElementRecord {
+    int32_t start;            // first tab of the indentation, else the '<'
+    int32_t length;           // whole element; record 0: the text length
+    int32_t startTagLength;   // indentation included
+    int32_t endTagLength;     // 0 without end tag
+    int32_t depth;
+    uint32_t flags;
+    int32_t parent;
+    int32_t firstChild;
+    int32_t nextSibling;
+    int32_t previousSibling;  // first child: the parent's last child
+    int32_t indentation;      // tabs between start and '<'
+};
+
+struct XmlToken {
+    int kind = XML_TOKEN_EOF;
+    int start = 0;
+    int length = 0;
+    int flags = 0;
+    CString text;  // tag name of a start tag or processing instruction; report of an erroneous token
+};
+
+// Scanner position. The explicit end keeps every scanner inside the text it was given.
+struct XmlScanState {
+    int nameFirst = 0;  // range of the last end-tag name, scanned name or attribute value
+    int nameLast = -1;
+    int pos = 0;
+    const char* text = nullptr;
+    int end = 0;
+    bool quoted = false;  // ScanAttribute: the value was quoted
+    bool valued = false;  // ScanAttribute: the attribute was written with '='
+};
+
+struct XmlInsertion {
+    int offset = 0;
+    int flags = 0;
+    CString text;
+};
+
+class CXmlDocument {
+public:
+    CXmlDocument();
+    ~CXmlDocument();
+    CXmlDocument(const CXmlDocument&) = delete;
+    CXmlDocument& operator=(const CXmlDocument&) = delete;
+
+    bool SetText(const char* text);
+    CString GetText() const { return m_strText; }
+    CString GetError() const { return m_strError; }
+    bool Parse();
+    bool ReserveRecords(int count);
+    void DeleteRecords();
+
+    int ParseElements(XmlScanState& state);
+    int ParseElements(XmlScanState& state, int parent);
+    static int ScanToken(XmlScanState& state, XmlToken& token);
+    static bool SkipSpace(int& pos, const char* text);
+    static bool ScanName(XmlScanState& state);
+    static CString GetTokenText(const XmlScanState& state);
+    static bool MatchName(const XmlScanState& state, const char* wanted);
+
+    // Navigation and reading.
+    bool NextElement(const char* name);
+    bool NextChild(const char* name);
+    bool EnterElement();
+    bool LeaveElement();
+    void RewindChildren();
+    int FindSibling(int parent, int after, const char* name) const;
+    CString GetElementName(int record) const;
+    CString ReadAttribute(int record, const char* name) const;
+    CString ReadCurrentAttribute(const char* name) const { return ReadAttribute(m_nCurrent, name); }
+    CString ReadChildAttribute(const char* name) const { return ReadAttribute(m_nChild, name); }
+    CString ReadText(int record) const;
+    CString ReadChildText() const { return ReadText(m_nChild); }
+    static bool ScanAttribute(XmlScanState& state, const char* name);
+    static CString Unescape(const char* text, int length);
+
+    // Editing.
+    void SetIndentDepth(int depth) { m_nIndentDepth = depth > 0 ? depth : 0; }
+    bool AppendElement(const char* name, const char* value, int flags);
+    bool AppendChildFragment(const char* markup);
+    bool WriteAttribute(int record, const char* name, const char* value);
+    static CString Escape(const char* text, int flags);
+    int InsertNodeText(int parent, int& sibling, XmlInsertion& insertion);
+    void LinkElement(int parent, int sibling, int record);
+    void ShiftFollowing(int record, int difference, bool skipChildren);
+    void ReplaceRange(int offset, int count, const CString& text);
+
+    // Cursor and index, for callers that hold record indices.
+    int GetParent() const { return m_nParent; }
+    int GetCurrent() const { return m_nCurrent; }
+    int GetChild() const { return m_nChild; }
+    bool IsCurrentElement() const { return m_bCurrentIsElement != 0; }
+    int GetRecordCount() const { return m_nNextFree; }
+    int GetIndentDepth() const { return m_nIndentDepth; }
+    int GetDiscarded() const { return m_nDiscarded; }
+    // The record at index, or null for an index that was never handed out by the last parse or edit.
+    const XmlElementRecord* GetRecord(int index) const;
+
+private:
+    XmlElementRecord& Rec(int index) { return m_segments[index >> 16][index & 0xFFFF]; }
+    const XmlElementRecord& Rec(int index) const { return m_segments[index >> 16][index & 0xFFFF]; }
+    bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
+    int NewRecord();
+    void LinkLast(int parent, int record);
+    void CloseNotEnded(int stop, int count);
+    void ResetCursor();
+
+    CString m_strText;
+    CString m_strError;
+    int m_nParent = 0;
+    int m_nCurrent = 0;
+    int m_nChild = 0;
+    int m_nNextFree = 0;
+    int m_nDiscarded = 0;
+    int m_bCurrentIsElement = 0;
+    int m_nIndentDepth = 0;
+    std::vector<XmlElementRecord*> m_segments;  // its size is the segment table size
+    int m_nCapacity = 0;
+    std::vector<int> m_scratch;  // elements closed together by CloseNotEnded
+};

@@ -1,0 +1,17 @@
+// Byte classes shared by the scanner, the readers and the editors.
+#pragma once
+
+#include "platform/cp932.h"
+
+namespace xml_chars {
+
+inline bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes of the CP932 character at pos; a lead byte in the last position counts as one.
+inline int CharLen(const char* text, int pos, int end) {
+    return static_cast<int>(cp932::CharLen(text + pos, text + end));
+}
+
+inline bool IsLead(char c) { return cp932::IsLeadByte(static_cast<unsigned char>(c)); }
+
+}  // namespace xml_chars

@@ -1,0 +1,353 @@
+// Editing in place: every change to the text moves the records behind it, so the index stays valid
+// without a new parse.
+#include <cstring>
+
+#include "XmlChars.h"
+#include "xml/XmlDocument.h"
+
+using xml_chars::CharLen;
+using xml_chars::IsSpace;
+
+namespace {
+
+const char kLineBreak[] = "\r\n";
+
+}  // namespace
+
+CString CXmlDocument::Escape(const char* text, int flags) {
+    if (!text || !*text) return CString();
+    const int end = static_cast<int>(std::strlen(text));
+    CString result;
+    char* out = result.GetBuffer(end * 6);  // "&quot;" is the longest replacement
+    int n = 0;
+    auto put = [&](const char* s) {
+        const size_t len = std::strlen(s);
+        std::memcpy(out + n, s, len);
+        n += static_cast<int>(len);
+    };
+    const bool quotes = flags & XML_ESCAPE_QUOTES;
+    for (int i = 0; i < end;) {
+        const int len = CharLen(text, i, end);
+        const char c = text[i];
+        if (len == 1 && c == '<')
+            put("&lt;");
+        else if (len == 1 && c == '&')
+            put("&amp;");
+        else if (len == 1 && c == '>')
+            put("&gt;");
+        else if (len == 1 && quotes && c == '\'')
+            put("&apos;");
+        else if (len == 1 && quotes && c == '"')
+            put("&quot;");
+        else {
+            std::memcpy(out + n, text + i, static_cast<size_t>(len));
+            n += len;
+        }
+        i += len;
+    }
+    result.ReleaseBuffer(n);
+    return result;
+}
+
+void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
+    const int old = m_strText.GetLength();
+    if (offset < 0) offset = 0;
+    if (offset > old) offset = old;
+    if (count < 0) count = 0;
+    if (count > old - offset) count = old - offset;
+    const int inserted = text.GetLength();
+    const int length = old - count + inserted;
+    // The string's own growth is geometric, so appends stay amortised linear.
+    char* buf = m_strText.GetBuffer(length > old ? length : old);
+    std::memmove(buf + offset + inserted, buf + offset + count, static_cast<size_t>(old - offset - count));
+    std::memcpy(buf + offset, text.GetString(), static_cast<size_t>(inserted));
+    m_strText.ReleaseBuffer(length);
+}
+
+namespace {
+
+// Calls f on every record below root, in document order, without recursion.
+template <class Rec, class F>
+void ForEachDescendant(Rec&& rec, int root, F&& f) {
+    int e = rec(root).firstChild;
+    while (e) {
+        f(e);
+        if (rec(e).firstChild) {
+            e = rec(e).firstChild;
+            continue;
+        }
+        while (e != root && !rec(e).nextSibling) e = rec(e).parent;
+        if (e == root) break;
+        e = rec(e).nextSibling;
+    }
+}
+
+}  // namespace
+
+void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
+    if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
+    auto rec = [this](int i) -> XmlElementRecord& { return Rec(i); };
+    auto shift = [&](int i) { Rec(i).start += difference; };
+    if (!skipChildren) ForEachDescendant(rec, record, shift);
+    for (int x = record;;) {
+        for (int s = Rec(x).nextSibling; s; s = Rec(s).nextSibling) {
+            shift(s);
+            ForEachDescendant(rec, s, shift);
+        }
+        const int p = Rec(x).parent;
+        Rec(p).length += difference;
+        if (p == 0) break;
+        x = p;
+    }
+}
+
+void CXmlDocument::LinkElement(int parent, int sibling, int record) {
+    XmlElementRecord& n = Rec(record);
+    n.parent = parent;
+    if (sibling) {
+        XmlElementRecord& s = Rec(sibling);
+        n.nextSibling = s.nextSibling;
+        if (s.nextSibling)
+            Rec(s.nextSibling).previousSibling = record;
+        else
+            Rec(Rec(parent).firstChild).previousSibling = record;
+        s.nextSibling = record;
+        n.previousSibling = sibling;
+        n.flags &= ~XML_FIRST_CHILD;
+    } else {
+        const int former = Rec(parent).firstChild;
+        Rec(parent).firstChild = record;
+        n.flags |= XML_FIRST_CHILD;
+        if (former) {
+            XmlElementRecord& f = Rec(former);
+            f.flags &= ~XML_FIRST_CHILD;
+            n.nextSibling = former;
+            n.previousSibling = f.previousSibling;
+            f.previousSibling = record;
+        } else {
+            n.nextSibling = 0;
+            n.previousSibling = record;
+        }
+    }
+    if (parent) n.depth = Rec(parent).depth + 1;
+}
+
+int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
+    const char* s = m_strText.GetString();
+    const int length = m_strText.GetLength();
+    const bool top = parent == 0;
+    const XmlElementRecord p = Rec(parent);
+    const bool noBreak = ins.flags & XML_INSERT_NO_BREAK;
+    const bool emptyNoEnd = !top && p.startTagLength == p.length;
+    const bool emptyContent = !top && p.length == p.startTagLength + p.endTagLength;
+
+    int point = -1;
+    if (sibling)
+        point = Rec(sibling).start + Rec(sibling).length;
+    else if (!emptyNoEnd)
+        point = top ? length : p.start + p.length - p.endTagLength;
+    if (point >= 0 && !noBreak) {
+        int q = point;
+        while (q < length && IsSpace(s[q])) ++q;
+        if (q >= length || s[q] == '<') {
+            // To the start of the line: back over the parent's indentation, but only over tabs and never
+            // in front of the point, so a shallower line cannot pull the insertion into an element.
+            int b = q;
+            for (int k = 0; k < p.indentation && b > point && s[b - 1] == '\t'; ++k) --b;
+            point = b;
+        }
+    }
+    if (!sibling && p.firstChild) sibling = Rec(p.firstChild).previousSibling;
+    if (!noBreak) ins.text += kLineBreak;
+
+    int replaced = 0;
+    if (emptyNoEnd) {
+        // <x/> (or an <x> never ended) receives content: it becomes <x>, the content and </x>.
+        const CString name = GetElementName(parent);
+        CString text = ">";
+        if (!noBreak) text += kLineBreak;
+        const int lead = text.GetLength();
+        text += ins.text;
+        text += CString('\t', p.indentation);
+        text += "</";
+        text += name;
+        int at = p.start + p.startTagLength - 2;
+        if ((p.flags & XML_NOT_ENDED) || at < p.start || s[at] != '/') {
+            ++at;  // before the '>'
+            Rec(parent).flags &= ~XML_NOT_ENDED;
+        } else {
+            replaced = 1;
+            Rec(parent).startTagLength -= 1;
+        }
+        ReplaceRange(at, replaced, text);
+        Rec(parent).endTagLength = name.GetLength() + 3;
+        ins.offset = at + lead;
+    } else if (emptyContent) {
+        const int at = p.start + p.startTagLength;
+        ReplaceRange(at, 0, kLineBreak + ins.text);
+        ins.offset = at + 2;
+    } else {
+        ReplaceRange(point, 0, ins.text);
+        ins.offset = point;
+    }
+    return replaced;
+}
+
+bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
+    if ((flags & XML_INSERT_CHILD) && !m_nCurrent) return false;
+    if (!name) name = "";
+    const bool child = flags & XML_INSERT_CHILD;
+    const int parent = child ? m_nCurrent : m_nParent;
+    int sibling = child ? m_nChild : m_nCurrent;
+
+    const int record = NewRecord();
+    const int d = m_nIndentDepth;
+    const int nameLength = static_cast<int>(std::strlen(name));
+    XmlInsertion ins;
+    ins.flags = flags;
+    ins.text = CString('\t', d);
+    ins.text += "<";
+    ins.text += name;
+    int length, startTagLength, endTagLength = 0;
+    if (value && *value) {
+        const CString escaped = Escape(value, 0);
+        ins.text += ">";
+        ins.text += escaped;
+        ins.text += "</";
+        ins.text += name;
+        ins.text += ">";
+        length = d + 2 * nameLength + escaped.GetLength() + 5;
+        startTagLength = d + nameLength + 2;
+        endTagLength = nameLength + 3;
+    } else {
+        ins.text += "/>";
+        length = startTagLength = d + nameLength + 3;
+    }
+
+    const int before = m_strText.GetLength();
+    InsertNodeText(parent, sibling, ins);
+    XmlElementRecord& r = Rec(record);
+    r.start = ins.offset;
+    r.length = length;
+    r.startTagLength = startTagLength;
+    r.endTagLength = endTagLength;
+    r.indentation = d;
+    LinkElement(parent, sibling, record);
+    ShiftFollowing(record, m_strText.GetLength() - before, false);
+
+    if (child) {
+        m_nCurrent = parent;
+        m_nChild = record;
+    } else {
+        m_nParent = parent;
+        m_nCurrent = record;
+        m_nChild = 0;
+    }
+    m_bCurrentIsElement = m_nCurrent != 0;
+    return true;
+}
+
+bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
+    if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
+    const XmlElementRecord r = Rec(record);
+    const CString quoted = "\"" + Escape(value, XML_ESCAPE_QUOTES) + "\"";
+    const char* s = m_strText.GetString();
+    XmlScanState st;
+    st.text = s;
+    st.end = m_strText.GetLength();
+    st.pos = r.start + r.indentation + 1;
+    int at, removed = 0;
+    CString text;
+    if (ScanAttribute(st, name)) {
+        if (st.valued) {
+            at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
+            removed = st.pos - at;
+            text = quoted;
+        } else {
+            // Written without '=': give it the value rather than replace its name.
+            at = st.nameLast + 1;
+            text = "=" + quoted;
+        }
+    } else {
+        at = r.start + r.startTagLength - 1;  // the '>'
+        if (r.endTagLength == 0 && !(r.flags & XML_NOT_ENDED) && s[at - 1] == '/') --at;
+        while (at > r.start + r.indentation + 1 && IsSpace(s[at - 1])) --at;
+        text = " ";
+        text += name;
+        text += "=";
+        text += quoted;
+    }
+    ReplaceRange(at, removed, text);
+    const int difference = text.GetLength() - removed;
+    Rec(record).startTagLength += difference;
+    Rec(record).length += difference;
+    ShiftFollowing(record, difference, false);
+    return true;
+}
+
+bool CXmlDocument::AppendChildFragment(const char* markup) {
+    if (!m_nCurrent) return false;
+    const char* f = markup ? markup : "";
+    const int parent = m_nCurrent;
+    int sibling = m_nChild;
+
+    const int temp = NewRecord();
+    Rec(temp).depth = Rec(parent).depth + 1;
+    XmlScanState st;
+    st.text = f;
+    st.end = static_cast<int>(std::strlen(f));
+    const int first = ParseElements(st, temp);
+    const bool wellFormed = first && !(Rec(temp).flags & XML_SUBTREE_BAD);
+    if (Rec(temp).flags & XML_CONTENT_BAD) Rec(parent).flags |= XML_CONTENT_BAD;
+    std::vector<int> tops;
+    for (int c = Rec(temp).firstChild; c; c = Rec(c).nextSibling) tops.push_back(c);
+
+    XmlInsertion ins;
+    int origin = 0;  // offset in f that lands on the reported offset
+    if (wellFormed) {
+        const int d = m_nIndentDepth;
+        XmlElementRecord& a = Rec(tops.front());
+        const XmlElementRecord& z = Rec(tops.back());
+        const int from = a.start, to = z.start + z.length;
+        ins.text = CString('\t', d);
+        ins.text += CString(f + from, to - from);
+        a.start -= d;
+        a.length += d;
+        a.startTagLength += d;
+        a.indentation = d;
+        origin = from - d;
+        ins.flags = XML_INSERT_CHILD;
+    } else {
+        ins.text = f;
+        ins.flags = XML_INSERT_CHILD | XML_INSERT_NO_BREAK;
+    }
+
+    const int before = m_strText.GetLength();
+    InsertNodeText(parent, sibling, ins);
+    const int delta = ins.offset - origin;
+    auto rec = [this](int i) -> XmlElementRecord& { return Rec(i); };
+    ForEachDescendant(rec, temp, [&](int i) { Rec(i).start += delta; });
+    int previous = sibling;
+    for (int c : tops) {
+        LinkElement(parent, previous, c);
+        previous = c;
+    }
+    Rec(temp).flags |= XML_DISCARDED;
+    Rec(temp).firstChild = 0;
+    Rec(temp).nextSibling = m_nDiscarded;
+    m_nDiscarded = temp;
+
+    const int difference = m_strText.GetLength() - before;
+    if (!tops.empty()) {
+        ShiftFollowing(tops.back(), difference, true);
+    } else if (sibling) {
+        ShiftFollowing(sibling, difference, true);
+    } else {
+        ShiftFollowing(parent, difference, true);
+        Rec(parent).length += difference;
+    }
+    m_nCurrent = parent;
+    m_nChild = tops.empty() ? 0 : tops.front();
+    m_bCurrentIsElement = 1;
+    return wellFormed && tops.size() == 1;
+}

@@ -1,0 +1,293 @@
+// Cursor navigation, element names, attribute values and text content.
+#include <cstring>
+
+#include "UnicodeToCp932.h"
+#include "XmlChars.h"
+#include "xml/XmlDocument.h"
+
+using xml_chars::CharLen;
+using xml_chars::IsSpace;
+
+namespace {
+
+bool AnyName(const char* name) { return !name || !*name; }
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// "&#N;" or "&#xN;" at s[i]: the number of bytes it spans (through its ';') and its value, or 0.
+int CharacterReference(const char* s, int i, int end, unsigned long& value) {
+    int p = i + 2;
+    const bool hex = p < end && s[p] == 'x';
+    if (hex) ++p;
+    const int digits = p;
+    int semicolon = -1;
+    for (int k = p; k < end && k < p + 7; ++k)
+        if (s[k] == ';') {
+            semicolon = k;
+            break;
+        }
+    if (semicolon < 0) return 0;
+    value = 0;
+    int q = digits;
+    for (; q < semicolon; ++q) {
+        const int v = hex ? HexValue(s[q]) : (IsDigit(s[q]) ? s[q] - '0' : -1);
+        if (v < 0) break;
+        value = value * (hex ? 16 : 10) + static_cast<unsigned long>(v);
+    }
+    if (q == digits) return 0;
+    return semicolon + 1 - i;
+}
+
+struct NamedEntity {
+    const char* name;
+    int length;
+    char value;
+};
+constexpr NamedEntity kEntities[] = {
+    {"&lt;", 4, '<'}, {"&amp;", 5, '&'}, {"&gt;", 4, '>'}, {"&apos;", 6, '\''}, {"&quot;", 6, '"'},
+};
+
+}  // namespace
+
+bool CXmlDocument::NextElement(const char* name) {
+    if (m_nCapacity == 0 || !IsRecord(m_nParent)) return false;
+    const int found = FindSibling(m_nParent, m_nCurrent, name);
+    if (!found) return false;
+    m_nCurrent = found;
+    m_nParent = Rec(found).parent;
+    m_nChild = 0;
+    m_bCurrentIsElement = 1;
+    return true;
+}
+
+bool CXmlDocument::NextChild(const char* name) {
+    if (!m_nCurrent) NextElement(nullptr);
+    if (m_nCapacity == 0) return false;
+    const int found = FindSibling(m_nCurrent, m_nChild, name);
+    if (!found) return false;
+    m_nChild = found;
+    m_nCurrent = Rec(found).parent;
+    m_nParent = m_nCurrent ? Rec(m_nCurrent).parent : 0;
+    m_bCurrentIsElement = m_nCurrent != 0;
+    return true;
+}
+
+bool CXmlDocument::EnterElement() {
+    if (!m_nCurrent) return false;
+    m_nParent = m_nCurrent;
+    m_nCurrent = m_nChild;
+    m_nChild = 0;
+    m_bCurrentIsElement = m_nCurrent != 0;
+    return true;
+}
+
+bool CXmlDocument::LeaveElement() {
+    if (!m_nParent) return false;
+    m_nChild = m_nCurrent;
+    m_nCurrent = m_nParent;
+    m_nParent = Rec(m_nParent).parent;
+    m_bCurrentIsElement = 1;
+    return true;
+}
+
+void CXmlDocument::RewindChildren() {
+    m_nChild = 0;
+    m_bCurrentIsElement = m_nCurrent != 0;
+}
+
+int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
+    if (m_nCapacity == 0 || !IsRecord(parent) || !IsRecord(after)) return 0;
+    int e = after ? Rec(after).nextSibling : Rec(parent).firstChild;
+    if (AnyName(name)) return e;
+    XmlScanState st;
+    st.text = m_strText.GetString();
+    st.end = m_strText.GetLength();
+    for (; e; e = Rec(e).nextSibling) {
+        const XmlElementRecord& r = Rec(e);
+        st.pos = r.start + r.indentation + 1;
+        ScanName(st);
+        if (MatchName(st, name)) return e;
+    }
+    return 0;
+}
+
+CString CXmlDocument::GetElementName(int record) const {
+    if (record == 0 || !IsRecord(record)) return CString();
+    const XmlElementRecord& r = Rec(record);
+    XmlScanState st;
+    st.text = m_strText.GetString();
+    st.end = m_strText.GetLength();
+    st.pos = r.start + r.indentation + 1;
+    ScanName(st);
+    return GetTokenText(st);
+}
+
+bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
+    const char* s = st.text;
+    const int end = st.end;
+    bool firstToken = true;
+    bool afterEquals = false;  // the next token is a value
+    bool valueWanted = false;  // ... and it is the wanted attribute's
+    bool remembered = false;   // the last name token was the wanted attribute
+    int nameFirst = 0, nameLast = -1;
+    // The wanted attribute written without '=': its value is its own name.
+    auto ownName = [&]() {
+        st.nameFirst = nameFirst;
+        st.nameLast = nameLast;
+        st.quoted = false;
+        st.valued = false;
+        return true;
+    };
+    for (;;) {
+        int p = st.pos;
+        while (p < end && IsSpace(s[p])) ++p;
+        st.pos = p;
+        if (p >= end) return remembered && ownName();
+        const char c = s[p];
+        if (c == '"' || c == '\'') {
+            int q = p + 1;
+            while (q < end && s[q] != c) q += CharLen(s, q, end);
+            st.pos = q < end ? q + 1 : end;
+            if (afterEquals) {
+                afterEquals = false;
+                if (valueWanted) {
+                    st.nameFirst = p + 1;
+                    st.nameLast = q - 1;
+                    st.quoted = true;
+                    st.valued = true;
+                    return true;
+                }
+            } else if (remembered) {
+                return ownName();
+            }
+            firstToken = false;
+            continue;
+        }
+        int q = p;
+        if (afterEquals) {
+            while (q < end && !IsSpace(s[q]) && s[q] != '>') q += CharLen(s, q, end);
+            st.pos = q;
+            afterEquals = false;
+            if (valueWanted) {
+                st.nameFirst = p;
+                st.nameLast = q - 1;
+                st.quoted = false;
+                st.valued = true;
+                return true;
+            }
+            continue;
+        }
+        while (q < end && !std::strchr("= \t\n\r>/?", s[q])) q += CharLen(s, q, end);
+        if (q == p) q = p + 1;
+        st.pos = q;
+        if (firstToken) {
+            firstToken = false;
+            continue;
+        }
+        if (q == p + 1 && s[p] == '=') {
+            afterEquals = true;
+            valueWanted = remembered;
+            remembered = false;
+            continue;
+        }
+        if (q == p + 1 && (s[p] == '>' || s[p] == '/' || s[p] == '?')) return remembered && ownName();
+        if (remembered) return ownName();
+        st.nameFirst = p;
+        st.nameLast = q - 1;
+        if (MatchName(st, name)) {
+            remembered = true;
+            nameFirst = p;
+            nameLast = q - 1;
+        }
+    }
+}
+
+CString CXmlDocument::ReadAttribute(int record, const char* name) const {
+    if (record == 0 || !IsRecord(record) || !m_nCurrent || !name) return CString();
+    const XmlElementRecord& r = Rec(record);
+    XmlScanState st;
+    st.text = m_strText.GetString();
+    st.end = m_strText.GetLength();
+    st.pos = r.start + r.indentation + 1;
+    if (!ScanAttribute(st, name)) return CString();
+    return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
+}
+
+CString CXmlDocument::ReadText(int record) const {
+    if (record == 0 || !IsRecord(record)) return CString();
+    const XmlElementRecord& r = Rec(record);
+    if (r.firstChild || r.startTagLength == r.length) return CString();
+    const char* s = m_strText.GetString();
+    const int first = r.start + r.startTagLength;
+    const int end = r.start + r.length - r.endTagLength;
+    if (!std::memchr(s + first, '<', static_cast<size_t>(end - first))) return Unescape(s + first, end - first);
+    CString result;
+    XmlScanState st;
+    st.text = s;
+    st.pos = first;
+    st.end = end;
+    XmlToken tok;
+    for (;;) {
+        const int kind = ScanToken(st, tok);
+        if (kind == XML_TOKEN_EOF) break;
+        if (kind == XML_TOKEN_TEXT) {
+            result += Unescape(s + tok.start, tok.length);
+        } else if (kind == XML_TOKEN_CDATA) {
+            // "<![CDATA[" ... "]]>"; a section shorter than both delimiters holds nothing.
+            const int inner = tok.length - 12;
+            if (inner > 0) result += CString(s + tok.start + 9, inner);
+        }
+    }
+    return result;
+}
+
+CString CXmlDocument::Unescape(const char* text, int length) {
+    if (!text) return CString();
+    const int end = length < 0 ? static_cast<int>(std::strlen(text)) : length;
+    if (end <= 0) return CString();
+    if (!std::memchr(text, '&', static_cast<size_t>(end))) return CString(text, end);
+    CString result;
+    char* out = result.GetBuffer(end);  // nothing decodes to more bytes than it spans
+    int n = 0;
+    for (int i = 0; i < end;) {
+        if (text[i] == '&') {
+            if (i + 1 < end && text[i + 1] == '#') {
+                unsigned long value = 0;
+                const int span = CharacterReference(text, i, end, value);
+                char bytes[2];
+                int count = 0;
+                if (span && value != 0 && UnicodeToCp932(value, bytes, count)) {
+                    std::memcpy(out + n, bytes, static_cast<size_t>(count));
+                    n += count;
+                    i += span;
+                    continue;
+                }
+            } else {
+                bool named = false;
+                for (const NamedEntity& e : kEntities)
+                    if (end - i >= e.length && std::memcmp(text + i, e.name, static_cast<size_t>(e.length)) == 0) {
+                        out[n++] = e.value;
+                        i += e.length;
+                        named = true;
+                        break;
+                    }
+                if (named) continue;
+            }
+            out[n++] = text[i++];
+            continue;
+        }
+        const int len = CharLen(text, i, end);
+        std::memcpy(out + n, text + i, static_cast<size_t>(len));
+        n += len;
+        i += len;
+    }
+    result.ReleaseBuffer(n);
+    return result;
+}

@@ -1,0 +1,333 @@
+// The tokenizer: one token per call, every loop bounded by the state's end and stepping by whole
+// CP932 characters, so a trail byte is never taken for '<', '>', a quote or a delimiter.
+#include <array>
+#include <cstring>
+
+#include "XmlChars.h"
+#include "xml/XmlDocument.h"
+
+using xml_chars::CharLen;
+using xml_chars::IsLead;
+using xml_chars::IsSpace;
+
+namespace {
+
+using ByteSet = std::array<bool, 256>;
+
+constexpr ByteSet MakeSet(const char* chars, bool withLeads) {
+    ByteSet set{};
+    for (const char* c = chars; *c; ++c) set[static_cast<unsigned char>(*c)] = true;
+    if (withLeads)
+        for (int b = 0; b < 256; ++b)
+            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) set[b] = true;  // CP932 lead bytes
+    return set;
+}
+
+// Bytes that stop the fast skips; lead bytes stop them so the skip can step over the whole character.
+constexpr ByteSet kTextStop = MakeSet("<", true);
+constexpr ByteSet kTagNameStop = MakeSet(" \t\n\r/>", true);
+constexpr ByteSet kTagBodyStop = MakeSet("\"'/>", true);
+constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
+
+inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
+
+// Position of the next '<' at a character boundary, or end.
+int SkipText(const char* s, int q, int end) {
+    while (q < end) {
+        if (!At(kTextStop, s[q])) {
+            ++q;
+            continue;
+        }
+        if (s[q] == '<') break;
+        q += CharLen(s, q, end);
+    }
+    return q;
+}
+
+// End of a start-tag name (white space, '/' or '>').
+int TagNameEnd(const char* s, int q, int end) {
+    while (q < end) {
+        if (!At(kTagNameStop, s[q])) {
+            ++q;
+            continue;
+        }
+        if (!IsLead(s[q])) break;
+        q += CharLen(s, q, end);
+    }
+    return q;
+}
+
+// Position after the first '>' outside quotes, or -1 when the text ends first. closed: the tag ends
+// in "/>" with the '/' right after the name, white space or a quote.
+int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
+    char quote = 0;
+    int slashPos = -2;
+    bool slashOk = false;
+    int afterDouble = -1;  // position right after the last double-byte character
+    for (int q = nameEnd; q < end;) {
+        const char c = s[q];
+        if (!At(kTagBodyStop, c)) {
+            ++q;
+            continue;
+        }
+        if (IsLead(c)) {
+            const int n = CharLen(s, q, end);
+            q += n;
+            if (n == 2) afterDouble = q;
+            continue;
+        }
+        if (quote) {
+            if (c == quote) quote = 0;
+        } else if (c == '"' || c == '\'') {
+            quote = c;
+        } else if (c == '/') {
+            slashPos = q;
+            const char before = s[q - 1];
+            slashOk = q == nameEnd ||
+                      (afterDouble != q && (IsSpace(before) || before == '"' || before == '\''));
+        } else {  // '>'
+            closed = slashPos == q - 1 && slashOk;
+            return q + 1;
+        }
+        ++q;
+    }
+    return -1;
+}
+
+// Position after the next '>', or -1.
+int NextGt(const char* s, int q, int end) {
+    while (q < end) {
+        if (s[q] == '>') return q + 1;
+        q += CharLen(s, q, end);
+    }
+    return -1;
+}
+
+// Position after a '>' whose preceding characters are the delimiter (one or two characters), the
+// characters counted from q on; -1 when the text ends first.
+int DelimitedEnd(const char* s, int q, int end, const char* delimiter) {
+    const bool two = delimiter[1] != '\0';
+    char prev1 = 0, prev2 = 0;
+    while (q < end) {
+        const int n = CharLen(s, q, end);
+        const char c = n == 1 ? s[q] : '\0';
+        if (c == '>' && prev1 == delimiter[two ? 1 : 0] && (!two || prev2 == delimiter[0])) return q + 1;
+        prev2 = prev1;
+        prev1 = c;
+        q += n;
+    }
+    return -1;
+}
+
+// Erroneous markup runs to the next '>' or stops before the next '<'.
+int ErrorEnd(const char* s, int q, int end) {
+    while (q < end) {
+        if (s[q] == '>') return q + 1;
+        if (s[q] == '<') return q;
+        q += CharLen(s, q, end);
+    }
+    return end;
+}
+
+int EndWith(XmlScanState& st, XmlToken& t, int kind, int pos) {
+    t.kind = kind;
+    t.length = pos - t.start;
+    st.pos = pos;
+    return kind;
+}
+
+int Incorrect(XmlScanState& st, XmlToken& t, const char* what, int offset, int from) {
+    t.text.Format("Incorrect %s at offset %d", what, offset);
+    return EndWith(st, t, XML_TOKEN_ERROR, ErrorEnd(st.text, from, st.end));
+}
+
+int Unterminated(XmlScanState& st, XmlToken& t, const char* what) {
+    t.text.Format("%s at offset %d unterminated", what, t.start);
+    return EndWith(st, t, XML_TOKEN_ERROR, st.end);
+}
+
+bool StartsTag(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b > 0x60;
+}
+
+void CopyName(XmlToken& t, const char* s, int first, int end) {
+    const int n = end - first;
+    char* buf = t.text.GetBuffer(n);
+    std::memcpy(buf, s + first, static_cast<size_t>(n));
+    t.text.ReleaseBuffer(n);
+}
+
+// Markup inside a document type declaration is skipped as a unit; the declaration ends at the first
+// '>' outside it.
+int ScanDoctype(XmlScanState& st, XmlToken& t) {
+    const char* s = st.text;
+    const int end = st.end;
+    int lastGt = t.start;
+    int q = t.start + 3;
+    for (;;) {
+        if (q >= end) return Unterminated(st, t, "Doctype");
+        if (s[q] == '>') return EndWith(st, t, XML_TOKEN_DECLARATION, q + 1);
+        if (s[q] != '<') {
+            q += CharLen(s, q, end);
+            continue;
+        }
+        if (q + 1 >= end) return Unterminated(st, t, "Doctype");
+        const char c = s[q + 1];
+        int after = -1;
+        const char* bad = nullptr;
+        if (c == '!') {
+            if (q + 3 >= end) return Unterminated(st, t, "Doctype");
+            const char d = s[q + 2];
+            if (d == '-') {
+                if (s[q + 3] == '-')
+                    after = DelimitedEnd(s, q + 2, end, "--");
+                else
+                    bad = "comment tag";
+            } else if (d == 'E' || d == 'A' || d == 'N' || d == '[') {
+                after = NextGt(s, q + 2, end);
+            } else {
+                bad = "! tag";
+            }
+        } else if (c == '?') {
+            after = DelimitedEnd(s, q + 2, end, "?");
+        } else if (c == '/') {
+            after = NextGt(s, q + 2, end);
+        } else if (StartsTag(c)) {
+            bool closed = false;
+            after = StartTagEnd(s, TagNameEnd(s, q + 1, end), end, closed);
+        } else {
+            bad = "tag name character";
+        }
+        if (bad) return Incorrect(st, t, bad, lastGt, q + 1);
+        if (after < 0) return Unterminated(st, t, "Doctype");
+        lastGt = after - 1;
+        q = after;
+    }
+}
+
+}  // namespace
+
+int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) {
+    const char* s = st.text;
+    const int end = st.end;
+    const int p = st.pos;
+    t.start = p;
+    t.flags = 0;
+    if (!t.text.IsEmpty()) t.text.Empty();
+    if (p >= end) return EndWith(st, t, XML_TOKEN_EOF, p);
+
+    if (s[p] != '<') {
+        int q = p;
+        while (q < end && IsSpace(s[q])) ++q;
+        if (q >= end || s[q] == '<') return EndWith(st, t, XML_TOKEN_SPACE, q);
+        return EndWith(st, t, XML_TOKEN_TEXT, SkipText(s, q, end));
+    }
+
+    if (p + 1 >= end) return Unterminated(st, t, "tag");
+    const char c = s[p + 1];
+    if (c == '/') {
+        const int nameEnd = TagNameEnd(s, p + 2, end);
+        st.nameFirst = p + 2;
+        st.nameLast = nameEnd - 1;
+        const int after = NextGt(s, nameEnd, end);
+        if (after < 0) return Unterminated(st, t, "Element end tag");
+        return EndWith(st, t, XML_TOKEN_END_TAG, after);
+    }
+    if (StartsTag(c)) {
+        const int nameEnd = TagNameEnd(s, p + 1, end);
+        bool closed = false;
+        const int after = StartTagEnd(s, nameEnd, end, closed);
+        if (after < 0) return Unterminated(st, t, "Element tag");
+        CopyName(t, s, p + 1, nameEnd);
+        if (closed) t.flags |= XML_TOKEN_EMPTY_ELEMENT;
+        return EndWith(st, t, XML_TOKEN_START_TAG, after);
+    }
+    if (c == '?') {
+        int q = p + 2;
+        while (q < end && !At(kScanNameStop, s[q])) q += CharLen(s, q, end);
+        const int after = DelimitedEnd(s, p + 2, end, "?");
+        if (after < 0) return Unterminated(st, t, "Processing instruction");
+        CopyName(t, s, p + 2, q);
+        return EndWith(st, t, XML_TOKEN_PI, after);
+    }
+    if (c != '!') return Incorrect(st, t, "tag name character", p, p + 1);
+
+    if (p + 2 >= end) return Unterminated(st, t, "tag");
+    const char d = s[p + 2];
+    if (d == '-') {
+        if (p + 3 >= end) return Unterminated(st, t, "tag");
+        if (s[p + 3] != '-') return Incorrect(st, t, "comment tag", p, p + 1);
+        const int after = DelimitedEnd(s, p + 2, end, "--");
+        if (after < 0) return Unterminated(st, t, "Comment");
+        return EndWith(st, t, XML_TOKEN_COMMENT, after);
+    }
+    if (d == '[') {
+        if (p + 3 >= end) return Unterminated(st, t, "tag");
+        if (s[p + 3] != 'C') return Incorrect(st, t, "tag", p, p + 1);
+        const int after = DelimitedEnd(s, p + 2, end, "]]");
+        if (after < 0) return Unterminated(st, t, "CDATA Section");
+        return EndWith(st, t, XML_TOKEN_CDATA, after);
+    }
+    if (d == 'D') return ScanDoctype(st, t);
+    if (d == 'E' || d == 'A' || d == 'N') {
+        char quote = 0;
+        for (int q = p + 2; q < end; q += CharLen(s, q, end)) {
+            if (quote) {
+                if (s[q] == quote) quote = 0;
+            } else if (s[q] == '"' || s[q] == '\'') {
+                quote = s[q];
+            } else if (s[q] == '>') {
+                return EndWith(st, t, XML_TOKEN_DECLARATION, q + 1);
+            }
+        }
+        return Unterminated(st, t, "Doctype");
+    }
+    return Incorrect(st, t, "! tag", p, p + 1);
+}
+
+bool CXmlDocument::SkipSpace(int& pos, const char* text) {
+    while (IsSpace(text[pos])) ++pos;
+    return text[pos] != '\0';
+}
+
+bool CXmlDocument::ScanName(XmlScanState& st) {
+    const char* s = st.text;
+    int p = st.pos;
+    while (p < st.end && IsSpace(s[p])) ++p;
+    st.nameFirst = p;
+    if (p >= st.end) {
+        st.nameLast = p - 1;
+        st.pos = p;
+        return false;
+    }
+    int q = p;
+    if (At(kScanNameStop, s[q]))
+        ++q;
+    else
+        while (q < st.end && !At(kScanNameStop, s[q])) q += CharLen(s, q, st.end);
+    st.nameLast = q - 1;
+    st.pos = q;
+    return true;
+}
+
+CString CXmlDocument::GetTokenText(const XmlScanState& st) {
+    if (st.nameLast < st.nameFirst) return CString();
+    return CString(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
+}
+
+bool CXmlDocument::MatchName(const XmlScanState& st, const char* wanted) {
+    if (!wanted) return false;
+    const int n = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
+    const char* name = st.text + st.nameFirst;
+    // Compare whole characters, so a name cut inside a double-byte character never matches.
+    int i = 0;
+    while (i < n) {
+        if (wanted[i] == '\0') return false;
+        const int len = IsLead(wanted[i]) && wanted[i + 1] != '\0' ? 2 : 1;
+        if (i + len > n || std::memcmp(wanted + i, name + i, static_cast<size_t>(len)) != 0) return false;
+        i += len;
+    }
+    const char c = wanted[n];
+    return c == '\0' || c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
+}

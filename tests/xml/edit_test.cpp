@@ -1,0 +1,284 @@
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "xml/XmlDocument.h"
+#include "xml_test_util.h"
+
+namespace {
+
+// A fresh parse of the edited text gives the same elements, texts and attributes as the edited index.
+void ExpectSameAsReparse(CXmlDocument& doc, const std::vector<const char*>& attributes) {
+    CXmlDocument parsed;
+    parsed.SetText(doc.GetText());
+    const std::vector<int> edited = DocumentOrder(doc);
+    const std::vector<int> fresh = DocumentOrder(parsed);
+    ASSERT_EQ(edited.size(), fresh.size());
+    if (!doc.GetCurrent()) doc.LeaveElement();
+    if (!doc.GetCurrent()) doc.NextElement(nullptr);
+    parsed.NextElement(nullptr);
+    for (size_t i = 0; i < edited.size(); ++i) {
+        SCOPED_TRACE("element " + std::to_string(i));
+        const XmlElementRecord* e = doc.GetRecord(edited[i]);
+        const XmlElementRecord* f = parsed.GetRecord(fresh[i]);
+        EXPECT_EQ(Str(doc.GetElementName(edited[i])), Str(parsed.GetElementName(fresh[i])));
+        EXPECT_EQ(e->start + e->indentation, f->start);
+        EXPECT_EQ(e->length - e->indentation, f->length);
+        EXPECT_EQ(e->startTagLength - e->indentation, f->startTagLength);
+        EXPECT_EQ(e->endTagLength, f->endTagLength);
+        EXPECT_EQ(e->firstChild != 0, f->firstChild != 0);
+        EXPECT_EQ(Str(doc.ReadText(edited[i])), Str(parsed.ReadText(fresh[i])));
+        for (const char* a : attributes)
+            EXPECT_EQ(Str(doc.ReadAttribute(edited[i], a)), Str(parsed.ReadAttribute(fresh[i], a))) << a;
+    }
+    EXPECT_EQ(doc.GetRecord(0)->length, doc.GetText().GetLength());
+}
+
+TEST(XmlEdit, AppendOnAnEmptyDocument) {
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.AppendElement("a", "", XML_INSERT_CHILD)) << "no current element";
+    EXPECT_EQ(Str(doc.GetText()), "");
+    EXPECT_TRUE(doc.AppendElement("a", "", 0));
+    EXPECT_TRUE(doc.AppendElement("b", nullptr, 0));
+    EXPECT_TRUE(doc.AppendElement("c", "v", 0));
+    EXPECT_EQ(Str(doc.GetText()), "<a/>\r\n<b/>\r\n<c>v</c>\r\n");
+    EXPECT_EQ(doc.GetRecord(0)->length, 22);
+    EXPECT_EQ(Str(doc.GetElementName(doc.GetCurrent())), "c");
+    EXPECT_FALSE(doc.SetText(doc.GetText()));
+    EXPECT_EQ(Str(doc.GetError()), "Root element has sibling");
+}
+
+TEST(XmlEdit, ChildTurnsAnEmptyElementIntoStartAndEndTag) {
+    CXmlDocument doc;
+    doc.SetIndentDepth(1);
+    ASSERT_TRUE(doc.AppendElement("list", "", 0));
+    const int list = doc.GetCurrent();
+    doc.SetIndentDepth(2);
+    ASSERT_TRUE(doc.AppendElement("item", "1", XML_INSERT_CHILD));
+    EXPECT_EQ(doc.GetCurrent(), list);
+    const int item = doc.GetChild();
+    ASSERT_TRUE(doc.AppendElement("item", "2", XML_INSERT_CHILD));
+    const std::string expected = "\t<list>\r\n\t\t<item>1</item>\r\n\t\t<item>2</item>\r\n\t</list>\r\n";
+    EXPECT_EQ(Str(doc.GetText()), expected);
+
+    const XmlElementRecord* r = doc.GetRecord(list);
+    EXPECT_EQ(r->start, 0);
+    EXPECT_EQ(r->indentation, 1);
+    EXPECT_EQ(r->startTagLength, 7);
+    EXPECT_EQ(r->endTagLength, 7);
+    EXPECT_EQ(r->length, static_cast<int>(expected.size()) - 2);
+    const XmlElementRecord* i = doc.GetRecord(item);
+    EXPECT_EQ(i->start, 9);
+    EXPECT_EQ(i->length, 16);
+    EXPECT_EQ(i->startTagLength, 8);
+    EXPECT_EQ(i->endTagLength, 7);
+    EXPECT_EQ(i->depth, 1);
+    EXPECT_EQ(Str(doc.ReadText(item)), "1");
+}
+
+TEST(XmlEdit, ChildOfParsedElements) {
+    struct ChildCase {
+        const char* xml;
+        const char* expected;
+    };
+    const ChildCase cases[] = {
+        {"<r/>", "<r>\r\n<c/>\r\n</r>"},
+        {"<r />", "<r >\r\n<c/>\r\n</r>"},
+        {"<r></r>", "<r>\r\n<c/>\r\n</r>"},
+        {"<r>\r\n\t<a/>\r\n</r>", "<r>\r\n\t<a/>\r\n<c/>\r\n</r>"},
+        {"<r>text</r>", "<r>text<c/>\r\n</r>"},
+        // Not ended: the end tag goes in front of the '>' of its start tag.
+        {"<r>", "<r>\r\n<c/>\r\n</r>"},
+    };
+    for (const ChildCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        CXmlDocument doc;
+        doc.SetText(c.xml);
+        ASSERT_TRUE(doc.NextElement("r"));
+        const int r = doc.GetCurrent();
+        ASSERT_TRUE(doc.AppendElement("c", "", XML_INSERT_CHILD));
+        EXPECT_EQ(Str(doc.GetText()), c.expected);
+        const XmlElementRecord* rec = doc.GetRecord(r);
+        EXPECT_EQ(rec->endTagLength, 4);
+        EXPECT_FALSE(rec->flags & XML_NOT_ENDED);
+        EXPECT_EQ(rec->length, static_cast<int>(strlen(c.expected)));
+        CXmlDocument again;
+        EXPECT_TRUE(again.SetText(doc.GetText()));
+        EXPECT_EQ(again.GetRecord(again.GetRecord(0)->firstChild)->startTagLength, rec->startTagLength);
+    }
+}
+
+TEST(XmlEdit, EscapingOfValuesAndAttributes) {
+    EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", 0)), "a&lt;b&amp;c&gt;d\"e'f");
+    EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", XML_ESCAPE_QUOTES)), "a&lt;b&amp;c&gt;d&quot;e&apos;f");
+    EXPECT_EQ(Str(CXmlDocument::Escape("ソ<表ｶ", 0)), "ソ&lt;表ｶ");
+    EXPECT_EQ(Str(CXmlDocument::Escape(nullptr, 0)), "");
+
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.AppendElement("v", "1 < 2 & \"q\"", 0));
+    ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "t", "it's \"x\" <y>"));
+    EXPECT_EQ(Str(doc.GetText()), "<v t=\"it&apos;s &quot;x&quot; &lt;y&gt;\">1 &lt; 2 &amp; \"q\"</v>\r\n");
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("t")), "it's \"x\" <y>");
+    EXPECT_EQ(Str(doc.ReadText(doc.GetCurrent())), "1 < 2 & \"q\"");
+}
+
+TEST(XmlEdit, WriteAttributeReplacesOrAppendsAndMovesWhatFollows) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><p a=\"1\" b='22' c=3 >x</p><q k='v'>after</q><e d=\"0\" /></r>"));
+    ASSERT_TRUE(doc.NextChild("p"));
+    const int p = doc.GetChild();
+    ASSERT_TRUE(doc.NextChild("q"));
+    const int q = doc.GetChild();
+    ASSERT_TRUE(doc.NextChild("e"));
+    const int e = doc.GetChild();
+
+    ASSERT_TRUE(doc.WriteAttribute(p, "b", "long value"));
+    ASSERT_TRUE(doc.WriteAttribute(p, "c", "ソ"));
+    ASSERT_TRUE(doc.WriteAttribute(p, "new", "n"));
+    ASSERT_TRUE(doc.WriteAttribute(e, "d", ""));
+    ASSERT_TRUE(doc.WriteAttribute(e, "f", "2"));
+    const std::string expected =
+        "<r><p a=\"1\" b=\"long value\" c=\"ソ\" new=\"n\" >x</p><q k='v'>after</q><e d=\"\" f=\"2\" /></r>";
+    EXPECT_EQ(Str(doc.GetText()), expected);
+    EXPECT_EQ(doc.GetRecord(0)->length, static_cast<int>(expected.size()));
+    EXPECT_EQ(Str(doc.ReadText(p)), "x");
+    EXPECT_EQ(Str(doc.ReadText(q)), "after");
+    EXPECT_EQ(Str(doc.ReadAttribute(q, "k")), "v");
+    EXPECT_EQ(Str(doc.ReadAttribute(e, "f")), "2");
+    EXPECT_EQ(Str(doc.ReadAttribute(p, "new")), "n");
+    EXPECT_EQ(doc.GetRecord(doc.GetRecord(0)->firstChild)->length, static_cast<int>(expected.size()));
+
+    EXPECT_FALSE(doc.WriteAttribute(0, "x", "1"));
+    CXmlDocument fresh;
+    ASSERT_TRUE(fresh.SetText("<a/>"));
+    EXPECT_FALSE(fresh.WriteAttribute(fresh.GetRecord(0)->firstChild, "x", "1")) << "no current element";
+    EXPECT_EQ(Str(fresh.GetText()), "<a/>");
+}
+
+TEST(XmlEdit, WriteAttributeWithoutValueGivesItOne) {
+    // An attribute written without '=' keeps its name and receives the value.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<a x y='1'/>"));
+    ASSERT_TRUE(doc.NextElement("a"));
+    ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "x", "v"));
+    EXPECT_EQ(Str(doc.GetText()), "<a x=\"v\" y='1'/>");
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("x")), "v");
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("y")), "1");
+}
+
+TEST(XmlEdit, WriteAttributeOnAnElementWithAnUnquotedSlashValue) {
+    // <a x=1/> is not an empty-element tag: a new attribute goes before '>', not before the '/'.
+    CXmlDocument doc;
+    doc.SetText("<a x=1/>");
+    ASSERT_TRUE(doc.NextElement("a"));
+    ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "y", "2"));
+    EXPECT_EQ(Str(doc.GetText()), "<a x=1/ y=\"2\">");
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("x")), "1/");
+}
+
+TEST(XmlEdit, FragmentsAsChildren) {
+    struct FragmentCase {
+        const char* fragment;
+        bool result;
+        const char* expected;
+        std::vector<std::string> children;
+    };
+    const FragmentCase cases[] = {
+        {"<f a='1'><g>x</g></f>", true, "<r>\r\n\t<f a='1'><g>x</g></f>\r\n</r><s>tail</s>", {"f"}},
+        {"  <f/>\r\n<!-- c -->", true, "<r>\r\n\t<f/>\r\n</r><s>tail</s>", {"f"}},
+        {"<f/>\r\n<g/>", false, "<r>\r\n\t<f/>\r\n<g/>\r\n</r><s>tail</s>", {"f", "g"}},
+        {"<f><g></f>", false, "<r><f><g></f></r><s>tail</s>", {"f"}},
+        {"plain text", false, "<r>plain text</r><s>tail</s>", {}},
+    };
+    for (const FragmentCase& c : cases) {
+        SCOPED_TRACE(c.fragment);
+        CXmlDocument doc;
+        doc.SetText("<r/><s>tail</s>");
+        ASSERT_TRUE(doc.NextElement("r"));
+        const int r = doc.GetCurrent();
+        const int s = doc.GetRecord(r)->nextSibling;
+        doc.SetIndentDepth(1);
+        EXPECT_EQ(doc.AppendChildFragment(c.fragment), c.result);
+        EXPECT_EQ(Str(doc.GetText()), c.expected);
+        EXPECT_EQ(ChildNames(doc, r), c.children);
+        EXPECT_EQ(doc.GetCurrent(), r);
+        EXPECT_EQ(doc.GetChild(), doc.GetRecord(r)->firstChild);
+        EXPECT_EQ(Str(doc.ReadText(s)), "tail");
+        EXPECT_EQ(doc.GetRecord(0)->length, static_cast<int>(strlen(c.expected)));
+        ExpectSameAsReparse(doc, {"a"});
+        const int temp = doc.GetDiscarded();
+        ASSERT_NE(temp, 0);
+        EXPECT_TRUE(doc.GetRecord(temp)->flags & XML_DISCARDED);
+    }
+    CXmlDocument empty;
+    EXPECT_FALSE(empty.AppendChildFragment("<f/>")) << "no current element";
+    EXPECT_EQ(Str(empty.GetText()), "");
+}
+
+TEST(XmlEdit, FragmentAfterTheCurrentChild) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a/><b/></r>"));
+    ASSERT_TRUE(doc.NextChild("a"));
+    EXPECT_TRUE(doc.AppendChildFragment("<f>1</f>"));
+    EXPECT_EQ(Str(doc.GetText()), "<r><a/><f>1</f>\r\n<b/></r>");
+    const int r = doc.GetCurrent();
+    EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "f", "b"}));
+    ExpectSameAsReparse(doc, {});
+}
+
+TEST(XmlEdit, InsertingBetweenSiblingsNeverSplitsAnElement) {
+    // The parent is indented deeper than its children; inserting after the first child must not step
+    // back over more than the tabs in front of the next one.
+    CXmlDocument doc;
+    doc.SetIndentDepth(5);
+    ASSERT_TRUE(doc.AppendElement("r", "", 0));
+    doc.SetIndentDepth(0);
+    ASSERT_TRUE(doc.AppendElement("a", "1", XML_INSERT_CHILD));
+    ASSERT_TRUE(doc.AppendElement("b", "2", XML_INSERT_CHILD));
+    doc.RewindChildren();
+    ASSERT_TRUE(doc.NextChild("a"));
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.AppendElement("m", "x", 0));
+    EXPECT_EQ(Str(doc.GetText()), "\t\t\t\t\t<r>\r\n<a>1</a>\r\n<m>x</m>\r\n<b>2</b>\r\n\t\t\t\t\t</r>\r\n");
+    ExpectSameAsReparse(doc, {});
+}
+
+TEST(XmlEdit, RandomEditsMatchAFreshParse) {
+    // Names and values with 0x5C / 0x5B trail bytes, half-width kana and characters that need escaping.
+    const char* names[] = {"a", "pt", "ソース", "ｱｲ", "表", "ーム"};
+    const char* values[] = {"", "x", "a<b&c>", "ソ\\n", "ｶﾅ", "表示]]>", "\"q'"};
+    const char* attributes[] = {"id", "lat", "名前"};
+    for (unsigned seed = 1; seed <= 150; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](auto& table) { return table[rng() % (sizeof table / sizeof table[0])]; };
+        CXmlDocument doc;
+        for (int step = 0; step < 80; ++step) {
+            const unsigned op = rng() % 12;
+            if (op < 7) {
+                doc.SetIndentDepth(static_cast<int>(rng() % 4));
+                const bool child = rng() % 2;
+                const bool done = doc.AppendElement(pick(names), pick(values), child ? XML_INSERT_CHILD : 0);
+                EXPECT_EQ(done, !child || doc.GetCurrent() != 0);
+            } else if (op < 10) {
+                const int record = (rng() % 2 && doc.GetChild()) ? doc.GetChild() : doc.GetCurrent();
+                if (record) {
+                    EXPECT_TRUE(doc.WriteAttribute(record, pick(attributes), pick(values)));
+                }
+            } else if (op == 10) {
+                doc.LeaveElement();
+            } else if (doc.GetChild()) {
+                doc.EnterElement();
+            }
+        }
+        ExpectSameAsReparse(doc, {"id", "lat", "名前"});
+        CXmlDocument parsed;
+        parsed.SetText(doc.GetText());
+        const std::string error = Str(parsed.GetError());
+        EXPECT_TRUE(error.empty() || error == "Root element has sibling") << error;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,333 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/XmlDocument.h"
+#include "xml_test_util.h"
+
+namespace {
+
+struct ParseCase {
+    const char* text;
+    bool ok;
+    const char* error;
+};
+
+TEST(XmlParse, ResultAndReportForEachText) {
+    const ParseCase cases[] = {
+        {"", false, "Empty document"},
+        {"  <!-- only a comment -->\r\n<?xml version='1.0'?>\r\n", false, "No root element"},
+        {"</b>", false, "No root element"},
+        {"<a/><b/>", false, "Root element has sibling"},
+        {"<a><b></a>", false, "End tag 'a' at offset 7 does not match start tag 'b' at offset 3"},
+        {"<a>", false, "Element 'a' at offset 0 not ended"},
+        {"<a>text", false, "Element 'a' at offset 0 not ended"},
+        // b and then a are not ended; b becomes a's sibling, and that report replaces the pass's.
+        {"<a><b><c></c>", false, "Root element has sibling"},
+        {"<a></b></a>", false, "No start tag for end tag 'b' at offset 3"},
+        {"<a x='>' y=\"'>\"/>", true, ""},
+        {"<a x='1'/>", true, ""},
+        {"<a />", true, ""},
+        {"<a/>", true, ""},
+        // An unquoted value keeps its '/': the tag is not closed by it.
+        {"<a x=1/>", false, "Element 'a' at offset 0 not ended"},
+        {"<a/ >", false, "Element 'a' at offset 0 not ended"},
+        {"<a><1/></a>", false, "Incorrect tag name character at offset 3"},
+        {"<a><!-x></a>", false, "Incorrect comment tag at offset 3"},
+        {"<a><![X[]]></a>", false, "Incorrect tag at offset 3"},
+        {"<a><!Q></a>", false, "Incorrect ! tag at offset 3"},
+        {"<a><!-- x", false, "Comment at offset 3 unterminated"},
+        {"<a><![CDATA[x", false, "CDATA Section at offset 3 unterminated"},
+        {"<a><?pi x", false, "Processing instruction at offset 3 unterminated"},
+        {"<a></a", false, "Element end tag at offset 3 unterminated"},
+        {"<a><b x='1", false, "Element tag at offset 3 unterminated"},
+        {"<a><", false, "tag at offset 3 unterminated"},
+        {"<a><!", false, "tag at offset 3 unterminated"},
+        {"<a><!DOCTYPE x", false, "Doctype at offset 3 unterminated"},
+        {"<a><!ENTITY x '>", false, "Doctype at offset 3 unterminated"},
+        {"<!DOCTYPE a [<!ELEMENT a ANY><!-- > --><?p > ?>]><a/>", true, ""},
+        // Inside a document type declaration the report names the last '>' that closed markup.
+        {"<!DOCTYPE a [<!ELEMENT a ANY><1>]><a/>", false, "Incorrect tag name character at offset 28"},
+        {"<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n<a>&lt;<![CDATA[<x>]]></a>\r\n", true, ""},
+        // CP932 names and texts: 0x5C and 0x5B trail bytes and half-width kana.
+        {"<ソース 表='ー'>能</ソース>", true, ""},
+        {"<ｱｲｳ>ｶﾅ</ｱｲｳ>", true, ""},
+        {"<ソ></ソー>", false, "No start tag for end tag 'ソー' at offset 4"},
+        // A CDATA end whose first ']' is the trail byte of "‐" (81 5D) does not end the section.
+        {"<a><![CDATA[‐]>x]]></a>", true, ""},
+    };
+    for (const ParseCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        CXmlDocument doc;
+        EXPECT_EQ(doc.SetText(c.text), c.ok);
+        EXPECT_EQ(Str(doc.GetError()), c.error);
+    }
+}
+
+TEST(XmlParse, NewDocumentIsEmpty) {
+    CXmlDocument doc;
+    EXPECT_EQ(Str(doc.GetError()), "Empty document");
+    EXPECT_EQ(doc.GetRecordCount(), 1);
+    EXPECT_EQ(Str(doc.GetText()), "");
+    EXPECT_EQ(doc.GetIndentDepth(), 0);
+    EXPECT_TRUE(doc.SetText(nullptr) == false);
+}
+
+TEST(XmlParse, RecordsDescribeTheText) {
+    // 0         1         2
+    // 0123456789012345678901234
+    // <r><p a="1">x</p><q/></r>
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><p a=\"1\">x</p><q/></r>"));
+    const std::vector<int> order = DocumentOrder(doc);
+    ASSERT_EQ(order.size(), 3u);
+    EXPECT_EQ(doc.GetRecord(0)->length, 25);
+    EXPECT_EQ(doc.GetRecord(0)->firstChild, order[0]);
+    // Links are given as positions in document order, -1 for none.
+    struct Expected {
+        int start, length, startTag, endTag, depth;
+        bool firstChild;
+        int parent, next, previous;
+    };
+    const Expected expected[] = {
+        {0, 25, 3, 4, 0, true, -1, -1, 0},  // an only child is its own previous sibling
+        {3, 14, 9, 4, 1, true, 0, 2, 2},    // a first child points at the last child
+        {17, 4, 4, 0, 1, false, 0, -1, 1},
+    };
+    auto index = [&](int position) { return position < 0 ? 0 : order[static_cast<size_t>(position)]; };
+    for (size_t i = 0; i < order.size(); ++i) {
+        SCOPED_TRACE(i);
+        const XmlElementRecord* r = doc.GetRecord(order[i]);
+        const Expected& e = expected[i];
+        EXPECT_EQ(r->start, e.start);
+        EXPECT_EQ(r->length, e.length);
+        EXPECT_EQ(r->startTagLength, e.startTag);
+        EXPECT_EQ(r->endTagLength, e.endTag);
+        EXPECT_EQ(r->depth, e.depth);
+        EXPECT_EQ((r->flags & XML_FIRST_CHILD) != 0, e.firstChild);
+        EXPECT_EQ(r->parent, index(e.parent));
+        EXPECT_EQ(r->nextSibling, index(e.next));
+        EXPECT_EQ(r->previousSibling, index(e.previous));
+        EXPECT_EQ(r->indentation, 0);
+    }
+}
+
+TEST(XmlParse, ChildrenOfAnUnendedElementBecomeItsFollowingSiblings) {
+    // <r><a><b/><c/></r>: a is not ended, so b and c follow it under r.
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetText("<r><a><b/><c/></r>"));
+    EXPECT_EQ(Str(doc.GetError()), "End tag 'r' at offset 15 does not match start tag 'a' at offset 3");
+    const int r = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "b", "c"}));
+    EXPECT_TRUE(doc.GetRecord(0)->flags & XML_SUBTREE_BAD);
+    const int a = doc.GetRecord(r)->firstChild;
+    const XmlElementRecord* ra = doc.GetRecord(a);
+    EXPECT_TRUE(ra->flags & XML_NOT_ENDED);
+    EXPECT_EQ(ra->length, ra->startTagLength);
+    EXPECT_EQ(ra->firstChild, 0);
+    const int c = doc.GetRecord(doc.GetRecord(r)->firstChild)->previousSibling;
+    EXPECT_EQ(Str(doc.GetElementName(c)), "c");
+    EXPECT_EQ(doc.GetRecord(r)->length, 18) << "r itself ends properly";
+
+    // A sibling appended under r follows the last of them.
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.AppendElement("d", "", XML_INSERT_CHILD));
+    EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "b", "c", "d"}));
+    EXPECT_EQ(Str(doc.GetText()), "<r><a><b/><c/><d/>\r\n</r>");
+}
+
+TEST(XmlParse, NestedUnendedElementsFlattenInDocumentOrder) {
+    // Each unended element's children follow it, inner ones included, in text order.
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetText("<r><a><x/><b><y/><c><z/></r>"));
+    const int r = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "x", "b", "y", "c", "z"}));
+    for (int e = doc.GetRecord(r)->firstChild; e; e = doc.GetRecord(e)->nextSibling)
+        EXPECT_EQ(doc.GetRecord(e)->parent, r);
+}
+
+TEST(XmlParse, ContentErrorMovesToTheEnclosingElement) {
+    // The stray end tag marks b; b is then closed unended and its mark passes to a.
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetText("<a><b></x></a>"));
+    EXPECT_EQ(Str(doc.GetError()), "No start tag for end tag 'x' at offset 6");
+    const int a = doc.GetRecord(0)->firstChild;
+    const int b = doc.GetRecord(a)->firstChild;
+    EXPECT_TRUE(doc.GetRecord(a)->flags & XML_CONTENT_BAD);
+    EXPECT_FALSE(doc.GetRecord(b)->flags & XML_CONTENT_BAD);
+}
+
+TEST(XmlParse, SecondParseRebuildsAndKeepsThePriorReport) {
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetText("<a>"));
+    // A parse whose error text was not emptied keeps the old report in front.
+    EXPECT_FALSE(doc.Parse());
+    EXPECT_EQ(Str(doc.GetError()), "Element 'a' at offset 0 not ended, Element 'a' at offset 0 not ended");
+
+    // The text is mended in place; the parse succeeds and the old report alone remains.
+    doc.ReplaceRange(2, 0, "/");
+    EXPECT_TRUE(doc.Parse());
+    EXPECT_EQ(Str(doc.GetError()), "Element 'a' at offset 0 not ended, Element 'a' at offset 0 not ended");
+    EXPECT_EQ(doc.GetRecordCount(), 2);
+
+    EXPECT_TRUE(doc.SetText("<r><a/><b/></r>"));
+    EXPECT_EQ(Str(doc.GetError()), "");
+    EXPECT_EQ(doc.GetRecordCount(), 4) << "old records are discarded, not kept beside the new ones";
+}
+
+TEST(XmlParse, LongTagsKeepExactLengths) {
+    // Start tags over 4 MiB and end tags over 1023 bytes keep their lengths, so later offsets stay right.
+    const std::string name(2000, 'n');
+    const std::string attr(5 * 1024 * 1024, 'v');
+    const std::string text = "<r><" + name + " a='" + attr + "'>t</" + name + "><q>after</q></r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(text.c_str()));
+    const int r = doc.GetRecord(0)->firstChild;
+    const int longElement = doc.GetRecord(r)->firstChild;
+    const XmlElementRecord* e = doc.GetRecord(longElement);
+    EXPECT_EQ(e->endTagLength, 2003);
+    EXPECT_EQ(e->startTagLength, static_cast<int>(1 + 2000 + 4 + attr.size() + 2));
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.NextChild("q"));
+    EXPECT_EQ(Str(doc.ReadChildText()), "after");
+    EXPECT_EQ(Str(doc.ReadText(longElement)), "t");
+}
+
+TEST(XmlParse, IndexGrowsAcrossSegments) {
+    // 200 000 elements need four segments of 65536 records; every record stays reachable and in order.
+    std::string text = "<r>";
+    for (int i = 0; i < 200000; ++i) text += "<p>" + std::to_string(i) + "</p>";
+    text += "</r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(text.c_str()));
+    EXPECT_EQ(doc.GetRecordCount(), 200002);
+    ASSERT_TRUE(doc.NextElement("r"));
+    int i = 0;
+    while (doc.NextChild("p")) {
+        if (i % 9973 == 0 || i == 199999) {
+            ASSERT_EQ(Str(doc.ReadChildText()), std::to_string(i));
+        }
+        ++i;
+    }
+    EXPECT_EQ(i, 200000);
+}
+
+TEST(XmlParse, ReserveRecordsFollowsTheGrowthRule) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a/><b/></r>"));
+    // Growing past the first segment copies the records it held.
+    doc.ReserveRecords(300000);
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.NextChild(nullptr));
+    EXPECT_EQ(Str(doc.GetElementName(doc.GetChild())), "a");
+    ASSERT_TRUE(doc.NextChild(nullptr));
+    EXPECT_EQ(Str(doc.GetElementName(doc.GetChild())), "b");
+    ASSERT_TRUE(doc.SetText("<a/>"));
+    EXPECT_EQ(doc.GetRecordCount(), 2);
+    doc.DeleteRecords();
+    EXPECT_FALSE(doc.NextElement(nullptr)) << "navigation without records finds nothing";
+    EXPECT_EQ(doc.GetRecord(0), nullptr);
+    EXPECT_TRUE(doc.Parse());
+}
+
+TEST(XmlScan, TokensAndTheirExtents) {
+    struct TokenCase {
+        const char* text;
+        int kind;
+        int length;
+        int flags;
+        const char* tokenText;
+    };
+    const TokenCase cases[] = {
+        {"", XML_TOKEN_EOF, 0, 0, ""},
+        {" \t\r\n<a>", XML_TOKEN_SPACE, 4, 0, ""},
+        {" \t\r\n", XML_TOKEN_SPACE, 4, 0, ""},
+        {" x y<a>", XML_TOKEN_TEXT, 4, 0, ""},
+        {"text", XML_TOKEN_TEXT, 4, 0, ""},
+        {"<ab c='>'>x", XML_TOKEN_START_TAG, 10, 0, "ab"},
+        {"<ab c=\"1\"/>", XML_TOKEN_START_TAG, 11, XML_TOKEN_EMPTY_ELEMENT, "ab"},
+        {"<_x/>", XML_TOKEN_START_TAG, 5, XML_TOKEN_EMPTY_ELEMENT, "_x"},
+        {"<表示>", XML_TOKEN_START_TAG, 6, 0, "表示"},
+        {"</ab >", XML_TOKEN_END_TAG, 6, 0, ""},
+        {"<![CDATA[a]]>b", XML_TOKEN_CDATA, 13, 0, ""},
+        {"<?xml v?>", XML_TOKEN_PI, 9, 0, "xml"},
+        {"<?>?>", XML_TOKEN_PI, 5, 0, ""},
+        {"<!-- a -- b -->", XML_TOKEN_COMMENT, 15, 0, ""},
+        {"<!ENTITY e '>'>", XML_TOKEN_DECLARATION, 15, 0, ""},
+        // Quotes are not tracked inside a document type declaration.
+        {"<!DOCTYPE d [<!ENTITY e \">\">]>", XML_TOKEN_DECLARATION, 28, 0, ""},
+        {"<!DOCTYPE d [<!ENTITY e 'x'>]>", XML_TOKEN_DECLARATION, 30, 0, ""},
+        {"<1 x><a>", XML_TOKEN_ERROR, 5, 0, "Incorrect tag name character at offset 0"},
+        {"<1 x<a>", XML_TOKEN_ERROR, 4, 0, "Incorrect tag name character at offset 0"},
+        {"<a x='\x83", XML_TOKEN_ERROR, 7, 0, "Element tag at offset 0 unterminated"},
+    };
+    for (const TokenCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlScanState st;
+        st.text = c.text;
+        st.end = static_cast<int>(strlen(c.text));
+        XmlToken tok;
+        EXPECT_EQ(CXmlDocument::ScanToken(st, tok), c.kind);
+        EXPECT_EQ(tok.kind, c.kind);
+        EXPECT_EQ(tok.start, 0);
+        EXPECT_EQ(tok.length, c.length);
+        EXPECT_EQ(st.pos, c.length);
+        EXPECT_EQ(tok.flags, c.flags);
+        EXPECT_EQ(Str(tok.text), c.tokenText);
+    }
+}
+
+TEST(XmlScan, NameMatchRule) {
+    struct MatchCase {
+        const char* scanned;
+        const char* wanted;
+        bool match;
+    };
+    const MatchCase cases[] = {
+        {"point", "point", true},    {"point", "poi", false},     {"poi", "point", false},
+        {"point", "point x", true},  {"point", "point=1", true},  {"point", "point/", true},
+        {"a", "a[2]", true},         {"a", "a]", true},           {"point", "Point", false},
+        {"ソ", "ソ", true},          {"ソ", "ソー", false},       {"ー", "ー", true},
+        // A name cut inside a double-byte character does not match, although ー's trail byte is '['.
+        {"\x81", "ー", false},
+    };
+    for (const MatchCase& c : cases) {
+        SCOPED_TRACE(std::string(c.scanned) + " / " + c.wanted);
+        XmlScanState st;
+        st.text = c.scanned;
+        st.end = static_cast<int>(strlen(c.scanned));
+        st.nameFirst = 0;
+        st.nameLast = st.end - 1;
+        EXPECT_EQ(CXmlDocument::MatchName(st, c.wanted), c.match);
+    }
+}
+
+TEST(XmlScan, ScanNameStopsAtMarkupCharacters) {
+    struct NameCase {
+        const char* text;
+        bool result;
+        const char* name;
+        int pos;
+    };
+    const NameCase cases[] = {
+        {"  abc def", true, "abc", 5}, {"a=b", true, "a", 1},   {"=b", true, "=", 1},
+        {"ソ\\x y", true, "ソ", 2},     {"ソx>", true, "ソx", 3}, {" \t", false, "", 2},
+    };
+    for (const NameCase& c : cases) {
+        SCOPED_TRACE(c.text);
+        XmlScanState st;
+        st.text = c.text;
+        st.end = static_cast<int>(strlen(c.text));
+        EXPECT_EQ(CXmlDocument::ScanName(st), c.result);
+        EXPECT_EQ(Str(CXmlDocument::GetTokenText(st)), c.name);
+        EXPECT_EQ(st.pos, c.pos);
+    }
+    int pos = 0;
+    EXPECT_TRUE(CXmlDocument::SkipSpace(pos, " \r\n\tx"));
+    EXPECT_EQ(pos, 4);
+    pos = 0;
+    EXPECT_FALSE(CXmlDocument::SkipSpace(pos, "  "));
+    EXPECT_EQ(pos, 2);
+}
+
+}  // namespace

@@ -1,0 +1,194 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "xml/XmlDocument.h"
+#include "xml_test_util.h"
+
+namespace {
+
+const char kPoints[] =
+    "<?xml version=\"1.0\" encoding=\"Shift_JIS\"?>\r\n"
+    "<points>\r\n"
+    "\t<point id=\"1\"><name>ソース</name><pointX/></point>\r\n"
+    "\t<poi id=\"2\"/>\r\n"
+    "\t<point id=\"3\"><name>表示</name></point>\r\n"
+    "</points>\r\n";
+
+TEST(XmlNavigate, NextElementFindsTheRootOnce) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(kPoints));
+    EXPECT_FALSE(doc.NextElement("point")) << "the root is the only top-level element";
+    EXPECT_EQ(doc.GetCurrent(), 0);
+    ASSERT_TRUE(doc.NextElement("points"));
+    const int root = doc.GetCurrent();
+    EXPECT_EQ(doc.GetParent(), 0);
+    EXPECT_TRUE(doc.IsCurrentElement());
+    EXPECT_FALSE(doc.NextElement("points"));
+    EXPECT_EQ(doc.GetCurrent(), root) << "a failed search leaves the cursor";
+}
+
+TEST(XmlNavigate, NextChildWalksChildrenByName) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(kPoints));
+    // Without a current element NextChild first takes the root.
+    ASSERT_TRUE(doc.NextChild("point"));
+    const int root = doc.GetCurrent();
+    EXPECT_EQ(Str(doc.GetElementName(root)), "points");
+    EXPECT_EQ(Str(doc.ReadChildAttribute("id")), "1");
+    ASSERT_TRUE(doc.NextChild("point"));
+    EXPECT_EQ(Str(doc.ReadChildAttribute("id")), "3") << "poi is neither point nor a prefix match";
+    const int last = doc.GetChild();
+    EXPECT_FALSE(doc.NextChild("point"));
+    EXPECT_EQ(doc.GetChild(), last);
+    doc.RewindChildren();
+    EXPECT_EQ(doc.GetChild(), 0);
+    ASSERT_TRUE(doc.NextChild("point"));
+    EXPECT_EQ(Str(doc.ReadChildAttribute("id")), "1");
+    ASSERT_TRUE(doc.NextChild(""));
+    EXPECT_EQ(Str(doc.GetElementName(doc.GetChild())), "poi");
+}
+
+TEST(XmlNavigate, EnterAndLeave) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(kPoints));
+    EXPECT_FALSE(doc.EnterElement()) << "no current element";
+    EXPECT_FALSE(doc.LeaveElement()) << "no parent";
+    ASSERT_TRUE(doc.NextChild("point"));
+    const int root = doc.GetCurrent();
+    const int point = doc.GetChild();
+    ASSERT_TRUE(doc.EnterElement());
+    EXPECT_EQ(doc.GetParent(), root);
+    EXPECT_EQ(doc.GetCurrent(), point);
+    EXPECT_EQ(doc.GetChild(), 0);
+    ASSERT_TRUE(doc.NextChild("name"));
+    EXPECT_EQ(Str(doc.ReadChildText()), "ソース");
+    EXPECT_FALSE(doc.NextChild("point")) << "pointX is not point";
+    ASSERT_TRUE(doc.NextChild("pointX"));
+    ASSERT_TRUE(doc.LeaveElement());
+    EXPECT_EQ(doc.GetParent(), 0);
+    EXPECT_EQ(doc.GetCurrent(), root);
+    EXPECT_EQ(doc.GetChild(), point);
+    ASSERT_TRUE(doc.NextChild("point"));
+    EXPECT_EQ(Str(doc.ReadChildAttribute("id")), "3");
+
+    // Entering an element whose child is not chosen leaves no current element.
+    ASSERT_TRUE(doc.EnterElement());
+    ASSERT_TRUE(doc.EnterElement());
+    EXPECT_EQ(doc.GetCurrent(), 0);
+    EXPECT_FALSE(doc.IsCurrentElement());
+}
+
+TEST(XmlNavigate, FindSiblingByName) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a/><ab/><a b='1'/><b/></r>"));
+    const int r = doc.GetRecord(0)->firstChild;
+    const int a1 = doc.FindSibling(r, 0, "a");
+    ASSERT_NE(a1, 0);
+    const int a2 = doc.FindSibling(r, a1, "a");
+    ASSERT_NE(a2, 0);
+    EXPECT_NE(a2, doc.FindSibling(r, a1, "ab"));
+    EXPECT_EQ(doc.FindSibling(r, a2, "a"), 0);
+    EXPECT_EQ(Str(doc.GetElementName(doc.FindSibling(r, a2, nullptr))), "b");
+    EXPECT_EQ(Str(doc.GetElementName(doc.FindSibling(r, 0, "b"))), "b");
+    EXPECT_EQ(Str(doc.GetElementName(0)), "");
+}
+
+TEST(XmlRead, AttributeValues) {
+    struct AttributeCase {
+        const char* name;
+        const char* value;
+    };
+    const char* tag = "<p bare d='x y' e=\"&lt;ソ&amp;\" u=1/c n = 'spaced' l=ー q=\"a'b\" last>t</p>";
+    const AttributeCase cases[] = {
+        {"bare", "bare"},   {"d", "x y"},         {"e", "<ソ&"}, {"u", "1/c"}, {"n", "spaced"},
+        {"l", "ー"},        {"q", "a'b"},         {"last", "last"},
+        {"p", ""},          {"x", ""},            {"da", ""},    {"", ""},
+    };
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(tag));
+    const int p = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(Str(doc.ReadAttribute(p, "d")), "") << "no current element yet";
+    ASSERT_TRUE(doc.NextElement(nullptr));
+    for (const AttributeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(Str(doc.ReadCurrentAttribute(c.name)), c.value);
+    }
+    EXPECT_EQ(Str(doc.ReadAttribute(p, nullptr)), "");
+    EXPECT_EQ(Str(doc.ReadAttribute(0, "d")), "");
+}
+
+TEST(XmlRead, AttributeScanEndsWithTheTag) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a x='1'/><b y='2'>z='3'</b></r>"));
+    ASSERT_TRUE(doc.NextChild("a"));
+    EXPECT_EQ(Str(doc.ReadChildAttribute("y")), "");
+    ASSERT_TRUE(doc.NextChild("b"));
+    EXPECT_EQ(Str(doc.ReadChildAttribute("z")), "") << "text content is not an attribute";
+    EXPECT_EQ(Str(doc.ReadChildAttribute("y")), "2");
+}
+
+TEST(XmlRead, TextContent) {
+    struct TextCase {
+        const char* xml;
+        const char* text;
+    };
+    const TextCase cases[] = {
+        {"<a>plain ソ表 ｶﾅ</a>", "plain ソ表 ｶﾅ"},
+        {"<a> \r\n  padded\t</a>", " \r\n  padded\t"},
+        {"<a>x<b/>y</a>", ""},
+        {"<a/>", ""},
+        {"<a></a>", ""},
+        {"<a>&lt;&#65;&gt;</a>", "<A>"},
+        {"<a>x <![CDATA[<&amp;>]]> y</a>", "x <&amp;> y"},
+        {"<a>x<![CDATA[1]]>\r\n<![CDATA[2]]></a>", "x12"},
+        {"<a>x<!-- c -->y<?p?>z</a>", "xyz"},
+        {"<a><![CDATA[ー]]></a>", "ー"},
+        {"<a><![CDATA[‐]>x]]></a>", "‐]>x"},
+    };
+    for (const TextCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.SetText(c.xml));
+        EXPECT_EQ(Str(doc.ReadText(doc.GetRecord(0)->firstChild)), c.text);
+    }
+    CXmlDocument doc;
+    EXPECT_FALSE(doc.SetText("<a>"));
+    EXPECT_EQ(Str(doc.ReadText(doc.GetRecord(0)->firstChild)), "") << "an element not ended has no content";
+    EXPECT_EQ(Str(doc.ReadText(0)), "");
+    EXPECT_EQ(Str(doc.ReadText(12345)), "") << "an index never handed out";
+}
+
+TEST(XmlRead, UnescapeReferences) {
+    struct UnescapeCase {
+        const char* in;
+        const char* out;
+    };
+    const UnescapeCase cases[] = {
+        {"&lt;&amp;&gt;&apos;&quot;", "<&>'\""},
+        {"&#65;&#x41;", "AA"},
+        {"&#0;", "&#0;"},
+        {"&#65", "&#65"},
+        {"&#6500000;", "&#6500000;"},  // no ';' within 7 characters
+        {"&#x;", "&#x;"},
+        {"&#;", "&#;"},
+        {"&foo;&am", "&foo;&am"},
+        {"&#65x;", "A"},  // the number ends at its digits; the reference at its ';'
+        {"&#12450;&#x30bd;", "アソ"},
+        {"&#xFF71;&#92;", "ｱ\\"},
+        {"&#x10000;", "&#x10000;"},  // beyond U+FFFF
+        {"&#xD800;", "&#xD800;"},    // a lone surrogate
+        {"&#x2603;", "&#x2603;"},    // no CP932 form
+        {"ソ&lt;表", "ソ<表"},
+        {"", ""},
+    };
+    for (const UnescapeCase& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(Str(CXmlDocument::Unescape(c.in, -1)), c.out);
+    }
+    EXPECT_EQ(Str(CXmlDocument::Unescape("&lt;&gt;", 4)), "<");
+    EXPECT_EQ(Str(CXmlDocument::Unescape("&lt", 3)), "&lt") << "a reference cut by the length stays";
+    EXPECT_EQ(Str(CXmlDocument::Unescape(nullptr, -1)), "");
+}
+
+}  // namespace
