@@ -56,7 +56,8 @@ std::string Arg(const char* s) {
 template <int Slot>
 std::string Arg(char* s) {
     // The shortening entries take their input text in the buffer; elsewhere it is output space.
-    if ((Slot == plr::kLimitChars || Slot == plr::kLimitBytes) && s) return "\"" + std::string(s) + "\"";
+    if (!s) return "NULL";
+    if (Slot == plr::kLimitChars || Slot == plr::kLimitBytes) return "\"" + std::string(s) + "\"";
     return "&buffer";
 }
 

@@ -537,8 +537,12 @@ bool ReadPoints(std::istream& in, PointFormat format, PointStore& store, std::st
 bool SavePointsFile(const PointStore& store, const std::string& path, std::string* error) {
     auto format = PointFormatOf(path);
     if (!format) return Fail(error, path + ": not a .csv or .json file");
+    return SavePointsFile(store, path, *format, error);
+}
+
+bool SavePointsFile(const PointStore& store, const std::string& path, PointFormat format, std::string* error) {
     std::ostringstream text;
-    if (!WritePoints(store, *format, text, error)) return false;
+    if (!WritePoints(store, format, text, error)) return false;
     std::string tmp = path + ".tmp";
     {
         std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
@@ -561,10 +565,14 @@ bool SavePointsFile(const PointStore& store, const std::string& path, std::strin
 bool LoadPointsFile(const std::string& path, PointStore& store, std::string* error) {
     auto format = PointFormatOf(path);
     if (!format) return Fail(error, path + ": not a .csv or .json file");
+    return LoadPointsFile(path, *format, store, error);
+}
+
+bool LoadPointsFile(const std::string& path, PointFormat format, PointStore& store, std::string* error) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return Fail(error, path + ": cannot open");
     std::string why;
-    if (!ReadPoints(in, *format, store, &why)) return Fail(error, path + ": " + why);
+    if (!ReadPoints(in, format, store, &why)) return Fail(error, path + ": " + why);
     return true;
 }
 

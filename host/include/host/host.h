@@ -46,7 +46,9 @@ constexpr UINT kImportOpenFlags = 0x0000 | 0x0020 | 0x8000;
 struct CallRecord {
     int entry;          // index into DataPlrFunction's entries
     std::string name;   // the entry's name ("SetPointName")
-    std::string args;   // readable arguments: values behind input pointers, input texts (CP932)
+    // Readable arguments, ", "-separated: the value behind an input pointer, an input text in quotes (CP932),
+    // "&out" for an int the host stores, "&buffer" for a text buffer, "field" for device bytes, NULL.
+    std::string args;
 };
 
 struct ListCounts {
