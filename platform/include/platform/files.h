@@ -1,0 +1,133 @@
+// Files: MFC's CFile with its status and time classes, file attributes and directory creation.
+//
+// Paths are mapped with platform::ToOsPath ('\' separators become '/'). Nothing here throws: where MFC's
+// CFile raises an exception (a failed read, write, seek or close, e.g. a full disk), this CFile records
+// the Windows error code of the first failure, which GetErrorCode() answers (0 while all went well), and
+// sets the thread's last error. Share modes are accepted and not enforced: Linux has no mandatory locks.
+#pragma once
+#include "platform/win_errors.h"
+#include "platform/win_types.h"
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#ifndef _WIN32
+
+typedef long long LONGLONG;
+typedef unsigned long long ULONGLONG;
+
+#ifndef INVALID_FILE_ATTRIBUTES
+#define INVALID_FILE_ATTRIBUTES ((DWORD)-1)
+#endif
+#define FILE_ATTRIBUTE_READONLY 0x00000001
+#define FILE_ATTRIBUTE_DIRECTORY 0x00000010
+#define FILE_ATTRIBUTE_ARCHIVE 0x00000020
+#define FILE_ATTRIBUTE_NORMAL 0x00000080
+
+typedef struct _SECURITY_ATTRIBUTES {
+    DWORD nLength;
+    LPVOID lpSecurityDescriptor;
+    BOOL bInheritHandle;
+} SECURITY_ATTRIBUTES, *PSECURITY_ATTRIBUTES, *LPSECURITY_ATTRIBUTES;
+
+// FILE_ATTRIBUTE_DIRECTORY for a directory; ARCHIVE (plus READONLY without write permission) for a file.
+DWORD GetFileAttributesA(LPCSTR lpFileName);
+// Creates one directory; fails with ERROR_ALREADY_EXISTS or ERROR_PATH_NOT_FOUND as Windows does.
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+
+// A point in time; the getters answer local time.
+class CTime {
+public:
+    CTime() = default;
+    explicit CTime(time_t t) : m_time(t) {}
+    time_t GetTime() const { return m_time; }
+    int GetYear() const;
+    int GetMonth() const;
+    int GetDay() const;
+    int GetHour() const;
+    int GetMinute() const;
+    int GetSecond() const;
+    int GetDayOfWeek() const;  // 1 = Sunday
+    // Local time, milliseconds 0; FALSE when the time cannot be expressed.
+    BOOL GetAsSystemTime(SYSTEMTIME& st) const;
+
+private:
+    bool Local(struct tm& out) const;
+    time_t m_time = 0;
+};
+
+struct CFileStatus {
+    CTime m_ctime;
+    CTime m_mtime;
+    CTime m_atime;
+    ULONGLONG m_size = 0;
+    BYTE m_attribute = 0;
+    char m_szFullName[MAX_PATH] = {};
+};
+
+class CFile {
+public:
+    enum OpenFlags : unsigned {
+        modeRead = 0x00000,
+        modeWrite = 0x00001,
+        modeReadWrite = 0x00002,
+        shareCompat = 0x00000,
+        shareExclusive = 0x00010,
+        shareDenyWrite = 0x00020,
+        shareDenyRead = 0x00030,
+        shareDenyNone = 0x00040,
+        modeNoInherit = 0x00080,
+        modeCreate = 0x01000,
+        modeNoTruncate = 0x02000,
+        typeText = 0x04000,
+        typeBinary = 0x08000,
+        osNoBuffer = 0x10000,
+        osWriteThrough = 0x20000,
+        osRandomAccess = 0x40000,
+        osSequentialScan = 0x80000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+    // What Seek answers when it fails.
+    static constexpr ULONGLONG seekFailed = ~0ULL;
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile();
+
+    // FALSE (and the last error set) when the file cannot be opened; a directory never opens.
+    virtual BOOL Open(LPCSTR lpszFileName, UINT nOpenFlags);
+    // Bytes read: fewer than asked only at the end of the file or on a failure.
+    virtual UINT Read(void* lpBuf, UINT nCount);
+    // Writes everything or records the failure (see GetErrorCode).
+    virtual void Write(const void* lpBuf, UINT nCount);
+    // The new position, or seekFailed (position unchanged) for a position before the start.
+    virtual ULONGLONG Seek(LONGLONG lOff, UINT nFrom);
+    void SeekToBegin() { Seek(0, begin); }
+    ULONGLONG SeekToEnd() { return Seek(0, end); }
+    virtual ULONGLONG GetLength() const;
+    virtual ULONGLONG GetPosition() const;
+    // Writes reach the OS at once (no buffer here); this does not force them to the disk.
+    virtual void Flush();
+    virtual void Close();
+    virtual BOOL GetStatus(CFileStatus& rStatus) const;
+    // The name as passed to Open.
+    LPCSTR GetFilePath() const { return m_strFileName.c_str(); }
+    BOOL IsOpen() const { return m_fd >= 0; }
+    // 0, or the Windows error code of the first failed operation since Open.
+    DWORD GetErrorCode() const { return m_dwError; }
+
+private:
+    void Fail(int err);
+    int m_fd = -1;
+    std::string m_strFileName;
+    DWORD m_dwError = 0;
+};
+
+#endif  // _WIN32
+
+namespace platform {
+// fopen for a plug-in path (mapped with ToOsPath); NULL for a directory.
+std::FILE* FOpen(const char* path, const char* mode);
+}  // namespace platform

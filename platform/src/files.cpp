@@ -1,0 +1,256 @@
+#include "platform/files.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "platform/paths.h"
+
+namespace {
+
+bool IsDirectoryFd(int fd) {
+    struct stat st;
+    return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// ENOENT splits as on Windows: a missing folder on the way is ERROR_PATH_NOT_FOUND.
+DWORD ErrorForPath(const std::string& osPath, int err) {
+    if (err != ENOENT) return platform::ErrorFromErrno(err);
+    size_t slash = osPath.find_last_of('/');
+    if (slash == std::string::npos || slash == 0) return ERROR_FILE_NOT_FOUND;
+    struct stat st;
+    std::string parent = osPath.substr(0, slash);
+    return stat(parent.c_str(), &st) == 0 && S_ISDIR(st.st_mode) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+}
+
+BOOL FailFor(const std::string& osPath, int err) {
+    SetLastError(ErrorForPath(osPath, err));
+    return FALSE;
+}
+
+}  // namespace
+
+DWORD GetFileAttributesA(LPCSTR lpFileName) {
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    struct stat st;
+    std::string osPath = platform::ToOsPath(lpFileName);
+    if (stat(osPath.c_str(), &st) != 0) {
+        FailFor(osPath, errno);
+        return INVALID_FILE_ATTRIBUTES;
+    }
+    if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+    DWORD attributes = FILE_ATTRIBUTE_ARCHIVE;
+    if (!(st.st_mode & S_IWUSR)) attributes |= FILE_ATTRIBUTE_READONLY;
+    return attributes;
+}
+
+BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
+    if (!lpPathName || !*lpPathName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    if (mkdir(platform::ToOsPath(lpPathName).c_str(), 0777) == 0) return TRUE;
+    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+    return FALSE;
+}
+
+bool CTime::Local(struct tm& out) const { return localtime_r(&m_time, &out) != nullptr; }
+
+#define PLATFORM_CTIME_GETTER(name, expr) \
+    int CTime::name() const {             \
+        struct tm t;                      \
+        return Local(t) ? (expr) : 0;     \
+    }
+PLATFORM_CTIME_GETTER(GetYear, t.tm_year + 1900)
+PLATFORM_CTIME_GETTER(GetMonth, t.tm_mon + 1)
+PLATFORM_CTIME_GETTER(GetDay, t.tm_mday)
+PLATFORM_CTIME_GETTER(GetHour, t.tm_hour)
+PLATFORM_CTIME_GETTER(GetMinute, t.tm_min)
+PLATFORM_CTIME_GETTER(GetSecond, t.tm_sec)
+PLATFORM_CTIME_GETTER(GetDayOfWeek, t.tm_wday + 1)
+#undef PLATFORM_CTIME_GETTER
+
+BOOL CTime::GetAsSystemTime(SYSTEMTIME& st) const {
+    struct tm t;
+    if (!Local(t) || t.tm_year + 1900 < 1601 || t.tm_year + 1900 > 30827) return FALSE;
+    st.wYear = static_cast<WORD>(t.tm_year + 1900);
+    st.wMonth = static_cast<WORD>(t.tm_mon + 1);
+    st.wDayOfWeek = static_cast<WORD>(t.tm_wday);
+    st.wDay = static_cast<WORD>(t.tm_mday);
+    st.wHour = static_cast<WORD>(t.tm_hour);
+    st.wMinute = static_cast<WORD>(t.tm_min);
+    st.wSecond = static_cast<WORD>(t.tm_sec);
+    st.wMilliseconds = 0;
+    return TRUE;
+}
+
+CFile::~CFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void CFile::Fail(int err) {
+    DWORD code = platform::ErrorFromErrno(err);
+    if (m_dwError == 0) m_dwError = code;
+    SetLastError(code);
+}
+
+BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
+    if (m_fd >= 0) Close();
+    m_dwError = 0;
+    m_strFileName.clear();
+    if (!lpszFileName || !*lpszFileName) {
+        SetLastError(ERROR_INVALID_NAME);
+        return FALSE;
+    }
+    int flags = O_CLOEXEC;
+    switch (nOpenFlags & 3) {
+    case modeRead: flags |= O_RDONLY; break;
+    case modeWrite: flags |= O_WRONLY; break;
+    case modeReadWrite: flags |= O_RDWR; break;
+    default: SetLastError(ERROR_INVALID_PARAMETER); return FALSE;
+    }
+    if (nOpenFlags & modeCreate) {
+        flags |= O_CREAT;
+        if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
+    }
+    std::string osPath = platform::ToOsPath(lpszFileName);
+    int fd;
+    do {
+        fd = ::open(osPath.c_str(), flags, 0666);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return FailFor(osPath, errno);
+    if (IsDirectoryFd(fd)) {
+        ::close(fd);
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    m_fd = fd;
+    m_strFileName = lpszFileName;
+    return TRUE;
+}
+
+UINT CFile::Read(void* lpBuf, UINT nCount) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return 0;
+    }
+    auto* out = static_cast<char*>(lpBuf);
+    UINT done = 0;
+    while (done < nCount) {
+        ssize_t got = ::read(m_fd, out + done, nCount - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno == EBADF ? EACCES : errno);  // open, but not for reading
+            break;
+        }
+        if (got == 0) break;
+        done += static_cast<UINT>(got);
+    }
+    return done;
+}
+
+void CFile::Write(const void* lpBuf, UINT nCount) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return;
+    }
+    const auto* in = static_cast<const char*>(lpBuf);
+    UINT done = 0;
+    while (done < nCount) {
+        ssize_t put = ::write(m_fd, in + done, nCount - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            Fail(errno == EBADF ? EACCES : errno);  // open, but not for writing
+            return;
+        }
+        if (put == 0) {
+            Fail(ENOSPC);
+            return;
+        }
+        done += static_cast<UINT>(put);
+    }
+}
+
+ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
+    if (m_fd < 0) {
+        Fail(EBADF);
+        return seekFailed;
+    }
+    int whence = nFrom == begin ? SEEK_SET : nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : -1;
+    if (whence < 0) {
+        Fail(EINVAL);
+        return seekFailed;
+    }
+    off_t pos = ::lseek(m_fd, static_cast<off_t>(lOff), whence);
+    if (pos < 0) {
+        if (errno == EINVAL) {
+            if (m_dwError == 0) m_dwError = ERROR_NEGATIVE_SEEK;
+            SetLastError(ERROR_NEGATIVE_SEEK);
+        } else {
+            Fail(errno);
+        }
+        return seekFailed;
+    }
+    return static_cast<ULONGLONG>(pos);
+}
+
+ULONGLONG CFile::GetLength() const {
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0) return 0;
+    return static_cast<ULONGLONG>(st.st_size);
+}
+
+ULONGLONG CFile::GetPosition() const {
+    if (m_fd < 0) return 0;
+    off_t pos = ::lseek(m_fd, 0, SEEK_CUR);
+    return pos < 0 ? 0 : static_cast<ULONGLONG>(pos);
+}
+
+void CFile::Flush() {
+    if (m_fd < 0) Fail(EBADF);
+}
+
+void CFile::Close() {
+    if (m_fd < 0) return;
+    int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+}
+
+BOOL CFile::GetStatus(CFileStatus& rStatus) const {
+    struct stat st;
+    if (m_fd < 0 || fstat(m_fd, &st) != 0) {
+        SetLastError(ERROR_INVALID_HANDLE);
+        return FALSE;
+    }
+    rStatus.m_ctime = CTime(st.st_ctime);
+    rStatus.m_mtime = CTime(st.st_mtime);
+    rStatus.m_atime = CTime(st.st_atime);
+    rStatus.m_size = static_cast<ULONGLONG>(st.st_size);
+    rStatus.m_attribute = (st.st_mode & S_IWUSR) ? 0 : FILE_ATTRIBUTE_READONLY;
+    size_t len = m_strFileName.size() < MAX_PATH - 1 ? m_strFileName.size() : MAX_PATH - 1;
+    std::memcpy(rStatus.m_szFullName, m_strFileName.data(), len);
+    rStatus.m_szFullName[len] = '\0';
+    return TRUE;
+}
+
+namespace platform {
+
+std::FILE* FOpen(const char* path, const char* mode) {
+    if (!path || !mode) return nullptr;
+    std::FILE* f = std::fopen(ToOsPath(path).c_str(), mode);
+    if (f && IsDirectoryFd(fileno(f))) {
+        std::fclose(f);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return f;
+}
+
+}  // namespace platform

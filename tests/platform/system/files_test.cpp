@@ -1,0 +1,202 @@
+#include "platform/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+class FilesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char tmpl[] = "/tmp/p2files.XXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        dir = tmpl;
+    }
+    void TearDown() override { std::filesystem::remove_all(dir); }
+
+    std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    void Put(const std::string& path, const std::string& bytes) {
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+
+    std::string dir;
+};
+
+TEST_F(FilesTest, WriteThenReadBackWithSeeks) {
+    const std::string path = dir + "/a.bin";
+    const std::string bytes("ab\0\xff\x83\x5c" "cdef", 10);
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        f.Write(bytes.data(), static_cast<UINT>(bytes.size()));
+        EXPECT_EQ(f.GetErrorCode(), 0u);
+        EXPECT_STREQ(f.GetFilePath(), path.c_str());
+    }  // the destructor closes
+    EXPECT_EQ(Slurp(path), bytes);
+
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead | CFile::shareDenyWrite | CFile::typeBinary));
+    EXPECT_EQ(f.GetLength(), bytes.size());
+    char buf[16] = {};
+    EXPECT_EQ(f.Read(buf, 4), 4u);
+    EXPECT_EQ(std::string(buf, 4), bytes.substr(0, 4));
+    EXPECT_EQ(f.GetPosition(), 4u);
+    EXPECT_EQ(f.Seek(-2, CFile::end), bytes.size() - 2);
+    EXPECT_EQ(f.Read(buf, 16), 2u);  // short only at the end
+    EXPECT_EQ(std::string(buf, 2), "ef");
+    EXPECT_EQ(f.Read(buf, 16), 0u);
+    f.SeekToBegin();
+    EXPECT_EQ(f.Seek(3, CFile::current), 3u);
+    EXPECT_EQ(f.SeekToEnd(), bytes.size());
+    EXPECT_EQ(f.GetErrorCode(), 0u);
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+}
+
+TEST_F(FilesTest, CreateTruncatesUnlessNoTruncate) {
+    const std::string path = dir + "/t.txt";
+    Put(path, "0123456789");
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeNoTruncate | CFile::modeReadWrite));
+        EXPECT_EQ(f.GetLength(), 10u);
+        f.Write("AB", 2);
+    }
+    EXPECT_EQ(Slurp(path), "AB23456789");
+    {
+        CFile f;
+        ASSERT_TRUE(f.Open(path.c_str(), 0x1001));  // create | write, as the writers pass it
+        f.Write("x", 1);
+    }
+    EXPECT_EQ(Slurp(path), "x");
+}
+
+TEST_F(FilesTest, OpenFailuresAnswerFalseWithTheReason) {
+    std::filesystem::create_directory(dir + "/sub");
+    struct {
+        std::string path;
+        UINT flags;
+        DWORD error;
+    } cases[] = {
+        {dir + "/missing.bin", CFile::modeRead, ERROR_FILE_NOT_FOUND},
+        {dir + "/missing.bin", CFile::modeWrite, ERROR_FILE_NOT_FOUND},
+        {dir + "/nodir/x.bin", CFile::modeCreate | CFile::modeWrite, ERROR_PATH_NOT_FOUND},
+        {dir + "/sub", CFile::modeRead, ERROR_ACCESS_DENIED},
+        {dir + "/sub\\", CFile::modeRead, ERROR_ACCESS_DENIED},
+        {"", CFile::modeRead, ERROR_INVALID_NAME},
+        {dir + "/x.bin", 3, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& c : cases) {
+        CFile f;
+        SetLastError(0);
+        EXPECT_FALSE(f.Open(c.path.c_str(), c.flags)) << c.path;
+        EXPECT_EQ(GetLastError(), c.error) << c.path;
+        EXPECT_FALSE(f.IsOpen());
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir + "/missing.bin"));
+}
+
+TEST_F(FilesTest, BackslashSeparatorsReachTheRightFile) {
+    std::filesystem::create_directory(dir + "/sub");
+    std::string winPath = dir + "\\sub\\表.txt";  // 表 = 95 5C: its trail byte is no separator
+    CFile f;
+    ASSERT_TRUE(f.Open(winPath.c_str(), CFile::modeCreate | CFile::modeWrite));
+    f.Write("hi", 2);
+    f.Close();
+    EXPECT_EQ(Slurp(dir + "/sub/\x95\x5c.txt"), "hi");
+    std::FILE* fp = platform::FOpen(winPath.c_str(), "rb");
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
+    EXPECT_EQ(platform::FOpen((dir + "\\sub").c_str(), "rb"), nullptr);
+}
+
+TEST_F(FilesTest, FailedWriteAndSeekAreReportedNotThrown) {
+    CFile full;
+    ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
+    full.Write("data", 4);
+    EXPECT_EQ(full.GetErrorCode(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+
+    const std::string path = dir + "/s.bin";
+    Put(path, "abc");
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+    f.Seek(2, CFile::begin);
+    EXPECT_EQ(f.Seek(-5, CFile::current), CFile::seekFailed);
+    EXPECT_EQ(f.GetPosition(), 2u);
+    EXPECT_EQ(f.GetErrorCode(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));
+    // A write to a file opened for reading fails the same way.
+    f.Write("x", 1);
+    EXPECT_EQ(f.GetErrorCode(), static_cast<DWORD>(ERROR_NEGATIVE_SEEK));  // the first failure stays
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    f.Close();
+    EXPECT_EQ(f.Read(nullptr, 0), 0u);
+}
+
+TEST_F(FilesTest, StatusGivesTheLastWriteTimeAsLocalTime) {
+    const char* oldTz = std::getenv("TZ");
+    std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    const std::string path = dir + "/m.bin";
+    Put(path, "12345");
+    struct utimbuf times = {1262304000, 1262304000};  // 2010-01-01 00:00:00 UTC
+    ASSERT_EQ(utime(path.c_str(), &times), 0);
+
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+    CFileStatus status;
+    ASSERT_TRUE(f.GetStatus(status));
+    EXPECT_EQ(status.m_size, 5u);
+    SYSTEMTIME st;
+    ASSERT_TRUE(status.m_mtime.GetAsSystemTime(st));
+    EXPECT_EQ(st.wYear, 2010);
+    EXPECT_EQ(st.wMonth, 1);
+    EXPECT_EQ(st.wDay, 1);
+    EXPECT_EQ(st.wHour, 9);
+    EXPECT_EQ(st.wMinute, 0);
+    EXPECT_EQ(st.wSecond, 0);
+    EXPECT_EQ(st.wMilliseconds, 0);
+    EXPECT_EQ(st.wDayOfWeek, 5);  // Friday
+    EXPECT_EQ(status.m_mtime.GetHour(), 9);
+
+    if (oldTz) setenv("TZ", savedTz.c_str(), 1);
+    else unsetenv("TZ");
+    tzset();
+}
+
+TEST_F(FilesTest, AttributesAndDirectoryCreation) {
+    const std::string file = dir + "/f.txt";
+    Put(file, "x");
+    EXPECT_EQ(GetFileAttributesA((dir + "\\").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    DWORD attributes = GetFileAttributesA(file.c_str());
+    EXPECT_NE(attributes, INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(attributes & FILE_ATTRIBUTE_DIRECTORY, 0u);
+    EXPECT_EQ(GetFileAttributesA((file + "\\").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((dir + "/none").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+
+    // ソ = 83 5C: one directory named by both bytes, not a directory "\x83" with a child.
+    const std::string made = dir + "\\ソ";
+    EXPECT_TRUE(CreateDirectoryA(made.c_str(), nullptr));
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/\x83\x5c"));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/\x83"));
+    EXPECT_FALSE(CreateDirectoryA(made.c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+    EXPECT_FALSE(CreateDirectoryA((dir + "\\a\\b").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_TRUE(CreateDirectoryA((made + "\\DETAIL\\").c_str(), nullptr));
+    EXPECT_EQ(GetFileAttributesA((made + "\\DETAIL").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+}
+
+}  // namespace
