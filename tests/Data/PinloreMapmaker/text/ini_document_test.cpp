@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,25 @@ TEST(IniDocument, LoadAndSaveFailures) {
     EXPECT_FALSE(doc.SaveFile(dir.Path("no/such/dir.ini").c_str()));
     // A write that fails after the file was created is a failure too.
     EXPECT_FALSE(doc.SaveFile("/dev/full"));
+}
+
+// Hostile bytes, plain or behind a valid marker block: every file loads, saves and loads again, and the
+// sanitizer build sees no read past a buffer (lone lead bytes at line ends, brackets, quotes, NULs).
+TEST(IniDocument, ArbitraryBytesLoad) {
+    std::string alphabet = "[]=;/\"\\ \r\nabc\x81\x5B\x5D\x83\x5C\xE0\xFC\xFE";
+    alphabet += '\0';
+    std::mt19937 random(7);
+    TempDir dir;
+    for (int round = 0; round < 100; ++round) {
+        std::string bytes(random() % 3000, ' ');
+        for (char& c : bytes) c = alphabet[random() % alphabet.size()];
+        if (round % 2) bytes = Encrypt(bytes);
+        CIniDocument doc;
+        ASSERT_TRUE(doc.LoadFile(dir.Write("r.ini", bytes).c_str())) << round;
+        ASSERT_TRUE(doc.SaveFile(dir.Path("s.ini").c_str())) << round;
+        CIniDocument again;
+        ASSERT_TRUE(again.LoadFile(dir.Path("s.ini").c_str())) << round;
+    }
 }
 
 TEST(IniDocument, EditingAndLookups) {
