@@ -15,3 +15,17 @@ inline int CharLen(const char* text, int pos, int end) {
 inline bool IsLead(char c) { return cp932::IsLeadByte(static_cast<unsigned char>(c)); }
 
 }  // namespace xml_chars
+
+struct XmlScanState;
+struct XmlToken;
+
+namespace xml_scan {
+
+// ScanToken; copyName false leaves a start tag's or processing instruction's name as a range in the text.
+int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
+
+// The name-match rule on byte ranges: the wanted name's first n bytes are the name, ending on a character
+// boundary, and the wanted name ends there or goes on with one of " =/[]".
+bool MatchName(const char* name, int n, const char* wanted, int wantedLength);
+
+}  // namespace xml_scan

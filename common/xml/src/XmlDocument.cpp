@@ -1,13 +1,22 @@
 // The document object, its segmented record index and the one-pass element parser.
-#include <cstring>
+#include <cstdlib>
+#include <new>
 
+#include "XmlChars.h"
 #include "xml/XmlDocument.h"
 
 namespace {
 
 constexpr int kSegmentRecords = 0x10000;
 
-XmlElementRecord* AllocSegment(int count) { return new XmlElementRecord[static_cast<size_t>(count)](); }
+// Records are plain data: segments live in malloc'd blocks so that a growing segment can be realloc'd,
+// which moves a large block's pages instead of copying them. A record is cleared when it is handed out,
+// so pages that are never used are never touched.
+XmlElementRecord* ResizeSegment(XmlElementRecord* segment, int count) {
+    void* p = std::realloc(segment, sizeof(XmlElementRecord) * static_cast<size_t>(count));
+    if (!p) throw std::bad_alloc();
+    return static_cast<XmlElementRecord*>(p);
+}
 
 }  // namespace
 
@@ -16,7 +25,7 @@ CXmlDocument::CXmlDocument() { Parse(); }
 CXmlDocument::~CXmlDocument() { DeleteRecords(); }
 
 void CXmlDocument::DeleteRecords() {
-    for (XmlElementRecord* segment : m_segments) delete[] segment;
+    for (XmlElementRecord* segment : m_segments) std::free(segment);
     m_segments.clear();
     m_segments.shrink_to_fit();
     m_nCapacity = 0;
@@ -54,22 +63,10 @@ bool CXmlDocument::ReserveRecords(int count) {
         n = static_cast<long long>(h + 2) * kSegmentRecords;
     }
     if (static_cast<int>(m_segments.size()) <= d) m_segments.resize(static_cast<size_t>(2 * d + 4), nullptr);
-    const int heldInH = m_nCapacity - h * kSegmentRecords;  // records segment h holds now
-    if (d > h && (m_nCapacity == 0 || heldInH < kSegmentRecords)) {
-        XmlElementRecord* full = AllocSegment(kSegmentRecords);
-        if (m_segments[h]) {
-            std::memcpy(full, m_segments[h], sizeof(XmlElementRecord) * static_cast<size_t>(heldInH));
-            delete[] m_segments[h];
-        }
-        m_segments[h] = full;
-    }
+    if (d > h && (m_nCapacity == 0 || m_nCapacity - h * kSegmentRecords < kSegmentRecords))
+        m_segments[h] = ResizeSegment(m_segments[h], kSegmentRecords);
     const int size = static_cast<int>(n - static_cast<long long>(d) * kSegmentRecords);
-    XmlElementRecord* segment = AllocSegment(size);
-    if (d == h && m_segments[h]) {
-        std::memcpy(segment, m_segments[h], sizeof(XmlElementRecord) * static_cast<size_t>(heldInH));
-        delete[] m_segments[h];
-    }
-    m_segments[d] = segment;
+    m_segments[d] = ResizeSegment(d == h ? m_segments[h] : nullptr, size);
     m_nCapacity = static_cast<int>(n);
     return true;
 }
@@ -170,7 +167,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     for (;;) {
         if (open == static_cast<int>(stack.size())) stack.resize(2 * stack.size() + 6);
         XmlToken& tok = stack[static_cast<size_t>(open)];
-        switch (ScanToken(st, tok)) {
+        switch (xml_scan::ScanToken(st, tok, false)) {
         case XML_TOKEN_START_TAG: {
             const int n = NewRecord();
             if (!first) first = n;
@@ -190,7 +187,10 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         case XML_TOKEN_END_TAG: {
             int k = open - 1;
             int e = cur;
-            while (k >= 0 && !MatchName(st, stack[static_cast<size_t>(k)].text)) {
+            const char* endName = st.text + st.nameFirst;
+            const int endLength = st.nameLast - st.nameFirst + 1;
+            while (k >= 0 && !xml_scan::MatchName(endName, endLength, st.text + stack[static_cast<size_t>(k)].nameFirst,
+                                                  stack[static_cast<size_t>(k)].nameLength)) {
                 --k;
                 e = Rec(e).parent;
             }
@@ -209,7 +209,8 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
                 if (m_strError.IsEmpty())
                     m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                      GetTokenText(st).GetString(), tok.start + 1, inner.text.GetString(),
+                                      GetTokenText(st).GetString(), tok.start + 1,
+                                      CString(st.text + inner.nameFirst, inner.nameLength).GetString(),
                                       Rec(cur).start);
                 Rec(top).flags |= XML_SUBTREE_BAD;
                 m_scratch.clear();
@@ -227,9 +228,11 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             break;
         case XML_TOKEN_EOF:
             if (open > 0) {
+                const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
                 if (m_strError.IsEmpty())
                     m_strError.Format("Element '%s' at offset %d not ended",
-                                      stack[static_cast<size_t>(open - 1)].text.GetString(), Rec(cur).start);
+                                      CString(st.text + inner.nameFirst, inner.nameLength).GetString(),
+                                      Rec(cur).start);
                 Rec(top).flags |= XML_SUBTREE_BAD;
                 m_scratch.clear();
                 for (int x = cur; x != top; x = Rec(x).parent) m_scratch.push_back(x);

@@ -235,7 +235,7 @@ CString CXmlDocument::ReadText(int record) const {
     st.end = end;
     XmlToken tok;
     for (;;) {
-        const int kind = ScanToken(st, tok);
+        const int kind = xml_scan::ScanToken(st, tok, false);
         if (kind == XML_TOKEN_EOF) break;
         if (kind == XML_TOKEN_TEXT) {
             result += Unescape(s + tok.start, tok.length);

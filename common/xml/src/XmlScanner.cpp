@@ -151,11 +151,10 @@ bool StartsTag(char c) {
     return (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b > 0x60;
 }
 
-void CopyName(XmlToken& t, const char* s, int first, int end) {
-    const int n = end - first;
-    char* buf = t.text.GetBuffer(n);
-    std::memcpy(buf, s + first, static_cast<size_t>(n));
-    t.text.ReleaseBuffer(n);
+void SetName(XmlToken& t, const char* s, int first, int end, bool copy) {
+    t.nameFirst = first;
+    t.nameLength = end - first;
+    if (copy) t.text = CString(s + first, end - first);
 }
 
 // Markup inside a document type declaration is skipped as a unit; the declaration ends at the first
@@ -208,7 +207,9 @@ int ScanDoctype(XmlScanState& st, XmlToken& t) {
 
 }  // namespace
 
-int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) {
+int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) { return xml_scan::ScanToken(st, t, true); }
+
+int xml_scan::ScanToken(XmlScanState& st, XmlToken& t, bool copyName) {
     const char* s = st.text;
     const int end = st.end;
     const int p = st.pos;
@@ -239,7 +240,7 @@ int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) {
         bool closed = false;
         const int after = StartTagEnd(s, nameEnd, end, closed);
         if (after < 0) return Unterminated(st, t, "Element tag");
-        CopyName(t, s, p + 1, nameEnd);
+        SetName(t, s, p + 1, nameEnd, copyName);
         if (closed) t.flags |= XML_TOKEN_EMPTY_ELEMENT;
         return EndWith(st, t, XML_TOKEN_START_TAG, after);
     }
@@ -248,7 +249,7 @@ int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) {
         while (q < end && !At(kScanNameStop, s[q])) q += CharLen(s, q, end);
         const int after = DelimitedEnd(s, p + 2, end, "?");
         if (after < 0) return Unterminated(st, t, "Processing instruction");
-        CopyName(t, s, p + 2, q);
+        SetName(t, s, p + 2, q, copyName);
         return EndWith(st, t, XML_TOKEN_PI, after);
     }
     if (c != '!') return Incorrect(st, t, "tag name character", p, p + 1);
@@ -319,15 +320,16 @@ CString CXmlDocument::GetTokenText(const XmlScanState& st) {
 bool CXmlDocument::MatchName(const XmlScanState& st, const char* wanted) {
     if (!wanted) return false;
     const int n = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
-    const char* name = st.text + st.nameFirst;
-    // Compare whole characters, so a name cut inside a double-byte character never matches.
+    return xml_scan::MatchName(st.text + st.nameFirst, n, wanted, static_cast<int>(std::strlen(wanted)));
+}
+
+bool xml_scan::MatchName(const char* name, int n, const char* wanted, int wantedLength) {
+    if (wantedLength < n || std::memcmp(name, wanted, static_cast<size_t>(n)) != 0) return false;
+    if (wantedLength == n) return true;
+    // Whole characters only: a name cut inside a double-byte character does not match.
     int i = 0;
-    while (i < n) {
-        if (wanted[i] == '\0') return false;
-        const int len = IsLead(wanted[i]) && wanted[i + 1] != '\0' ? 2 : 1;
-        if (i + len > n || std::memcmp(wanted + i, name + i, static_cast<size_t>(len)) != 0) return false;
-        i += len;
-    }
+    while (i < n) i += IsLead(wanted[i]) && i + 1 < wantedLength ? 2 : 1;
+    if (i != n) return false;
     const char c = wanted[n];
-    return c == '\0' || c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
+    return c == ' ' || c == '=' || c == '/' || c == '[' || c == ']';
 }

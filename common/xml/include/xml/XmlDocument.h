@@ -67,6 +67,8 @@ struct XmlToken {
     int length = 0;
     int flags = 0;
     CString text;  // tag name of a start tag or processing instruction; report of an erroneous token
+    int nameFirst = 0;   // where that name stands in the scanned text
+    int nameLength = 0;
 };
 
 // Scanner position. The explicit end keeps every scanner inside the text it was given.
