@@ -326,7 +326,12 @@ void CString::FormatV(const char* pszFormat, va_list args) {
     m_s.swap(out);
 }
 
-void CString::AppendFormatV(const char* pszFormat, va_list args) { AppendV(m_s, pszFormat, args); }
+void CString::AppendFormatV(const char* pszFormat, va_list args) {
+    // Formatted aside first: an argument may point into this string's own buffer.
+    std::string out;
+    AppendV(out, pszFormat, args);
+    m_s += out;
+}
 
 void CString::Format(const char* pszFormat, ...) {
     va_list args;

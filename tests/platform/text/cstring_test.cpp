@@ -249,6 +249,13 @@ TEST(CStringFormat, PrintfStyle) {
     EXPECT_EQ(Bytes(s), "<" + big + ">");
     s.AppendFormat("%s", big.c_str());
     EXPECT_EQ(s.GetLength(), 2002);
+
+    // The string's own text as an argument, also when the result outgrows its buffer.
+    CString self(big.c_str());
+    self.AppendFormat("%s", static_cast<LPCTSTR>(self));
+    EXPECT_EQ(Bytes(self), big + big);
+    self.Format("[%s]", static_cast<LPCTSTR>(self));
+    EXPECT_EQ(Bytes(self), "[" + big + big + "]");
 }
 
 TEST(CStringBasics, ConstructionAccessAndConcatenation) {

@@ -100,6 +100,13 @@ TEST(Snprintf, FormatsAndReportsTheFullLength) {
     EXPECT_EQ(std::string(small), "123");
 }
 
+}  // namespace
+
+// glibc's newlocale keeps the LOCPATH list it parses (once per call); that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\nleak:__argz_create_sep\n"; }
+
+namespace {
+
 // A thread locale whose decimal point is ',' must change nothing. Such a locale is compiled for the
 // test with localedef when the machine has the locale sources; otherwise the test is skipped.
 class CommaLocale : public ::testing::Test {
