@@ -1,0 +1,170 @@
+#include <algorithm>
+#include <cctype>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+
+#include "host/point_io.h"
+#include "pinhost.h"
+#include "platform/registry.h"
+
+namespace fs = std::filesystem;
+using pinlore::host::Host;
+using pinlore::host::Plugin;
+
+namespace pinhost {
+namespace {
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+bool LooksLikePath(const std::string& s) {
+    return s.find('/') != std::string::npos || (s.size() > 3 && s.compare(s.size() - 3, 3, ".so") == 0);
+}
+
+}  // namespace
+
+Context::~Context() { UnloadPlugins(); }
+
+Host& Context::Host() {
+    if (!host_) host_ = std::make_unique<pinlore::host::Host>();
+    return *host_;
+}
+
+void Context::UnloadPlugins() {
+    while (!plugins_.empty()) plugins_.pop_back();
+}
+
+Plugin* Context::Plugin(const std::string& name_or_path, bool initialize, std::string* error) {
+    std::string path;
+    if (LooksLikePath(name_or_path)) {
+        path = name_or_path;
+    } else {
+        std::vector<std::string> files = FindPluginFiles(plugin_dir);
+        for (const std::string& f : files)
+            if (Lower(fs::path(f).stem().string()) == Lower(name_or_path)) path = f;
+        if (path.empty()) {
+            // Not a file name: try the display names.
+            auto wanted = pinlore::host::Utf8ToCp932(name_or_path);
+            for (const std::string& f : files) {
+                auto p = pinlore::host::Plugin::Load(f, nullptr);
+                if (p && wanted && Lower(p->ReadIdentity().display_name) == Lower(*wanted)) {
+                    path = f;
+                    break;
+                }
+            }
+        }
+        if (path.empty()) {
+            *error = "no plug-in \"" + name_or_path + "\" in " + (plugin_dir.empty() ? "(no folder)" : plugin_dir);
+            return nullptr;
+        }
+    }
+    pinlore::host::Plugin* plugin = nullptr;
+    for (auto& p : plugins_)
+        if (fs::weakly_canonical(p->Path()) == fs::weakly_canonical(path)) plugin = p.get();
+    if (!plugin) {
+        if (initialize) Host();  // the host outlives every plug-in
+        auto loaded = pinlore::host::Plugin::Load(path, error);
+        if (!loaded) return nullptr;
+        plugins_.push_back(std::move(loaded));
+        plugin = plugins_.back().get();
+    }
+    if (initialize) {
+        if (!LoadRegistry(error)) return nullptr;
+        plugin->Initialize(Host().Table());
+    }
+    return plugin;
+}
+
+bool Context::LoadRegistry(std::string* error) {
+    if (registry_at_load_) return true;
+    if (fs::exists(registry_file) && !platform::RegistryLoad(registry_file.c_str())) {
+        *error = "cannot read the registry file " + registry_file;
+        return false;
+    }
+    std::string text;
+    platform::RegistryToText(text);
+    registry_at_load_ = text;
+    return true;
+}
+
+bool Context::SaveRegistryIfChanged(std::string* error) {
+    if (!registry_at_load_) return true;
+    std::string text;
+    if (!platform::RegistryToText(text)) {
+        *error = "the registry holds a name the registry file cannot carry";
+        return false;
+    }
+    if (text == *registry_at_load_) return true;
+    std::error_code ec;
+    fs::path parent = fs::path(registry_file).parent_path();
+    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!platform::RegistrySave(registry_file.c_str())) {
+        *error = "cannot write the registry file " + registry_file;
+        return false;
+    }
+    return true;
+}
+
+std::vector<std::string> FindPluginFiles(const std::string& dir) {
+    std::vector<std::string> found;
+    std::error_code ec;
+    if (dir.empty() || !fs::is_directory(dir, ec)) return found;
+    auto take = [&](const fs::path& p) {
+        if (p.extension() == ".so" && fs::is_regular_file(p, ec)) found.push_back(p.string());
+    };
+    for (const auto& e : fs::directory_iterator(dir, ec)) {
+        if (e.is_directory(ec)) {
+            for (const auto& inner : fs::directory_iterator(e.path(), ec)) take(inner.path());
+        } else {
+            take(e.path());
+        }
+    }
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& words, const char* usage,
+                              const std::vector<std::string>& flags, const std::vector<std::string>& valued,
+                              size_t min_positional, size_t max_positional, int* exit_code) {
+    auto usage_error = [&](const std::string& why) -> std::optional<Args> {
+        ctx.err << "pinhost: " << why << "\n" << usage;
+        *exit_code = 2;
+        return std::nullopt;
+    };
+    Args args;
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& w = words[i];
+        if (w == "--help" || w == "-h") {
+            ctx.out << usage;
+            *exit_code = 0;
+            return std::nullopt;
+        }
+        if (w.size() > 1 && w[0] == '-') {
+            if (std::find(flags.begin(), flags.end(), w) != flags.end()) {
+                args.options[w] = "";
+            } else if (std::find(valued.begin(), valued.end(), w) != valued.end()) {
+                if (i + 1 >= words.size()) return usage_error(w + " needs a value");
+                args.options[w] = words[++i];
+            } else {
+                return usage_error("unknown option " + w);
+            }
+        } else {
+            args.positional.push_back(w);
+        }
+    }
+    if (args.positional.size() < min_positional) return usage_error("missing arguments");
+    if (args.positional.size() > max_positional) return usage_error("too many arguments");
+    return args;
+}
+
+int Fail(Context& ctx, const std::string& reason) {
+    ctx.err << "pinhost: " << reason << "\n";
+    return 1;
+}
+
+std::string Utf8(const std::string& cp932) { return pinlore::host::Cp932ToUtf8Lossy(cp932); }
+
+}  // namespace pinhost

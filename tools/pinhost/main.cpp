@@ -1,0 +1,67 @@
+// pinhost VERB [ARGS] — runs data plug-ins through the stand-in host.
+#include <cstdlib>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "pinhost.h"
+
+namespace {
+
+std::string DefaultRegistryFile() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg) return std::string(xdg) + "/pinhost/registry.reg";
+    if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.config/pinhost/registry.reg";
+    return "pinhost-registry.reg";
+}
+
+std::string DefaultPluginDir() {
+    if (const char* dir = std::getenv("PINHOST_PLUGIN_DIR"); dir && *dir) return dir;
+    return PINHOST_BUILD_PLUGIN_DIR;
+}
+
+void Usage(std::ostream& out) {
+    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] VERB [ARGS]\n"
+           "       pinhost VERB --help\n\n"
+           "Runs the data plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
+           "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
+           "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "). Settings live in a .reg file, by default\n"
+           "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg.\n\nverbs:\n";
+    for (const pinhost::Verb& v : pinhost::Verbs()) {
+        std::string name = v.name;
+        out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') << v.summary << "\n";
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    pinhost::Context ctx(std::cout, std::cerr);
+    ctx.registry_file = DefaultRegistryFile();
+    ctx.plugin_dir = DefaultPluginDir();
+    std::vector<std::string> words;
+    for (int i = 1; i < argc; ++i) {
+        std::string w = argv[i];
+        if ((w == "--registry" || w == "--plugin-dir") && i + 1 < argc) {
+            (w == "--registry" ? ctx.registry_file : ctx.plugin_dir) = argv[++i];
+        } else if (w == "--registry" || w == "--plugin-dir") {
+            std::cerr << "pinhost: " << w << " needs a value\n";
+            return 2;
+        } else {
+            words.push_back(w);
+        }
+    }
+    if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
+        Usage(words.empty() ? std::cerr : std::cout);
+        return words.empty() ? 2 : 0;
+    }
+    for (const pinhost::Verb& v : pinhost::Verbs()) {
+        if (words[0] != v.name) continue;
+        int code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+        ctx.UnloadPlugins();
+        std::string error;
+        if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
+        return code;
+    }
+    std::cerr << "pinhost: unknown verb \"" << words[0] << "\" (pinhost --help lists them)\n";
+    return 2;
+}

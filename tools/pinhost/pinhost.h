@@ -1,0 +1,71 @@
+// pinhost: the command-line face of the stand-in host. Each verb lives in its own file (verb_<name>.cpp)
+// and is listed once in verb_table.cpp.
+#pragma once
+#include <iosfwd>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace pinhost {
+
+// The run of one command: where plug-ins and the registry file are, the host, the loaded plug-ins.
+class Context {
+public:
+    Context(std::ostream& out, std::ostream& err) : out(out), err(err) {}
+    ~Context();
+
+    std::ostream& out;
+    std::ostream& err;
+    std::string plugin_dir;     // --plugin-dir, $PINHOST_PLUGIN_DIR, or the build's plug-in folder
+    std::string registry_file;  // --registry, or the user's config folder
+
+    pinlore::host::Host& Host();
+    // A plug-in by name (file name without ".so", any case, or the display name) or by path; loaded once,
+    // initialised with the host's table when asked. nullptr and *error on failure.
+    pinlore::host::Plugin* Plugin(const std::string& name_or_path, bool initialize, std::string* error);
+    // The registry file: loaded before the first plug-in is initialised, saved when the command changed it.
+    bool LoadRegistry(std::string* error);
+    bool SaveRegistryIfChanged(std::string* error);
+    // Unloads every plug-in (their exits run) before the host goes.
+    void UnloadPlugins();
+
+private:
+    std::unique_ptr<pinlore::host::Host> host_;
+    std::vector<std::unique_ptr<pinlore::host::Plugin>> plugins_;
+    std::optional<std::string> registry_at_load_;
+};
+
+// The plug-in files of a folder: DIR/*.so and DIR/*/*.so, sorted by path.
+std::vector<std::string> FindPluginFiles(const std::string& dir);
+
+// Command-line words of a verb: --options (with a value where the verb says so) and positional words.
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;  // "--csv" -> "", "--from" -> "Alder"
+    bool Has(const std::string& option) const { return options.count(option) != 0; }
+};
+// Splits words; "--help" anywhere prints usage and answers nullopt with *exit_code 0; an unknown option or a
+// wrong count of positional words prints the reason and usage and answers nullopt with *exit_code 2.
+std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& words, const char* usage,
+                              const std::vector<std::string>& flags, const std::vector<std::string>& valued,
+                              size_t min_positional, size_t max_positional, int* exit_code);
+
+// Prints "pinhost: <reason>" and answers 1.
+int Fail(Context& ctx, const std::string& reason);
+
+// CP932 text for the terminal.
+std::string Utf8(const std::string& cp932);
+
+using VerbFunction = int (*)(Context&, const std::vector<std::string>&);
+struct Verb {
+    const char* name;
+    const char* summary;
+    VerbFunction run;
+};
+const std::vector<Verb>& Verbs();
+
+}  // namespace pinhost

@@ -1,0 +1,33 @@
+#include <ostream>
+
+#include "host/point_io.h"
+#include "pinhost.h"
+
+namespace pinhost {
+
+// Writes the host's store to path with the plug-in; 0 on success, else the exit code after the reason.
+int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path) {
+    std::string error;
+    pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
+    if (!plugin) return Fail(ctx, error);
+    std::string name = plugin->FileStem();
+    if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
+    if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
+    return 0;
+}
+
+int Verb_export(Context& ctx, const std::vector<std::string>& words) {
+    static const char* usage =
+        "usage: pinhost export PLUGIN POINTS OUT\n"
+        "Loads the host's points from POINTS (.csv or .json) and writes them to OUT with the plug-in.\n";
+    int code = 0;
+    auto args = ParseArgs(ctx, words, usage, {}, {}, 3, 3, &code);
+    if (!args) return code;
+    std::string error;
+    if (!pinlore::host::LoadPointsFile(args->positional[1], ctx.Host().Store(), &error)) return Fail(ctx, error);
+    if (int rc = ExportWithPlugin(ctx, args->positional[0], args->positional[2])) return rc;
+    ctx.out << "wrote " << args->positional[2] << " from " << ctx.Host().Store().points.size() << " points\n";
+    return 0;
+}
+
+}  // namespace pinhost

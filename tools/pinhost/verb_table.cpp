@@ -1,0 +1,24 @@
+// The one list of verbs: one line a verb, whose function Verb_<name> its own file defines.
+#include "pinhost.h"
+
+#define PINHOST_VERBS(X)                                                                   \
+    X(plugins, "list the plug-ins of a folder with identity and capabilities")            \
+    X(info, "show one plug-in: identity, capabilities, point limit, value lists")         \
+    X(import, "read a file with a plug-in and print its points")                           \
+    X(export, "write the points of a CSV or JSON file with a plug-in")                     \
+    X(convert, "convert between two plug-ins' files or the host's CSV/JSON")
+
+namespace pinhost {
+
+#define PINHOST_DECLARE_(name, summary) int Verb_##name(Context&, const std::vector<std::string>&);
+PINHOST_VERBS(PINHOST_DECLARE_)
+#undef PINHOST_DECLARE_
+
+const std::vector<Verb>& Verbs() {
+#define PINHOST_ENTRY_(name, summary) {#name, summary, &Verb_##name},
+    static const std::vector<Verb> verbs = {PINHOST_VERBS(PINHOST_ENTRY_)};
+#undef PINHOST_ENTRY_
+    return verbs;
+}
+
+}  // namespace pinhost
