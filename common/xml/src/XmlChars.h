@@ -24,6 +24,9 @@ namespace xml_scan {
 // ScanToken; copyName false leaves a start tag's or processing instruction's name as a range in the text.
 int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 
+// Position of the next '<' at a character boundary from q, or end.
+int SkipText(const char* s, int q, int end);
+
 // The name-match rule on byte ranges: the wanted name's first n bytes are the name, ending on a character
 // boundary, and the wanted name ends there or goes on with one of " =/[]".
 bool MatchName(const char* name, int n, const char* wanted, int wantedLength);

@@ -167,6 +167,8 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     for (;;) {
         if (open == static_cast<int>(stack.size())) stack.resize(2 * stack.size() + 6);
         XmlToken& tok = stack[static_cast<size_t>(open)];
+        // Text and white space change nothing here: step over them without making a token.
+        if (st.pos < st.end && st.text[st.pos] != '<') st.pos = xml_scan::SkipText(st.text, st.pos, st.end);
         switch (xml_scan::ScanToken(st, tok, false)) {
         case XML_TOKEN_START_TAG: {
             const int n = NewRecord();

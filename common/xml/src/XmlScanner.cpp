@@ -31,19 +31,6 @@ constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
 
 inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
-// Position of the next '<' at a character boundary, or end.
-int SkipText(const char* s, int q, int end) {
-    while (q < end) {
-        if (!At(kTextStop, s[q])) {
-            ++q;
-            continue;
-        }
-        if (s[q] == '<') break;
-        q += CharLen(s, q, end);
-    }
-    return q;
-}
-
 // End of a start-tag name (white space, '/' or '>').
 int TagNameEnd(const char* s, int q, int end) {
     while (q < end) {
@@ -207,6 +194,24 @@ int ScanDoctype(XmlScanState& st, XmlToken& t) {
 
 }  // namespace
 
+int xml_scan::SkipText(const char* s, int q, int end) {
+    const void* lt = std::memchr(s + q, '<', static_cast<size_t>(end - q));
+    const int stop = lt ? static_cast<int>(static_cast<const char*>(lt) - s) : end;
+    // Without a byte from 0x80 on before it, no double-byte character can take the '<' as its trail.
+    unsigned char high = 0;
+    for (int i = q; i < stop; ++i) high |= static_cast<unsigned char>(s[i]);
+    if (!(high & 0x80)) return stop;
+    while (q < end) {
+        if (!At(kTextStop, s[q])) {
+            ++q;
+            continue;
+        }
+        if (s[q] == '<') break;
+        q += CharLen(s, q, end);
+    }
+    return q;
+}
+
 int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) { return xml_scan::ScanToken(st, t, true); }
 
 int xml_scan::ScanToken(XmlScanState& st, XmlToken& t, bool copyName) {
@@ -222,7 +227,7 @@ int xml_scan::ScanToken(XmlScanState& st, XmlToken& t, bool copyName) {
         int q = p;
         while (q < end && IsSpace(s[q])) ++q;
         if (q >= end || s[q] == '<') return EndWith(st, t, XML_TOKEN_SPACE, q);
-        return EndWith(st, t, XML_TOKEN_TEXT, SkipText(s, q, end));
+        return EndWith(st, t, XML_TOKEN_TEXT, xml_scan::SkipText(s, q, end));
     }
 
     if (p + 1 >= end) return Unterminated(st, t, "tag");

@@ -1,0 +1,74 @@
+// Fuzz target: parse, walk and read everything, then edit and check that the index still describes the text.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "xml/XmlDocument.h"
+
+namespace {
+
+void Require(bool condition) {
+    if (!condition) __builtin_trap();
+}
+
+// Every record lies inside the text and inside its parent; every element begins with '<'.
+void CheckIndex(const CXmlDocument& doc) {
+    const CString text = doc.GetText();
+    const XmlElementRecord* root = doc.GetRecord(0);
+    Require(root && root->length == text.GetLength());
+    int e = root->firstChild;
+    int guard = doc.GetRecordCount();
+    while (e) {
+        Require(--guard >= 0);
+        const XmlElementRecord* r = doc.GetRecord(e);
+        Require(r != nullptr);
+        Require(r->start >= 0 && r->length >= r->startTagLength && r->start + r->length <= text.GetLength());
+        Require(text[r->start + r->indentation] == '<');
+        if (r->parent) {
+            const XmlElementRecord* p = doc.GetRecord(r->parent);
+            Require(r->start >= p->start && r->start + r->length <= p->start + p->length);
+        }
+        doc.GetElementName(e);
+        doc.ReadText(e);
+        if (r->firstChild) {
+            e = r->firstChild;
+            continue;
+        }
+        while (e && !doc.GetRecord(e)->nextSibling) e = doc.GetRecord(e)->parent;
+        if (e) e = doc.GetRecord(e)->nextSibling;
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    const std::string input(reinterpret_cast<const char*>(data), size);
+    CXmlDocument doc;
+    doc.SetText(input.c_str());
+    CheckIndex(doc);
+    while (doc.NextChild(nullptr)) {
+        doc.ReadChildAttribute("id");
+        doc.ReadChildText();
+    }
+    if (!doc.NextElement(nullptr)) return 0;
+    doc.ReadCurrentAttribute("a");
+
+    // Edits steered by the input's first bytes; the fragment is the input's tail.
+    const unsigned char steer = size ? data[0] : 0;
+    doc.SetIndentDepth(steer & 3);
+    doc.AppendElement("n", (steer & 4) ? "v<&>" : "", (steer & 8) ? XML_INSERT_CHILD : 0);
+    CheckIndex(doc);
+    doc.WriteAttribute(doc.GetCurrent(), "k", "\"w'");
+    if (doc.GetChild()) doc.WriteAttribute(doc.GetChild(), "id", "1");
+    CheckIndex(doc);
+    if (steer & 16) doc.EnterElement();
+    if (steer & 32) doc.LeaveElement();
+    if (doc.GetCurrent()) {
+        doc.AppendChildFragment(input.c_str() + input.size() / 2);
+        CheckIndex(doc);
+    }
+    CXmlDocument again;
+    again.SetText(doc.GetText());
+    CheckIndex(again);
+    return 0;
+}
