@@ -5,6 +5,7 @@
 // the Windows error code of the first failure, which GetErrorCode() answers (0 while all went well), and
 // sets the thread's last error. Share modes are accepted and not enforced: Linux has no mandatory locks.
 #pragma once
+#include "platform/cstring.h"
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
 
@@ -113,7 +114,7 @@ public:
     virtual void Close();
     virtual BOOL GetStatus(CFileStatus& rStatus) const;
     // The name as passed to Open.
-    LPCSTR GetFilePath() const { return m_strFileName.c_str(); }
+    CString GetFilePath() const { return CString(m_strFileName.c_str()); }
     BOOL IsOpen() const { return m_fd >= 0; }
     // 0, or the Windows error code of the first failed operation since Open.
     DWORD GetErrorCode() const { return m_dwError; }

@@ -40,7 +40,7 @@ TEST_F(FilesTest, WriteThenReadBackWithSeeks) {
         ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
         f.Write(bytes.data(), static_cast<UINT>(bytes.size()));
         EXPECT_EQ(f.GetErrorCode(), 0u);
-        EXPECT_STREQ(f.GetFilePath(), path.c_str());
+        EXPECT_STREQ(static_cast<LPCSTR>(f.GetFilePath()), path.c_str());
     }  // the destructor closes
     EXPECT_EQ(Slurp(path), bytes);
 
