@@ -24,8 +24,20 @@ namespace xml_scan {
 // ScanToken; copyName false leaves a start tag's or processing instruction's name as a range in the text.
 int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 
-// Position of the next '<' at a character boundary from q, or end.
-int SkipText(const char* s, int q, int end);
+// Position of the next '<' at a character boundary from q, or end. Texts between tags are short: a byte
+// loop beats a library search here.
+inline int SkipText(const char* s, int q, int end) {
+    while (q < end) {
+        const auto c = static_cast<unsigned char>(s[q]);
+        if (c != '<' && c < 0x81) {
+            ++q;
+            continue;
+        }
+        if (c == '<') break;
+        q += xml_chars::CharLen(s, q, end);
+    }
+    return q;
+}
 
 // The name-match rule on byte ranges: the wanted name's first n bytes are the name, ending on a character
 // boundary, and the wanted name ends there or goes on with one of " =/[]".

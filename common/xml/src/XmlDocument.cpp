@@ -1,5 +1,6 @@
 // The document object, its segmented record index and the one-pass element parser.
 #include <cstdlib>
+#include <cstring>
 #include <new>
 
 #include "XmlChars.h"
@@ -107,7 +108,7 @@ bool CXmlDocument::Parse() {
     return !(Rec(0).flags & XML_SUBTREE_BAD) && root && !Rec(root).nextSibling;
 }
 
-void CXmlDocument::LinkLast(int parent, int record) {
+inline __attribute__((always_inline)) void CXmlDocument::LinkLast(int parent, int record) {
     XmlElementRecord& r = Rec(record);
     r.parent = parent;
     r.nextSibling = 0;
@@ -160,23 +161,55 @@ int CXmlDocument::ParseElements(XmlScanState& st) { return ParseElements(st, 0);
 int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     m_strError.Empty();
     const int base = Rec(top).depth;
+    const char* s = st.text;
     std::vector<XmlToken> stack(6);
     int open = 0;
     int cur = top;  // innermost open element
     int first = 0;
+    // The end tag of the open element at stack position k (element e) ends at `after`.
+    auto endElement = [&](int k, int e, int tagStart, int tagLength) {
+        XmlElementRecord& f = Rec(e);
+        f.length = tagStart + tagLength - f.start;
+        f.endTagLength = tagLength;
+        if (k < open - 1) {
+            const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
+            if (m_strError.IsEmpty())
+                m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                  GetTokenText(st).GetString(), tagStart + 1,
+                                  CString(s + inner.nameFirst, inner.nameLength).GetString(), Rec(cur).start);
+            Rec(top).flags |= XML_SUBTREE_BAD;
+            m_scratch.clear();
+            for (int x = cur; x != e; x = Rec(x).parent) m_scratch.push_back(x);
+            CloseNotEnded(e, static_cast<int>(m_scratch.size()));
+        }
+        open = k;
+        cur = Rec(e).parent;
+    };
     for (;;) {
         if (open == static_cast<int>(stack.size())) stack.resize(2 * stack.size() + 6);
         XmlToken& tok = stack[static_cast<size_t>(open)];
         // Text and white space change nothing here: step over them without making a token.
-        if (st.pos < st.end && st.text[st.pos] != '<') st.pos = xml_scan::SkipText(st.text, st.pos, st.end);
+        int p = st.pos;
+        if (p < st.end && s[p] != '<') st.pos = p = xml_scan::SkipText(s, p, st.end);
+        // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
+        if (open > 0 && p + 1 < st.end && s[p + 1] == '/' && s[p] == '<') {
+            const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
+            const int gt = p + 2 + inner.nameLength;
+            bool same = gt < st.end && s[gt] == '>';
+            for (int i = 0; same && i < inner.nameLength; ++i) same = s[p + 2 + i] == s[inner.nameFirst + i];
+            if (same) {
+                st.pos = gt + 1;
+                endElement(open - 1, cur, p, gt + 1 - p);
+                continue;
+            }
+        }
         switch (xml_scan::ScanToken(st, tok, false)) {
         case XML_TOKEN_START_TAG: {
-            const int n = NewRecord();
+            if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
+            const int n = m_nNextFree++;
             if (!first) first = n;
             XmlElementRecord& r = Rec(n);
-            r.start = tok.start;
-            r.startTagLength = tok.length;
-            r.depth = open + base;
+            r = XmlElementRecord{tok.start, 0, tok.length, 0, open + base, 0, 0, 0, 0, 0, 0};
             LinkLast(cur, n);
             if (tok.flags & XML_TOKEN_EMPTY_ELEMENT) {
                 r.length = r.startTagLength;
@@ -189,9 +222,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         case XML_TOKEN_END_TAG: {
             int k = open - 1;
             int e = cur;
-            const char* endName = st.text + st.nameFirst;
+            const char* endName = s + st.nameFirst;
             const int endLength = st.nameLast - st.nameFirst + 1;
-            while (k >= 0 && !xml_scan::MatchName(endName, endLength, st.text + stack[static_cast<size_t>(k)].nameFirst,
+            while (k >= 0 && !xml_scan::MatchName(endName, endLength, s + stack[static_cast<size_t>(k)].nameFirst,
                                                   stack[static_cast<size_t>(k)].nameLength)) {
                 --k;
                 e = Rec(e).parent;
@@ -204,23 +237,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                                       tok.start);
                 break;
             }
-            XmlElementRecord& f = Rec(e);
-            f.length = tok.start + tok.length - f.start;
-            f.endTagLength = tok.length;
-            if (k < open - 1) {
-                const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
-                if (m_strError.IsEmpty())
-                    m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                      GetTokenText(st).GetString(), tok.start + 1,
-                                      CString(st.text + inner.nameFirst, inner.nameLength).GetString(),
-                                      Rec(cur).start);
-                Rec(top).flags |= XML_SUBTREE_BAD;
-                m_scratch.clear();
-                for (int x = cur; x != e; x = Rec(x).parent) m_scratch.push_back(x);
-                CloseNotEnded(e, static_cast<int>(m_scratch.size()));
-            }
-            open = k;
-            cur = Rec(e).parent;
+            endElement(k, e, tok.start, tok.length);
             break;
         }
         case XML_TOKEN_ERROR:
@@ -233,8 +250,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
                 if (m_strError.IsEmpty())
                     m_strError.Format("Element '%s' at offset %d not ended",
-                                      CString(st.text + inner.nameFirst, inner.nameLength).GetString(),
-                                      Rec(cur).start);
+                                      CString(s + inner.nameFirst, inner.nameLength).GetString(), Rec(cur).start);
                 Rec(top).flags |= XML_SUBTREE_BAD;
                 m_scratch.clear();
                 for (int x = cur; x != top; x = Rec(x).parent) m_scratch.push_back(x);

@@ -32,7 +32,7 @@ constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
 inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
 // End of a start-tag name (white space, '/' or '>').
-int TagNameEnd(const char* s, int q, int end) {
+inline __attribute__((always_inline)) int TagNameEnd(const char* s, int q, int end) {
     while (q < end) {
         if (!At(kTagNameStop, s[q])) {
             ++q;
@@ -46,7 +46,7 @@ int TagNameEnd(const char* s, int q, int end) {
 
 // Position after the first '>' outside quotes, or -1 when the text ends first. closed: the tag ends
 // in "/>" with the '/' right after the name, white space or a quote.
-int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
+inline __attribute__((always_inline)) int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
     char quote = 0;
     int slashPos = -2;
     bool slashOk = false;
@@ -193,24 +193,6 @@ int ScanDoctype(XmlScanState& st, XmlToken& t) {
 }
 
 }  // namespace
-
-int xml_scan::SkipText(const char* s, int q, int end) {
-    const void* lt = std::memchr(s + q, '<', static_cast<size_t>(end - q));
-    const int stop = lt ? static_cast<int>(static_cast<const char*>(lt) - s) : end;
-    // Without a byte from 0x80 on before it, no double-byte character can take the '<' as its trail.
-    unsigned char high = 0;
-    for (int i = q; i < stop; ++i) high |= static_cast<unsigned char>(s[i]);
-    if (!(high & 0x80)) return stop;
-    while (q < end) {
-        if (!At(kTextStop, s[q])) {
-            ++q;
-            continue;
-        }
-        if (s[q] == '<') break;
-        q += CharLen(s, q, end);
-    }
-    return q;
-}
 
 int CXmlDocument::ScanToken(XmlScanState& st, XmlToken& t) { return xml_scan::ScanToken(st, t, true); }
 
