@@ -176,21 +176,24 @@ LPCSTR WINAPI OtherRoot() { return "Software\\Other"; }
 }  // namespace
 
 TEST_F(E2e, SecondInitializeSwitchesTablesWithoutInitialisingAgain) {
-    auto p = Load("Alder");
+    // Dogwood keeps its point limit in the registry, so its first Initialize asks the registry root.
+    auto p = Load("Dogwood");
     ASSERT_TRUE(p);
     ASSERT_TRUE(p->Initialize(host.Table()));
-    EXPECT_GT(host.CountCalls("GetRegistryRoot"), 0);  // settings were loaded at the first Initialize
+    EXPECT_GT(host.CountCalls("GetRegistryRoot"), 0);
     DataPlrFunction other = host.Table();
     other.GetRegistryRoot = &OtherRoot;
     host.ClearCalls();
     EXPECT_EQ(p->Entries().Initialize(&other), 1);
     EXPECT_TRUE(host.Calls().empty());  // neither settings nor the grid's lists were built again
     p->Entries().SaveSettings();
-    const std::string guid = "BEA22920-DAFF-4836-8C34-10BE26655897";
-    auto name = ReadRegistryValue("Software\\Other\\Option\\DataPlugin\\" + guid, "DisplayName");
+    const std::string guid = "6990123D-F0B9-4F01-8908-A3C9FC286CBA";
+    const std::string key = "Software\\Other\\Option\\DataPlugin\\" + guid;
+    auto name = ReadRegistryValue(key, "DisplayName");
     ASSERT_TRUE(name);
     EXPECT_EQ(name->type, static_cast<DWORD>(REG_SZ));
-    EXPECT_EQ(name->data, std::string("SONY XYZ", 9));
+    EXPECT_EQ(name->data, std::string("Panasonic PMF", 14));
+    EXPECT_TRUE(ReadRegistryValue(key + "\\Save", "PointValue"));
     EXPECT_FALSE(KeyExists(DataPluginKey(host, guid)));
 }
 
