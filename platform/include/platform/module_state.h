@@ -47,6 +47,31 @@ __attribute__((visibility("hidden"))) inline AFX_MODULE_STATE* AfxGetStaticModul
     return &holder.state;
 }
 
+// The application object of a module. Defined inline so that the constructor registers the object in
+// the state of the module that defines it (the plug-in's theApp), whatever state is current then.
+class CWinApp {
+public:
+    explicit CWinApp(LPCSTR lpszAppName = nullptr) : m_pszAppName(lpszAppName) {
+        AFX_MODULE_STATE* state = AfxGetStaticModuleState();
+        state->m_pCurrentWinApp = this;
+        state->m_lpszCurrentAppName = lpszAppName;
+    }
+    virtual ~CWinApp() {
+        AFX_MODULE_STATE* state = AfxGetStaticModuleState();
+        if (state->m_pCurrentWinApp == this) {
+            state->m_pCurrentWinApp = nullptr;
+            state->m_lpszCurrentAppName = nullptr;
+        }
+    }
+    CWinApp(const CWinApp&) = delete;
+    CWinApp& operator=(const CWinApp&) = delete;
+
+    virtual BOOL InitInstance() { return TRUE; }
+    virtual int ExitInstance() { return 0; }
+
+    LPCSTR m_pszAppName;
+};
+
 class AFX_MAINTAIN_STATE2 {
 public:
     explicit AFX_MAINTAIN_STATE2(AFX_MODULE_STATE* pNewState)

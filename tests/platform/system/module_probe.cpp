@@ -16,3 +16,14 @@ extern "C" __attribute__((visibility("default"))) void ProbeThrowInside() {
     AFX_MANAGE_STATE(AfxGetStaticModuleState());
     throw std::runtime_error("below the entry");
 }
+
+namespace {
+CWinApp theApp("probe");
+}
+
+extern "C" __attribute__((visibility("default"))) CWinApp* ProbeTheApp() { return &theApp; }
+
+extern "C" __attribute__((visibility("default"))) CWinApp* ProbeAppInside() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    return AfxGetApp();
+}

@@ -9,6 +9,7 @@ namespace {
 
 using StateFn = AFX_MODULE_STATE* (*)();
 using ThrowFn = void (*)();
+using AppFn = CWinApp* (*)();
 
 struct Probe {
     explicit Probe(const char* path) : handle(dlopen(path, RTLD_NOW | RTLD_LOCAL)) {
@@ -16,6 +17,8 @@ struct Probe {
         staticState = reinterpret_cast<StateFn>(dlsym(handle, "ProbeStaticState"));
         currentInside = reinterpret_cast<StateFn>(dlsym(handle, "ProbeCurrentInside"));
         throwInside = reinterpret_cast<ThrowFn>(dlsym(handle, "ProbeThrowInside"));
+        theApp = reinterpret_cast<AppFn>(dlsym(handle, "ProbeTheApp"));
+        appInside = reinterpret_cast<AppFn>(dlsym(handle, "ProbeAppInside"));
     }
     ~Probe() {
         if (handle) dlclose(handle);
@@ -24,6 +27,8 @@ struct Probe {
     StateFn staticState = nullptr;
     StateFn currentInside = nullptr;
     ThrowFn throwInside = nullptr;
+    AppFn theApp = nullptr;
+    AppFn appInside = nullptr;
 };
 
 TEST(ModuleState, EachModuleOwnsItsStateAndEntriesSwitchToIt) {
@@ -44,6 +49,18 @@ TEST(ModuleState, EachModuleOwnsItsStateAndEntriesSwitchToIt) {
     EXPECT_EQ(a.currentInside(), stateA);
     EXPECT_EQ(b.currentInside(), stateB);
     EXPECT_EQ(AfxGetModuleState(), AfxGetAppModuleState());
+}
+
+TEST(ModuleState, ApplicationObjectBelongsToItsModule) {
+    Probe a(PROBE_A), b(PROBE_B);
+    ASSERT_TRUE(a.theApp && a.appInside && b.theApp && b.appInside);
+    EXPECT_NE(a.theApp(), b.theApp());
+    EXPECT_EQ(a.appInside(), a.theApp());
+    EXPECT_EQ(b.appInside(), b.theApp());
+    EXPECT_STREQ(a.staticState()->m_lpszCurrentAppName, "probe");
+    EXPECT_EQ(AfxGetApp(), nullptr);  // the test program has none of its own
+    CWinApp local("local");
+    EXPECT_EQ(AfxGetStaticModuleState()->m_pCurrentWinApp, &local);
 }
 
 TEST(ModuleState, GuardRestoresTheCallersStateWhenAnExceptionLeaves) {
