@@ -76,8 +76,9 @@ LPSTR PathFindExtensionA(LPCSTR pszPath) {
     if (!pszPath) return nullptr;
     size_t n = std::strlen(pszPath);
     size_t dot = n;
+    // An extension holds no space: "a.b c" has none.
     ForEachSingleByte(pszPath, n, [&](size_t i, char c) {
-        if (IsSep(c)) dot = n;
+        if (IsSep(c) || c == ' ') dot = n;
         else if (c == '.') dot = i;
     });
     return const_cast<LPSTR>(pszPath + dot);

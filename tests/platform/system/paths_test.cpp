@@ -35,6 +35,8 @@ TEST(PathFindExtension, LastDotOfTheLastComponent) {
         {"file.tar.gz", ".gz"},
         {"x.ソ", ".ソ"},
         {"dir.表\\f", ""},
+        {"my trip.v04", ".v04"},
+        {"file.my ext", ""},
     };
     for (const Case& c : cases) EXPECT_STREQ(PathFindExtensionA(c.in), c.expected) << c.in;
     const char* noExtension = "abc";
