@@ -1,12 +1,15 @@
 #include "platform/files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
+#include "ascii_fold.h"
 #include "platform/paths.h"
 
 namespace {
@@ -31,7 +34,54 @@ BOOL FailFor(const std::string& osPath, int err) {
     return FALSE;
 }
 
+// The entry of dir whose name equals name but for ASCII case (the first in byte order), or "".
+std::string FindFoldedEntry(const std::string& dir, const std::string& name) {
+    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
+    if (!d) return std::string();
+    const std::string folded = platform::detail::FoldAsciiUpper(name);
+    std::string best;
+    while (const dirent* e = readdir(d)) {
+        std::string entry = e->d_name;
+        if (entry == "." || entry == "..") continue;
+        if (platform::detail::FoldAsciiUpper(entry) == folded && (best.empty() || entry < best)) best = entry;
+    }
+    closedir(d);
+    return best;
+}
+
 }  // namespace
+
+namespace platform {
+
+std::string ResolveOsPath(const char* path) {
+    std::string os = ToOsPath(path);
+    struct stat st;
+    if (os.empty() || stat(os.c_str(), &st) == 0) return os;
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= os.size();) {
+        size_t slash = os.find('/', start);
+        if (slash == std::string::npos) slash = os.size();
+        if (slash > start) parts.push_back(os.substr(start, slash - start));
+        start = slash + 1;
+    }
+    std::string resolved = os[0] == '/' ? "/" : "";
+    bool found = true;
+    for (size_t i = 0; i < parts.size(); ++i) {
+        std::string part = parts[i];
+        if (found && part != "." && part != ".." && stat((resolved + part).c_str(), &st) != 0) {
+            std::string match = FindFoldedEntry(resolved, part);
+            // Below a missing folder nothing can match: the rest stays as given.
+            if (match.empty()) found = false;
+            else part = match;
+        }
+        resolved += part;
+        if (i + 1 < parts.size()) resolved += '/';
+    }
+    if (os.back() == '/' && resolved.back() != '/') resolved += '/';
+    return resolved;
+}
+
+}  // namespace platform
 
 DWORD GetFileAttributesA(LPCSTR lpFileName) {
     if (!lpFileName || !*lpFileName) {
@@ -39,7 +89,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st;
-    std::string osPath = platform::ToOsPath(lpFileName);
+    std::string osPath = platform::ResolveOsPath(lpFileName);
     if (stat(osPath.c_str(), &st) != 0) {
         FailFor(osPath, errno);
         return INVALID_FILE_ATTRIBUTES;
@@ -55,7 +105,7 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (mkdir(platform::ToOsPath(lpPathName).c_str(), 0777) == 0) return TRUE;
+    if (mkdir(platform::ResolveOsPath(lpPathName).c_str(), 0777) == 0) return TRUE;
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
     return FALSE;
 }
@@ -119,7 +169,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
         flags |= O_CREAT;
         if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
     }
-    std::string osPath = platform::ToOsPath(lpszFileName);
+    std::string osPath = platform::ResolveOsPath(lpszFileName);
     int fd;
     do {
         fd = ::open(osPath.c_str(), flags, 0666);
@@ -244,7 +294,7 @@ namespace platform {
 
 std::FILE* FOpen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
-    std::FILE* f = std::fopen(ToOsPath(path).c_str(), mode);
+    std::FILE* f = std::fopen(ResolveOsPath(path).c_str(), mode);
     if (f && IsDirectoryFd(fileno(f))) {
         std::fclose(f);
         errno = EISDIR;

@@ -6,22 +6,12 @@
 #include <vector>
 
 #include "platform/cp932.h"
+#include "ascii_fold.h"
 #include "registry_store.h"
 
 namespace platform::reg {
 
-std::string FoldName(const std::string& name) {
-    std::string folded(name);
-    const char* begin = folded.data();
-    const char* end = begin + folded.size();
-    for (const char* p = begin; p < end;) {
-        size_t len = cp932::CharLen(p, end);
-        // Only single-byte letters fold: a trail byte 'a' (83 61) is part of another character.
-        if (len == 1 && *p >= 'a' && *p <= 'z') folded[static_cast<size_t>(p - begin)] = static_cast<char>(*p - 32);
-        p += len;
-    }
-    return folded;
-}
+std::string FoldName(const std::string& name) { return detail::FoldAsciiUpper(name); }
 
 bool SplitKeyPath(const char* path, std::vector<std::string>& parts) {
     parts.clear();

@@ -1,6 +1,8 @@
 // Files: MFC's CFile with its status and time classes, file attributes and directory creation.
 //
-// Paths are mapped with platform::ToOsPath ('\' separators become '/'). Nothing here throws: where MFC's
+// Paths reach the OS through platform::ResolveOsPath: '\' separators become '/' (platform::ToOsPath), and
+// a name that does not exist as written matches an existing one that differs only in ASCII case, as
+// names do on Windows (a writer that upper-cases its whole path still finds its folder). Nothing here throws: where MFC's
 // CFile raises an exception (a failed read, write, seek or close, e.g. a full disk), this CFile records
 // the Windows error code of the first failure, which GetErrorCode() answers (0 while all went well), and
 // sets the thread's last error. Share modes are accepted and not enforced: Linux has no mandatory locks.
@@ -129,6 +131,8 @@ private:
 #endif  // _WIN32
 
 namespace platform {
-// fopen for a plug-in path (mapped with ToOsPath); NULL for a directory.
+// The OS path for a plug-in path (see above); what does not exist in any case stays as written.
+std::string ResolveOsPath(const char* path);
+// fopen for a plug-in path (mapped with ResolveOsPath); NULL for a directory.
 std::FILE* FOpen(const char* path, const char* mode);
 }  // namespace platform

@@ -120,6 +120,33 @@ TEST_F(FilesTest, BackslashSeparatorsReachTheRightFile) {
     EXPECT_EQ(platform::FOpen((dir + "\\sub").c_str(), "rb"), nullptr);
 }
 
+TEST_F(FilesTest, NamesMatchExistingOnesWithoutRegardToAsciiCase) {
+    std::filesystem::create_directories(dir + "/Out/ヂ");
+    Put(dir + "/Out/Data.txt", "abc");
+    const std::string upper = dir + "\\OUT";  // the writers upper-case the path below the user's folder
+
+    CFile f;
+    ASSERT_TRUE(f.Open((upper + "\\DATA.TXT").c_str(), CFile::modeRead));
+    EXPECT_EQ(f.GetLength(), 3u);
+    f.Close();
+    EXPECT_EQ(GetFileAttributesA((upper + "\\").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+
+    // A new folder and file land in the existing folder, not in a second one spelled differently.
+    ASSERT_TRUE(CreateDirectoryA((upper + "\\DETAIL").c_str(), nullptr));
+    ASSERT_TRUE(f.Open((upper + "\\detail\\NEW.TXT").c_str(), CFile::modeCreate | CFile::modeWrite));
+    f.Write("n", 1);
+    f.Close();
+    EXPECT_EQ(Slurp(dir + "/Out/DETAIL/NEW.TXT"), "n");
+    EXPECT_FALSE(std::filesystem::exists(dir + "/OUT"));
+    EXPECT_FALSE(CreateDirectoryA((dir + "\\out\\data.TXT").c_str(), nullptr));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ALREADY_EXISTS));
+
+    // Only single-byte letters fold: ア (83 41) is not ヂ (83 61).
+    EXPECT_EQ(GetFileAttributesA((upper + "\\ア").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(GetFileAttributesA((upper + "\\ヂ").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
+    EXPECT_EQ(platform::ResolveOsPath((upper + "\\NONE\\DATA.TXT").c_str()), dir + "/Out/NONE/DATA.TXT");
+}
+
 TEST_F(FilesTest, FailedWriteAndSeekAreReportedNotThrown) {
     CFile full;
     ASSERT_TRUE(full.Open("/dev/full", CFile::modeWrite));
