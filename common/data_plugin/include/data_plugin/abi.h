@@ -249,11 +249,12 @@ enum class WidthColumn : int { PINLORE_WIDTH_COLUMNS(PINLORE_ABI_COLUMN_, _) Cou
 #undef PINLORE_ABI_COLUMN_
 }  // namespace pinlore_abi
 
-// The five exports, by name (no ordinals here).
+// The five exports, by name; nothing else of a data plug-in is visible.
+#define PINLORE_DATA_EXPORT __attribute__((visibility("default")))
 extern "C" {
-DataDllFunction* WINAPI GetDataDllFunction(DataDllFunction* pDst);
-int WINAPI GetDataPlrFunctionSize();
-int WINAPI GetDataDllFunctionSize();
-int WINAPI GetFolderInfoSize();
-int WINAPI GetMark2dSize();
+PINLORE_DATA_EXPORT DataDllFunction* WINAPI GetDataDllFunction(DataDllFunction* pDst);
+PINLORE_DATA_EXPORT int WINAPI GetDataPlrFunctionSize();
+PINLORE_DATA_EXPORT int WINAPI GetDataDllFunctionSize();
+PINLORE_DATA_EXPORT int WINAPI GetFolderInfoSize();
+PINLORE_DATA_EXPORT int WINAPI GetMark2dSize();
 }

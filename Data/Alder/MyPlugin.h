@@ -1,0 +1,14 @@
+#pragma once
+
+#include <glorie/PluginXml.h>
+
+namespace Alder {
+
+// The GLORIE point XML in the Sony XYZ dialect.
+class CMyPlugin : public glorie::CPluginXml {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Alder

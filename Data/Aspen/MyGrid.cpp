@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Aspen {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Aspen

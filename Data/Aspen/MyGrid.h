@@ -1,0 +1,13 @@
+#pragma once
+
+#include <data_plugin/grid.h>
+
+namespace Aspen {
+
+class CMyGrid : public data_plugin::CGrid {
+public:
+    CMyGrid();
+    ~CMyGrid() override;
+};
+
+}  // namespace Aspen

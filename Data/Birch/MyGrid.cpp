@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Birch {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Birch

@@ -1,0 +1,9 @@
+#include "MyPlugin.h"
+
+namespace Birch {
+
+CMyPlugin::CMyPlugin() : CPluginXml(glorie::kKenwood) {}
+
+CMyPlugin::~CMyPlugin() = default;
+
+}  // namespace Birch

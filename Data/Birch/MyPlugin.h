@@ -1,0 +1,14 @@
+#pragma once
+
+#include <glorie/PluginXml.h>
+
+namespace Birch {
+
+// The GLORIE point XML in the Kenwood dialect.
+class CMyPlugin : public glorie::CPluginXml {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Birch

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Cedar {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Cedar

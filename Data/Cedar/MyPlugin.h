@@ -1,0 +1,14 @@
+#pragma once
+
+#include <glorie/PluginXml.h>
+
+namespace Cedar {
+
+// The GLORIE point XML in the its-mo Navi PC dialect.
+class CMyPlugin : public glorie::CPluginXml {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Cedar

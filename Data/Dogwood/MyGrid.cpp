@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Dogwood {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Dogwood

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Ebony {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Ebony

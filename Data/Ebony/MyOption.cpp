@@ -1,0 +1,9 @@
+#include "MyOption.h"
+
+namespace Ebony {
+
+CMyOption::CMyOption() = default;
+
+CMyOption::~CMyOption() = default;
+
+}  // namespace Ebony

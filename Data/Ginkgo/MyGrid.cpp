@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Ginkgo {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Ginkgo

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Hazel {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Hazel

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <data_plugin/option.h>
+
+namespace Hazel {
+
+class CMyOption : public data_plugin::COption {
+public:
+    CMyOption();
+    ~CMyOption() override;
+};
+
+}  // namespace Hazel

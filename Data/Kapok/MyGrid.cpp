@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Kapok {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Kapok

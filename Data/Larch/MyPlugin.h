@@ -1,0 +1,13 @@
+#pragma once
+
+#include <data_plugin/plugin.h>
+
+namespace Larch {
+
+class CMyPlugin : public data_plugin::CPlugin {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Larch

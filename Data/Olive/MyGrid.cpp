@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Olive {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Olive

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace PinloreMapmaker {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace PinloreMapmaker

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Rowan {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Rowan

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Sequoia {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Sequoia

@@ -1,0 +1,9 @@
+#include "MyPlugin.h"
+
+namespace Sequoia {
+
+CMyPlugin::CMyPlugin() = default;
+
+CMyPlugin::~CMyPlugin() = default;
+
+}  // namespace Sequoia

@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Willow {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Willow

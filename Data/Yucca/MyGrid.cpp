@@ -1,0 +1,9 @@
+#include "MyGrid.h"
+
+namespace Yucca {
+
+CMyGrid::CMyGrid() = default;
+
+CMyGrid::~CMyGrid() = default;
+
+}  // namespace Yucca

@@ -1,0 +1,54 @@
+// Base of every data plug-in's plug-in object: its own ten operations, then the host operations.
+#pragma once
+
+#include <platform/platform.h>
+
+#include "data_plugin/abi.h"
+
+namespace data_plugin {
+
+// Host operations beside each entry of the host table, in entry order.
+#define PINLORE_CPLUGIN_HOST_DECL_(name, ret, params, args, wrap) PINLORE_CPLUGIN_HOST_DECL_##wrap(name, ret, params)
+#define PINLORE_CPLUGIN_HOST_DECL_FWD(name, ret, params) virtual ret name params;
+#define PINLORE_CPLUGIN_HOST_DECL_TEXT(name, ret, params) \
+    virtual ret name params;                             \
+    virtual void name(CString& strText);
+#define PINLORE_CPLUGIN_HOST_DECL_TEXT_AT(name, ret, params) \
+    virtual ret name params;                                \
+    virtual void name(const int* pnIndex, CString& strText);
+#define PINLORE_CPLUGIN_HOST_DECL_ONLY_IN_PLACE(name, ret, params) virtual CString name(LPCSTR pszIn);
+#define PINLORE_CPLUGIN_HOST_DECL_BEFORE_LIMIT_CHARS(name, ret, params) \
+    virtual void name(CString& strText, int nCount);                   \
+    virtual ret name params;
+#define PINLORE_CPLUGIN_HOST_DECL_BEFORE_LIMIT_BYTES(name, ret, params) \
+    PINLORE_CPLUGIN_HOST_DECL_BEFORE_LIMIT_CHARS(name, ret, params)
+#define PINLORE_CPLUGIN_HOST_DECL_BEFORE_CONVERT_READING(name, ret, params) \
+    virtual BOOL name(CString& strText);                                   \
+    virtual ret name params;
+
+class CPlugin {
+public:
+    CPlugin();
+    virtual ~CPlugin();
+
+    virtual void Init();
+    virtual void ResetSession();
+    virtual BOOL ImportFile(LPCSTR pszPath, UINT nOpenFlags);
+    virtual BOOL ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount);
+    virtual BOOL ExtraOperation(DWORD dw1, DWORD dw2, DWORD dw3);
+    virtual int GetPointLimit();
+    virtual void SetPointLimit(int nLimit);
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+
+    PINLORE_DATA_PLR_ENTRIES(PINLORE_CPLUGIN_HOST_DECL_)
+
+protected:
+    int m_nPointLimit;
+    CString m_strSession;
+};
+
+// "\Option\DataPlugin\" + the plug-in's GUID text; every key of the plug-in is the registry root followed by it.
+CString MakeDataPluginKey();
+
+}  // namespace data_plugin

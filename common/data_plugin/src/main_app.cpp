@@ -1,0 +1,163 @@
+#include "data_plugin/main_app.h"
+
+#include <cstdlib>
+#include <cstring>
+
+#include <platform/files.h>
+#include <platform/paths.h>
+
+#include "data_plugin/grid.h"
+#include "data_plugin/module_state.h"
+#include "data_plugin/option.h"
+#include "data_plugin/plugin.h"
+
+#ifndef SUCCEEDED
+#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
+#endif
+
+namespace data_plugin {
+
+CMainApp::CMainApp() : CWinApp(nullptr) { m_pThis = this; }
+
+CMainApp::~CMainApp() {
+    if (m_pThis == this) m_pThis = nullptr;
+}
+
+BOOL CMainApp::InitInstance() {
+    PINLORE_MODULE_STATE();
+    RegisterPlugin();
+    return CWinApp::InitInstance();
+}
+
+int CMainApp::ExitInstance() {
+    PINLORE_MODULE_STATE();
+    // The grid goes first: releasing its lists still asks the plug-in object for the host's counts.
+    if (m_pGrid != nullptr) {
+        delete m_pGrid;
+        m_pGrid = nullptr;
+    }
+    if (m_pPlugin != nullptr) {
+        delete m_pPlugin;
+        m_pPlugin = nullptr;
+    }
+    if (m_pOption != nullptr) {
+        delete m_pOption;
+        m_pOption = nullptr;
+    }
+    for (_FOLDERINFO& info : m_aFolderInfo) {
+        free(info.pszName);
+        free(info.pszPath);
+    }
+    m_aFolderInfo.clear();
+    m_aFolderInfo.shrink_to_fit();
+    return CWinApp::ExitInstance();
+}
+
+void CMainApp::LoadSettings() {
+    if (m_pPlugin != nullptr) m_pPlugin->LoadSettings();
+    if (m_pGrid != nullptr) m_pGrid->LoadGroupNames();
+}
+
+void CMainApp::SaveSettings() {
+    if (m_pPlugin != nullptr) m_pPlugin->SaveSettings();
+    if (m_pGrid != nullptr) m_pGrid->SaveGroupNames();
+}
+
+CString CMainApp::MakeFilter(const CString& strDisplayName, const CStringArray& astrExtensions) {
+    CString strPatterns;
+    for (INT_PTR i = 0; i < astrExtensions.GetSize(); ++i) {
+        if (i > 0) strPatterns += ";";
+        strPatterns += "*";
+        strPatterns += astrExtensions[i];
+    }
+    return strDisplayName + " ドキュメント(" + strPatterns + ")|" + strPatterns + "|";
+}
+
+void CMainApp::RegisterIdentity(const PluginIdentity& id) {
+    m_strDisplayName = id.pszDisplayName;
+    m_strDescription = id.pszDescription;
+    m_strGuid = id.pszGuid;
+    m_astrModes.SetSize(static_cast<INT_PTR>(id.modes.size()));
+    INT_PTR nMode = 0;
+    for (const char* pszMode : id.modes) m_astrModes[nMode++] = pszMode;
+    for (const char* pszExtension : id.extensions) m_astrExtensions.Add(pszExtension);
+    if (id.pszAppDataFolder != nullptr) {
+        CString strPath = AppDataFolder() + "\\" + id.pszAppDataFolder;
+        if (DirectoryExists(strPath)) {
+            _FOLDERINFO info{};
+            info.cbSize = sizeof(_FOLDERINFO);
+            info.pszName = strdup(id.pszFolderLabel != nullptr ? id.pszFolderLabel : "");
+            info.pszPath = strdup(strPath);
+            m_aFolderInfo.push_back(info);
+        }
+    }
+    m_bExportTarget = id.bExportTarget;
+    m_bCanImport = id.bCanImport;
+    m_bCanExport = id.bCanExport;
+    m_bCanExtraOperation = id.bCanExtraOperation;
+    m_strFilter = MakeFilter(m_strDisplayName, m_astrExtensions);
+    m_nDefaultPointLimit = id.nDefaultPointLimit;
+    m_anPointLimitChoices.assign(id.pointLimitChoices.begin(), id.pointLimitChoices.end());
+    m_nMaxPointLimit = id.nMaxPointLimit;
+    m_bPointLimitOption = id.bPointLimitOption;
+}
+
+CString AppDataFolder() {
+    CString strPath;
+    LPITEMIDLIST pidl = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &pidl)) && pidl != nullptr) {
+        char szPath[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(pidl, szPath)) strPath = szPath;
+        ILFree(pidl);
+    }
+    return strPath;
+}
+
+namespace {
+
+// A trail byte 5C (as in "ソ") is not a separator.
+bool EndsWithSeparator(const CString& strPath) {
+    const char* p = strPath;
+    const char* end = p + strPath.GetLength();
+    const char* last = nullptr;
+    while (p < end) {
+        last = p;
+        p += cp932::CharLen(p, end);
+    }
+    return last != nullptr && p - last == 1 && *last == '\\';
+}
+
+}  // namespace
+
+BOOL DirectoryExists(LPCSTR pszPath) {
+    if (pszPath == nullptr) return FALSE;
+    CString strPath = pszPath;
+    if (!EndsWithSeparator(strPath)) strPath += "\\";
+    DWORD dwAttributes = GetFileAttributesA(strPath);
+    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+CModuleStartup::CModuleStartup(CMainApp& app) : m_app(app) {
+    try {
+        if (m_app.InitInstance()) {
+            m_bStarted = true;
+        } else {
+            m_app.ExitInstance();
+        }
+    } catch (...) {
+        try {
+            m_app.ExitInstance();
+        } catch (...) {
+        }
+    }
+}
+
+CModuleStartup::~CModuleStartup() {
+    if (!m_bStarted) return;
+    try {
+        m_app.ExitInstance();
+    } catch (...) {
+    }
+}
+
+}  // namespace data_plugin

@@ -1,0 +1,75 @@
+#include "data_plugin/plugin.h"
+
+#include <platform/registry.h>
+
+#include "data_plugin/main_app.h"
+#include "data_plugin/option.h"
+
+namespace data_plugin {
+
+namespace {
+
+CString SaveKeyPath(CPlugin& plugin) {
+    CString strKey = plugin.GetRegistryRoot();
+    return strKey + MakeDataPluginKey() + "\\Save";
+}
+
+}  // namespace
+
+CString MakeDataPluginKey() { return CString("\\Option\\DataPlugin\\") + CMainApp::m_strGuid; }
+
+// The limit starts at the default rather than unset, so nothing reads an indeterminate value before Init.
+CPlugin::CPlugin() : m_nPointLimit(CMainApp::m_nDefaultPointLimit) {}
+
+CPlugin::~CPlugin() = default;
+
+void CPlugin::Init() {
+    m_nPointLimit = CMainApp::m_nDefaultPointLimit;
+    LoadSettings();
+}
+
+void CPlugin::ResetSession() { m_strSession.Empty(); }
+
+// Without a reader or writer nothing was done, so the base reports failure.
+BOOL CPlugin::ImportFile(LPCSTR, UINT) { return FALSE; }
+
+BOOL CPlugin::ExportFile(LPCSTR, int, int, const int*, int) { return FALSE; }
+
+BOOL CPlugin::ExtraOperation(DWORD, DWORD, DWORD) { return CMainApp::m_bCanExtraOperation; }
+
+int CPlugin::GetPointLimit() { return m_nPointLimit; }
+
+void CPlugin::SetPointLimit(int nLimit) { m_nPointLimit = nLimit; }
+
+void CPlugin::LoadSettings() {
+    if (!CMainApp::m_bPointLimitOption) return;
+    m_nPointLimit = CMainApp::m_nDefaultPointLimit;
+    HKEY hKey = nullptr;
+    if (RegOpenKeyExA(HKEY_CURRENT_USER, SaveKeyPath(*this), 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS) return;
+    DWORD dwType = 0;
+    DWORD cbData = 0;
+    if (RegQueryValueExA(hKey, "PointValue", nullptr, &dwType, nullptr, &cbData) == ERROR_SUCCESS &&
+        dwType == REG_DWORD) {
+        DWORD dwValue = 0;
+        cbData = sizeof(dwValue);
+        if (RegQueryValueExA(hKey, "PointValue", nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwValue), &cbData) ==
+                ERROR_SUCCESS &&
+            dwType == REG_DWORD && cbData == sizeof(dwValue))
+            m_nPointLimit = static_cast<int>(dwValue);
+    }
+    RegCloseKey(hKey);
+}
+
+void CPlugin::SaveSettings() {
+    if (CMainApp::m_pOption != nullptr) CMainApp::m_pOption->WriteDisplayName();
+    if (!CMainApp::m_bPointLimitOption) return;
+    HKEY hKey = nullptr;
+    if (RegCreateKeyExA(HKEY_CURRENT_USER, SaveKeyPath(*this), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
+                        nullptr, &hKey, nullptr) != ERROR_SUCCESS)
+        return;
+    DWORD dwValue = static_cast<DWORD>(m_nPointLimit);
+    RegSetValueExA(hKey, "PointValue", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
+    RegCloseKey(hKey);
+}
+
+}  // namespace data_plugin

@@ -1,0 +1,109 @@
+// The host operations of CPlugin: forwarders to the host table and the CString wrappers built on them.
+#include <type_traits>
+
+#include "data_plugin/main_app.h"
+#include "data_plugin/plugin.h"
+
+namespace data_plugin {
+
+namespace {
+
+// What a forwarder answers while its entry is missing (before the first Initialize, or a host that left it NULL).
+template <class R>
+R NoHostAnswer() {
+    if constexpr (std::is_void_v<R>) {
+        return;
+    } else if constexpr (std::is_same_v<R, LPCSTR>) {
+        return "";
+    } else {
+        return R{};
+    }
+}
+
+// Room for n bytes and a NUL, already terminated, so a host that writes less leaves a valid text.
+char* TerminatedBuffer(CString& strText, int n) {
+    char* p = strText.GetBuffer(n);
+    p[0] = '\0';
+    p[n] = '\0';
+    return p;
+}
+
+}  // namespace
+
+#define PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)   \
+    ret CPlugin::name params {                                \
+        auto pfn = CMainApp::m_HostFunction.name;             \
+        if (pfn == nullptr) return NoHostAnswer<ret>();       \
+        return pfn args;                                      \
+    }
+#define PINLORE_CPLUGIN_HOST_DEF_(name, ret, params, args, wrap) PINLORE_CPLUGIN_HOST_DEF_##wrap(name, ret, params, args)
+#define PINLORE_CPLUGIN_HOST_DEF_FWD(name, ret, params, args) PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)
+#define PINLORE_CPLUGIN_HOST_DEF_TEXT(name, ret, params, args)                 \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                        \
+    void CPlugin::name(CString& strText) {                                     \
+        strText.Empty();                                                       \
+        int n = name##Length();                                                \
+        if (n < 0) n = 0;                                                      \
+        name(TerminatedBuffer(strText, n));                                    \
+        strText.ReleaseBuffer(-1);                                             \
+    }
+#define PINLORE_CPLUGIN_HOST_DEF_TEXT_AT(name, ret, params, args)              \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                        \
+    void CPlugin::name(const int* pnIndex, CString& strText) {                 \
+        strText.Empty();                                                       \
+        int n = name##Length(pnIndex);                                         \
+        if (n < 0) n = 0;                                                      \
+        name(pnIndex, TerminatedBuffer(strText, n));                           \
+        strText.ReleaseBuffer(-1);                                             \
+    }
+// The in-place entries write their answer over a copy of the input; a missing entry answers "none".
+#define PINLORE_CPLUGIN_HOST_DEF_ONLY_IN_PLACE(name, ret, params, args)        \
+    CString CPlugin::name(LPCSTR pszIn) {                                      \
+        auto pfn = CMainApp::m_HostFunction.name;                              \
+        if (pfn == nullptr) return CString();                                  \
+        if (pszIn == nullptr) pszIn = "";                                      \
+        CString strResult = pszIn;                                             \
+        int nLength = strResult.GetLength();                                   \
+        pfn(strResult.GetBuffer(nLength + 1), pszIn);                          \
+        strResult.ReleaseBuffer(-1);                                           \
+        return strResult;                                                      \
+    }
+#define PINLORE_CPLUGIN_HOST_DEF_BEFORE_LIMIT_CHARS(name, ret, params, args)   \
+    void CPlugin::name(CString& strText, int nCount) {                         \
+        auto pfn = CMainApp::m_HostFunction.name;                              \
+        if (pfn == nullptr) return;                                            \
+        pfn(strText.GetBuffer(strText.GetLength() + 1), nCount);               \
+        strText.ReleaseBuffer(-1);                                             \
+    }                                                                          \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)
+#define PINLORE_CPLUGIN_HOST_DEF_BEFORE_LIMIT_BYTES(name, ret, params, args)   \
+    void CPlugin::name(CString& strText, int nCount) {                         \
+        name(strText.GetBuffer(strText.GetLength() + 1), nCount);              \
+        strText.ReleaseBuffer(-1);                                             \
+    }                                                                          \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)
+#define PINLORE_CPLUGIN_HOST_DEF_BEFORE_CONVERT_READING(name, ret, params, args) \
+    BOOL CPlugin::name(CString& strText) { return ConvertReadingText(*this, strText); } \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)
+
+namespace {
+
+// First the size, then the conversion into a buffer of that size; the host's answer to the second is not tested.
+BOOL ConvertReadingText(CPlugin& plugin, CString& strText) {
+    int n = 0;
+    if (!plugin.ConvertReading(nullptr, strText, &n)) return FALSE;
+    if (n <= 0) {
+        strText = "";
+        return TRUE;
+    }
+    CString strCopy = strText;
+    plugin.ConvertReading(strText.GetBuffer(n + 1), strCopy, &n);
+    strText.ReleaseBuffer(-1);
+    return TRUE;
+}
+
+}  // namespace
+
+PINLORE_DATA_PLR_ENTRIES(PINLORE_CPLUGIN_HOST_DEF_)
+
+}  // namespace data_plugin
