@@ -2,7 +2,7 @@
 
 namespace Alder {
 
-CMyPlugin::CMyPlugin() : CPluginXml(glorie::kSonyXyz) {}
+CMyPlugin::CMyPlugin() = default;
 
 CMyPlugin::~CMyPlugin() = default;
 

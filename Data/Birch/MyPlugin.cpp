@@ -2,7 +2,7 @@
 
 namespace Birch {
 
-CMyPlugin::CMyPlugin() : CPluginXml(glorie::kKenwood) {}
+CMyPlugin::CMyPlugin() = default;
 
 CMyPlugin::~CMyPlugin() = default;
 

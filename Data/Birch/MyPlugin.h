@@ -1,11 +1,10 @@
 #pragma once
 
-#include <glorie/PluginXml.h>
+#include <data_plugin/plugin.h>
 
 namespace Birch {
 
-// The GLORIE point XML in the Kenwood dialect.
-class CMyPlugin : public glorie::CPluginXml {
+class CMyPlugin : public data_plugin::CPlugin {
 public:
     CMyPlugin();
     ~CMyPlugin() override;

@@ -2,7 +2,7 @@
 
 namespace Cedar {
 
-CMyPlugin::CMyPlugin() : CPluginXml(glorie::kItsMoNaviPc) {}
+CMyPlugin::CMyPlugin() = default;
 
 CMyPlugin::~CMyPlugin() = default;
 
