@@ -166,8 +166,8 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     int open = 0;
     int cur = top;  // innermost open element
     int first = 0;
-    // The end tag of the open element at stack position k (element e) ends at `after`.
-    auto endElement = [&](int k, int e, int tagStart, int tagLength) {
+    // An end tag ends the open element at stack position k (record e) and, unended, every one above it.
+    auto endElement = [&](int k, int e, int tagStart, int tagLength) __attribute__((always_inline)) {
         XmlElementRecord& f = Rec(e);
         f.length = tagStart + tagLength - f.start;
         f.endTagLength = tagLength;
@@ -203,7 +203,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 continue;
             }
         }
-        switch (xml_scan::ScanToken(st, tok, false)) {
+        const bool startTag = p + 1 < st.end && s[p] == '<' && xml_scan::StartsTag(s[p + 1]) &&
+                              xml_scan::ScanStartTag(st, tok, false);
+        switch (startTag ? XML_TOKEN_START_TAG : xml_scan::ScanToken(st, tok, false)) {
         case XML_TOKEN_START_TAG: {
             if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
             const int n = m_nNextFree++;

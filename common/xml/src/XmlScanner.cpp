@@ -1,6 +1,5 @@
 // The tokenizer: one token per call, every loop bounded by the state's end and stepping by whole
 // CP932 characters, so a trail byte is never taken for '<', '>', a quote or a delimiter.
-#include <array>
 #include <cstring>
 
 #include "XmlChars.h"
@@ -12,74 +11,11 @@ using xml_chars::IsSpace;
 
 namespace {
 
-using ByteSet = std::array<bool, 256>;
-
-constexpr ByteSet MakeSet(const char* chars, bool withLeads) {
-    ByteSet set{};
-    for (const char* c = chars; *c; ++c) set[static_cast<unsigned char>(*c)] = true;
-    if (withLeads)
-        for (int b = 0; b < 256; ++b)
-            if ((b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC)) set[b] = true;  // CP932 lead bytes
-    return set;
-}
-
-// Bytes that stop the fast skips; lead bytes stop them so the skip can step over the whole character.
-constexpr ByteSet kTextStop = MakeSet("<", true);
-constexpr ByteSet kTagNameStop = MakeSet(" \t\n\r/>", true);
-constexpr ByteSet kTagBodyStop = MakeSet("\"'/>", true);
-constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
-
-inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
-
-// End of a start-tag name (white space, '/' or '>').
-inline __attribute__((always_inline)) int TagNameEnd(const char* s, int q, int end) {
-    while (q < end) {
-        if (!At(kTagNameStop, s[q])) {
-            ++q;
-            continue;
-        }
-        if (!IsLead(s[q])) break;
-        q += CharLen(s, q, end);
-    }
-    return q;
-}
-
-// Position after the first '>' outside quotes, or -1 when the text ends first. closed: the tag ends
-// in "/>" with the '/' right after the name, white space or a quote.
-inline __attribute__((always_inline)) int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
-    char quote = 0;
-    int slashPos = -2;
-    bool slashOk = false;
-    int afterDouble = -1;  // position right after the last double-byte character
-    for (int q = nameEnd; q < end;) {
-        const char c = s[q];
-        if (!At(kTagBodyStop, c)) {
-            ++q;
-            continue;
-        }
-        if (IsLead(c)) {
-            const int n = CharLen(s, q, end);
-            q += n;
-            if (n == 2) afterDouble = q;
-            continue;
-        }
-        if (quote) {
-            if (c == quote) quote = 0;
-        } else if (c == '"' || c == '\'') {
-            quote = c;
-        } else if (c == '/') {
-            slashPos = q;
-            const char before = s[q - 1];
-            slashOk = q == nameEnd ||
-                      (afterDouble != q && (IsSpace(before) || before == '"' || before == '\''));
-        } else {  // '>'
-            closed = slashPos == q - 1 && slashOk;
-            return q + 1;
-        }
-        ++q;
-    }
-    return -1;
-}
+using xml_scan::At;
+using xml_scan::kScanNameStop;
+using xml_scan::StartsTag;
+using xml_scan::StartTagEnd;
+using xml_scan::TagNameEnd;
 
 // Position after the next '>', or -1.
 int NextGt(const char* s, int q, int end) {
@@ -131,11 +67,6 @@ int Incorrect(XmlScanState& st, XmlToken& t, const char* what, int offset, int f
 int Unterminated(XmlScanState& st, XmlToken& t, const char* what) {
     t.text.Format("%s at offset %d unterminated", what, t.start);
     return EndWith(st, t, XML_TOKEN_ERROR, st.end);
-}
-
-bool StartsTag(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b > 0x60;
 }
 
 void SetName(XmlToken& t, const char* s, int first, int end, bool copy) {
@@ -223,13 +154,8 @@ int xml_scan::ScanToken(XmlScanState& st, XmlToken& t, bool copyName) {
         return EndWith(st, t, XML_TOKEN_END_TAG, after);
     }
     if (StartsTag(c)) {
-        const int nameEnd = TagNameEnd(s, p + 1, end);
-        bool closed = false;
-        const int after = StartTagEnd(s, nameEnd, end, closed);
-        if (after < 0) return Unterminated(st, t, "Element tag");
-        SetName(t, s, p + 1, nameEnd, copyName);
-        if (closed) t.flags |= XML_TOKEN_EMPTY_ELEMENT;
-        return EndWith(st, t, XML_TOKEN_START_TAG, after);
+        if (!xml_scan::ScanStartTag(st, t, copyName)) return Unterminated(st, t, "Element tag");
+        return XML_TOKEN_START_TAG;
     }
     if (c == '?') {
         int q = p + 2;
