@@ -226,6 +226,8 @@ TEST(XmlParse, ReserveRecordsFollowsTheGrowthRule) {
     EXPECT_EQ(doc.GetRecordCount(), 2);
     doc.DeleteRecords();
     EXPECT_FALSE(doc.NextElement(nullptr)) << "navigation without records finds nothing";
+    EXPECT_FALSE(doc.AppendElement("b", "", 0)) << "nothing to insert under";
+    EXPECT_EQ(Str(doc.GetText()), "<a/>");
     EXPECT_EQ(doc.GetRecord(0), nullptr);
     EXPECT_TRUE(doc.Parse());
 }

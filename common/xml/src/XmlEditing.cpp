@@ -102,6 +102,7 @@ void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren)
 }
 
 void CXmlDocument::LinkElement(int parent, int sibling, int record) {
+    if (!IsRecord(parent) || !IsRecord(sibling) || record <= 0 || !IsRecord(record)) return;
     XmlElementRecord& n = Rec(record);
     n.parent = parent;
     if (sibling) {
@@ -133,6 +134,7 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
 }
 
 int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
+    if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
@@ -195,6 +197,7 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
 
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
     if ((flags & XML_INSERT_CHILD) && !m_nCurrent) return false;
+    if (m_nNextFree == 0) return false;  // records deleted: there is no document record to insert under
     if (!name) name = "";
     const bool child = flags & XML_INSERT_CHILD;
     const int parent = child ? m_nCurrent : m_nParent;
