@@ -70,7 +70,9 @@ TEST(XmlParse, NewDocumentIsEmpty) {
     EXPECT_EQ(doc.GetRecordCount(), 1);
     EXPECT_EQ(Str(doc.GetText()), "");
     EXPECT_EQ(doc.GetIndentDepth(), 0);
-    EXPECT_TRUE(doc.SetText(nullptr) == false);
+    EXPECT_TRUE(doc.SetText("<a/>"));
+    EXPECT_FALSE(doc.SetText(nullptr)) << "a null text is an empty one";
+    EXPECT_EQ(Str(doc.GetError()), "Empty document");
 }
 
 TEST(XmlParse, RecordsDescribeTheText) {
