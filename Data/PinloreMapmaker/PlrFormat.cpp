@@ -1,8 +1,17 @@
 #include "PlrFormat.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace PinloreMapmaker {
+
+namespace {
+
+void PutLe(uint8_t* p, uint32_t v, int nBytes) {
+    for (int i = 0; i < nBytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
 
 PlrFileHeader MakePlrFileHeader() {
     PlrFileHeader header;
@@ -34,20 +43,20 @@ PlrPayload PlrTagPayload(uint16_t tag) {
 }
 
 // Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
-std::vector<uint8_t> ShufflePlrBody(const std::vector<uint8_t>& logical) {
-    const size_t n = logical.size(), first = n - n / 2;
-    std::vector<uint8_t> stored(n);
+void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) {
+    const size_t first = n - n / 2;
     for (size_t k = 0; k < first; ++k) stored[k] = logical[n - 1 - 2 * k];
     for (size_t k = 0; k < n / 2; ++k) stored[first + k] = logical[n - 2 - 2 * k];
-    return stored;
 }
 
-std::vector<uint8_t> UnshufflePlrBody(const uint8_t* stored, size_t n) {
-    const size_t first = n - n / 2;
-    std::vector<uint8_t> logical(n);
-    for (size_t k = 0; k < first; ++k) logical[n - 1 - 2 * k] = stored[k];
-    for (size_t k = 0; k < n / 2; ++k) logical[n - 2 - 2 * k] = stored[first + k];
-    return logical;
+void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
+    PlrUnshuffler(logical, n).Feed(stored, n);
+}
+
+void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
+    const uint8_t* end = stored + std::min(size, m_n - m_k);
+    for (; stored != end && m_k < m_first; ++m_k) m_logical[m_n - 1 - 2 * m_k] = *stored++;
+    for (; stored != end; ++m_k) m_logical[m_n - 2 - 2 * (m_k - m_first)] = *stored++;
 }
 
 void PlrBodyCursor::SkipZeros() {
@@ -99,26 +108,25 @@ bool PlrBodyCursor::NextIdentity(std::string_view& text) {
     return true;
 }
 
-void PlrBodyBuilder::Put16(uint16_t v) {
-    m_bytes.push_back(static_cast<uint8_t>(v));
-    m_bytes.push_back(static_cast<uint8_t>(v >> 8));
+uint8_t* PlrBodyBuilder::Grow(size_t n) {
+    const size_t at = m_bytes.size();
+    m_bytes.resize(at + n);
+    return m_bytes.data() + at;
 }
 
-void PlrBodyBuilder::Put32(uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) m_bytes.push_back(static_cast<uint8_t>(v >> shift));
-}
-
-void PlrBodyBuilder::AddTag(uint16_t tag) { Put16(tag); }
+void PlrBodyBuilder::AddTag(uint16_t tag) { PutLe(Grow(2), tag, 2); }
 
 void PlrBodyBuilder::AddInt(uint16_t tag, int32_t value) {
-    Put16(tag);
-    Put32(static_cast<uint32_t>(value));
+    uint8_t* p = Grow(6);
+    PutLe(p, tag, 2);
+    PutLe(p + 2, static_cast<uint32_t>(value), 4);
 }
 
 void PlrBodyBuilder::AddText(uint16_t tag, std::string_view text) {
-    Put16(tag);
-    Put32(static_cast<uint32_t>(text.size()));
-    m_bytes.insert(m_bytes.end(), text.begin(), text.end());
+    uint8_t* p = Grow(6 + text.size());
+    PutLe(p, tag, 2);
+    PutLe(p + 2, static_cast<uint32_t>(text.size()), 4);
+    if (!text.empty()) std::memcpy(p + 6, text.data(), text.size());
 }
 
 }  // namespace PinloreMapmaker

@@ -76,9 +76,22 @@ enum class PlrPayload { None, Int32, Text };
 // What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
 PlrPayload PlrTagPayload(uint16_t tag);
 
-// The stored body is the logical body reversed and split into its even and odd bytes.
-std::vector<uint8_t> ShufflePlrBody(const std::vector<uint8_t>& logical);
-std::vector<uint8_t> UnshufflePlrBody(const uint8_t* stored, size_t size);
+// The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
+void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
+void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical);
+
+// Unshuffles a stored body of n bytes as it arrives, piece by piece, so no second copy of it is needed.
+class PlrUnshuffler {
+public:
+    PlrUnshuffler(uint8_t* logical, size_t n) : m_logical(logical), m_n(n), m_first(n - n / 2) {}
+    // Takes the next stored bytes; those beyond the n announced are ignored.
+    void Feed(const uint8_t* stored, size_t size);
+    size_t Received() const { return m_k; }
+
+private:
+    uint8_t* m_logical;
+    size_t m_n, m_first, m_k = 0;
+};
 
 struct PlrRecord {
     uint16_t tag = 0;
@@ -117,8 +130,8 @@ public:
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
 
 private:
-    void Put16(uint16_t v);
-    void Put32(uint32_t v);
+    // Room for n more bytes at the end.
+    uint8_t* Grow(size_t n);
     std::vector<uint8_t> m_bytes;
 };
 

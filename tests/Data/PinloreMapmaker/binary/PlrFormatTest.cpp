@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -11,19 +12,36 @@ namespace {
 
 std::vector<uint8_t> Bytes(std::string_view s) { return std::vector<uint8_t>(s.begin(), s.end()); }
 
-TEST(PlrShuffle, StoresReversedEvenBytesThenOddBytes) {
-    EXPECT_EQ(ShufflePlrBody(Bytes("abc")), Bytes("cab"));
-    EXPECT_EQ(ShufflePlrBody(Bytes("abcd")), Bytes("dbca"));
-    EXPECT_EQ(ShufflePlrBody(Bytes("")), Bytes(""));
-    EXPECT_EQ(ShufflePlrBody(Bytes("x")), Bytes("x"));
+std::vector<uint8_t> Shuffled(const std::vector<uint8_t>& logical) {
+    std::vector<uint8_t> stored(logical.size());
+    ShufflePlrBody(logical.data(), logical.size(), stored.data());
+    return stored;
 }
 
-TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLength) {
+TEST(PlrShuffle, StoresReversedEvenBytesThenOddBytes) {
+    EXPECT_EQ(Shuffled(Bytes("abc")), Bytes("cab"));
+    EXPECT_EQ(Shuffled(Bytes("abcd")), Bytes("dbca"));
+    EXPECT_EQ(Shuffled(Bytes("")), Bytes(""));
+    EXPECT_EQ(Shuffled(Bytes("x")), Bytes("x"));
+}
+
+TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
     for (size_t n = 0; n < 40; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
-        std::vector<uint8_t> stored = ShufflePlrBody(logical);
-        EXPECT_EQ(UnshufflePlrBody(stored.data(), stored.size()), logical) << "length " << n;
+        const std::vector<uint8_t> stored = Shuffled(logical);
+        std::vector<uint8_t> whole(n);
+        UnshufflePlrBody(stored.data(), n, whole.data());
+        EXPECT_EQ(whole, logical) << "length " << n;
+
+        for (size_t piece = 1; piece <= 4; ++piece) {
+            std::vector<uint8_t> fed(n, 0xEE);
+            PlrUnshuffler unshuffler(fed.data(), n);
+            for (size_t at = 0; at < n; at += piece) unshuffler.Feed(stored.data() + at, std::min(piece, n - at));
+            unshuffler.Feed(stored.data(), n);  // more than announced is ignored
+            EXPECT_EQ(unshuffler.Received(), n);
+            EXPECT_EQ(fed, logical) << "length " << n << " in pieces of " << piece;
+        }
     }
 }
 

@@ -1,0 +1,308 @@
+// The host document's binary form: a 64-byte header, then the shuffled stream of tag records.
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string_view>
+
+#include <data_plugin/export_loop.h>
+#include <data_plugin/main_app.h>
+#include <platform/files.h>
+#include <platform/numbers.h>
+
+#include "MyPlugin.h"
+#include "PlrFormat.h"
+
+namespace PinloreMapmaker {
+
+namespace {
+
+using data_plugin::CMainApp;
+using data_plugin::CPlugin;
+
+enum class Kind {
+    Number,   // passes unchanged
+    Flag,     // 1 when non-zero, else 0
+    Mark,     // converted under the S0 rule
+    Id,       // stored number in, the host's Id text out
+    Text,
+    FileKey,  // written, but read back as an empty text
+    DateTime, // the six values of one call, as the two records 277 and 278
+};
+
+struct PlrField {
+    uint16_t tag;
+    Kind kind;
+    void (*setNumber)(CPlugin&, const int*);
+    void (*getNumber)(CPlugin&, const int*, int*);
+    void (*setText)(CPlugin&, LPCSTR);
+    void (*getText)(CPlugin&, const int*, CString&);
+    int preset;  // stored before asking the host, so an untouched value is still written
+};
+
+#define PLR_NUMBER(tag, kind, field, preset)                                                           \
+    {tag, kind, [](CPlugin& p, const int* v) { p.SetPoint##field(v); },                                \
+     [](CPlugin& p, const int* i, int* v) { p.GetPoint##field(i, v); }, nullptr, nullptr, preset}
+#define PLR_TEXT(tag, kind, field)                                                                     \
+    {tag, kind, nullptr, nullptr, [](CPlugin& p, LPCSTR v) { p.SetPoint##field(v); },                  \
+     [](CPlugin& p, const int* i, CString& s) { p.GetPoint##field(i, s); }, 0}
+
+// Every record of a point, in the order the writer writes them after tag 258.
+const PlrField kPlrFields[] = {
+    {PLR_TAG_ID, Kind::Id, [](CPlugin& p, const int* v) { p.SetPointId(v); }, nullptr, nullptr,
+     [](CPlugin& p, const int* i, CString& s) { p.GetPointId(i, s); }, 0},
+    PLR_NUMBER(PLR_TAG_SAVE_FLAG, Kind::Flag, SaveFlag, 1),
+    PLR_TEXT(PLR_TAG_FILE_KEY, Kind::FileKey, FileKey),
+    PLR_NUMBER(PLR_TAG_GROUP, Kind::Number, Group, 0),
+    PLR_NUMBER(PLR_TAG_MARK, Kind::Mark, Mark, 0),
+    PLR_TEXT(PLR_TAG_NAME, Kind::Text, Name),
+    PLR_TEXT(PLR_TAG_READING, Kind::Text, Reading),
+    PLR_TEXT(PLR_TAG_AREA, Kind::Text, Area),
+    PLR_TEXT(PLR_TAG_PREFECTURE, Kind::Text, Prefecture),
+    PLR_TEXT(PLR_TAG_ZIP, Kind::Text, Zip),
+    PLR_TEXT(PLR_TAG_ADDRESS, Kind::Text, Address),
+    PLR_TEXT(PLR_TAG_TEL, Kind::Text, Tel),
+    PLR_NUMBER(PLR_TAG_SOUND, Kind::Number, Sound, 0),
+    PLR_TEXT(PLR_TAG_DISTANCE, Kind::Text, Distance),
+    PLR_NUMBER(PLR_TAG_DIRECTION, Kind::Flag, Direction, 0),
+    PLR_TEXT(PLR_TAG_DIRECTION_ANGLE, Kind::Text, DirectionAngle),
+    PLR_TEXT(PLR_TAG_LATITUDE, Kind::Text, Latitude),
+    PLR_TEXT(PLR_TAG_LONGITUDE, Kind::Text, Longitude),
+    PLR_NUMBER(PLR_TAG_NAME_DECORATION, Kind::Number, NameDecoration, 0),
+    PLR_NUMBER(PLR_TAG_MARK3D, Kind::Number, Mark3D, 0),
+    PLR_NUMBER(PLR_TAG_MARK3D_SIZE, Kind::Number, Mark3DSize, 0),
+    PLR_NUMBER(PLR_TAG_MARK3D_ANGLE, Kind::Number, Mark3DAngle, 0),
+    PLR_NUMBER(PLR_TAG_TOLL_ROAD, Kind::Flag, TollRoad, 0),
+    {PLR_TAG_DATE, Kind::DateTime, nullptr, nullptr, nullptr, nullptr, 0},
+    PLR_TEXT(PLR_TAG_IMAGE_FILE, Kind::Text, ImageFile),
+    PLR_TEXT(PLR_TAG_ROUTE_NAME, Kind::Text, RouteName),
+    PLR_TEXT(PLR_TAG_SPEED_CAMERA, Kind::Text, SpeedCamera),
+    PLR_TEXT(PLR_TAG_COMMENT, Kind::Text, Comment),
+    PLR_TEXT(PLR_TAG_HOME_PAGE, Kind::Text, HomePage),
+    PLR_TEXT(PLR_TAG_BUSINESS_HOURS, Kind::Text, BusinessHours),
+    PLR_TEXT(PLR_TAG_ACCESS, Kind::Text, Access),
+};
+
+#undef PLR_NUMBER
+#undef PLR_TEXT
+
+const PlrField* FindPlrField(uint16_t tag) {
+    for (const PlrField& f : kPlrFields)
+        if (f.tag == tag) return &f;
+    return nullptr;
+}
+
+bool IsS0(const CString& strGuid) { return strGuid == "S0"; }
+
+std::string_view View(const CString& str) { return std::string_view(str.GetString(), str.GetLength()); }
+
+// Date and time arrive as two records; the host takes them together once both were read.
+struct PendingDateTime {
+    bool bDate = false, bTime = false;
+    int anDate[3] = {}, anTime[3] = {};
+
+    void Parse(uint16_t tag, const CString& strText) {
+        int a, b, c;
+        if (tag == PLR_TAG_DATE && std::sscanf(strText, "%d/%d/%d", &a, &b, &c) == 3) {
+            bDate = true;
+            anDate[0] = a, anDate[1] = b, anDate[2] = c;
+        } else if (tag == PLR_TAG_TIME && std::sscanf(strText, "%d:%d:%d", &a, &b, &c) == 3) {
+            bTime = true;
+            anTime[0] = a, anTime[1] = b, anTime[2] = c;
+        }
+    }
+};
+
+}  // namespace
+
+BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
+    if (!CMainApp::m_bCanImport) return FALSE;
+    CFile file;
+    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
+    PlrFileHeader header;
+    if (file.Read(&header, sizeof header) != sizeof header) return FALSE;
+    if (!HasPlrSignature(header)) {
+        file.Close();
+        return ReadPlrTextFile(pszPath);
+    }
+    if (header.wVersion > kPlrVersion) return FALSE;
+
+    CFileStatus status;
+    SYSTEMTIME st = {};
+    if (file.GetStatus(status)) status.m_mtime.GetAsSystemTime(st);
+    SetSourceFileTime(&st);
+
+    // The body is unshuffled as it is read: one copy of it in memory, never more bytes than the file holds.
+    const ULONGLONG nLength = file.GetLength();
+    const size_t nBody = nLength > kPlrHeaderSize ? static_cast<size_t>(nLength - kPlrHeaderSize) : 0;
+    std::unique_ptr<uint8_t[]> body(new uint8_t[nBody]);
+    PlrUnshuffler unshuffler(body.get(), nBody);
+    std::vector<uint8_t> chunk(64 * 1024);
+    while (unshuffler.Received() < nBody) {
+        const UINT nRead = file.Read(chunk.data(), static_cast<UINT>(chunk.size()));
+        if (nRead == 0) break;
+        unshuffler.Feed(chunk.data(), nRead);
+    }
+    if (file.GetErrorCode() != 0 || unshuffler.Received() != nBody) return FALSE;
+    file.Close();
+
+    PlrBodyCursor cursor(body.get(), nBody);
+    cursor.SkipZeros();
+    std::string_view identity;
+    if (!cursor.NextIdentity(identity)) return FALSE;  // also an empty body or one of bytes 0 only
+    CString strGuid(identity.data(), static_cast<int>(identity.size()));
+    const bool bS0 = IsS0(strGuid);
+    MapLegacyNaviCode(strGuid);
+    SetNaviGuid(strGuid);
+
+    PendingDateTime pending;
+    bool bPointOpen = false, bValueSeen = false;
+    while (!cursor.AtEnd()) {
+        if (IsStopRequested()) break;
+        PlrRecord record;
+        if (!cursor.Next(record)) return FALSE;  // points committed so far stay with the host
+        if (record.tag == PLR_TAG_POINT) {
+            if (bPointOpen) CommitPoint();
+            pending.bDate = pending.bTime = false;
+            bPointOpen = true;
+        } else if (record.payload != PlrPayload::None) {
+            bValueSeen = true;
+            const CString strText(record.text.data(), static_cast<int>(record.text.size()));
+            if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
+                pending.Parse(record.tag, strText);
+            } else if (const PlrField* f = FindPlrField(record.tag)) {
+                int nValue = record.value;
+                switch (f->kind) {
+                case Kind::Flag:
+                    nValue = nValue != 0 ? 1 : 0;
+                    f->setNumber(*this, &nValue);
+                    break;
+                case Kind::Mark:
+                    if (bS0) {
+                        const int nToHost = 1;
+                        ConvertMarkNumber(&nValue, &nToHost);
+                    }
+                    f->setNumber(*this, &nValue);
+                    break;
+                case Kind::Number:
+                case Kind::Id:
+                    f->setNumber(*this, &nValue);
+                    break;
+                case Kind::FileKey:
+                    f->setText(*this, "");
+                    break;
+                case Kind::Text:
+                    f->setText(*this, strText);
+                    break;
+                case Kind::DateTime:
+                    break;
+                }
+            }
+        }
+        if (pending.bDate && pending.bTime) {
+            pending.bDate = pending.bTime = false;
+            SetPointDateTime(&pending.anDate[0], &pending.anDate[1], &pending.anDate[2], &pending.anTime[0],
+                             &pending.anTime[1], &pending.anTime[2]);
+        }
+    }
+    if (bValueSeen) CommitPoint();
+    return TRUE;
+}
+
+BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
+    if (!CMainApp::m_bCanExport) return FALSE;
+    CFile file;
+    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+
+    const PlrFileHeader header = MakePlrFileHeader();
+    PlrBodyBuilder body;
+    CString strText;
+    GetNaviGuid(strText);
+    body.AddText(PLR_TAG_NAVI_GUID, View(strText));
+
+    int nRunning = 0;
+    auto writePoint = [&](const int* pnPoint) {
+        body.AddTag(PLR_TAG_POINT);
+        ++nRunning;
+        for (const PlrField& f : kPlrFields) {
+            int nValue = f.preset;
+            switch (f.kind) {
+            case Kind::Id:
+                if (pnIndex != nullptr) {
+                    nValue = nRunning;
+                } else {
+                    f.getText(*this, pnPoint, strText);
+                    nValue = crt32::atol(strText.Trim());
+                }
+                body.AddInt(f.tag, nValue);
+                break;
+            case Kind::Flag:
+                f.getNumber(*this, pnPoint, &nValue);
+                body.AddInt(f.tag, nValue != 0 ? 1 : 0);
+                break;
+            case Kind::Mark:
+                f.getNumber(*this, pnPoint, &nValue);
+                GetNaviGuid(strText);
+                if (IsS0(strText)) {
+                    const int nToHost = 0;
+                    ConvertMarkNumber(&nValue, &nToHost);
+                }
+                body.AddInt(f.tag, nValue);
+                break;
+            case Kind::Number:
+                f.getNumber(*this, pnPoint, &nValue);
+                body.AddInt(f.tag, nValue);
+                break;
+            case Kind::Text:
+            case Kind::FileKey:
+                f.getText(*this, pnPoint, strText);
+                body.AddText(f.tag, View(strText.Trim()));
+                break;
+            case Kind::DateTime: {
+                int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+                GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
+                strText.Format("%d/%02d/%02d", y, mo, d);
+                body.AddText(PLR_TAG_DATE, View(strText));
+                strText.Format("%02d:%02d:%02d", h, mi, s);
+                body.AddText(PLR_TAG_TIME, View(strText));
+                break;
+            }
+            }
+        }
+        return true;
+    };
+    data_plugin::ForEachExportPoint(*this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Include,
+                                    -1, writePoint);
+
+    const std::vector<uint8_t>& logical = body.Bytes();
+    const size_t nBody = logical.size(), nFirstPart = nBody - nBody / 2;
+    std::unique_ptr<uint8_t[]> stored(new uint8_t[nBody]);
+    ShufflePlrBody(logical.data(), nBody, stored.get());
+    file.Write(&header, sizeof header);
+    file.Write(stored.get(), static_cast<UINT>(nFirstPart));
+    file.Write(stored.get() + nFirstPart, static_cast<UINT>(nBody - nFirstPart));
+    file.Flush();
+    file.Close();
+    return file.GetErrorCode() == 0;
+}
+
+void CMyPlugin::MapLegacyNaviCode(CString& strCode) {
+    static const struct {
+        const char* code;
+        const char* guid;
+    } kLegacy[] = {
+        {"CL0", "EBA48A10-4119-47BF-B435-13D032A1D991"},
+        {"CL1", "6CC268EB-2F30-4AFE-84B7-23BE8EE0C438"},
+        {"K0", "F13C1B0D-D151-4A6E-B271-D760FF4F6ED3"},
+        {"P0", "6990123D-F0B9-4F01-8908-A3C9FC286CBA"},
+        {"S0", "BEA22920-DAFF-4836-8C34-10BE26655897"},
+        {"Z0", "9FF18FB8-A52B-4A54-8293-72119AF3C98E"},
+    };
+    for (const auto& l : kLegacy) {
+        if (strCode == l.code) {
+            strCode = l.guid;
+            return;
+        }
+    }
+}
+
+}  // namespace PinloreMapmaker
