@@ -279,7 +279,9 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path) {
 }
 
 BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list) {
-    const int* list = index_list ? index_list->data() : nullptr;
+    // An empty list is still a list (nothing to write), not the range: never hand it over as NULL.
+    static const int kNoIndex = 0;
+    const int* list = index_list ? (index_list->empty() ? &kNoIndex : index_list->data()) : nullptr;
     int count = index_list ? static_cast<int>(index_list->size()) : 0;
     return plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
 }
