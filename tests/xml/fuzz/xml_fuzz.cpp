@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "xml/XmlDocument.h"
 
@@ -39,12 +40,43 @@ void CheckIndex(const CXmlDocument& doc) {
     }
 }
 
+// Records in document order.
+std::vector<int> Order(const CXmlDocument& doc) {
+    std::vector<int> order;
+    int e = doc.GetRecord(0)->firstChild;
+    while (e) {
+        order.push_back(e);
+        if (doc.GetRecord(e)->firstChild) {
+            e = doc.GetRecord(e)->firstChild;
+            continue;
+        }
+        while (e && !doc.GetRecord(e)->nextSibling) e = doc.GetRecord(e)->parent;
+        if (e) e = doc.GetRecord(e)->nextSibling;
+    }
+    return order;
+}
+
+// An edited well-formed document parses back into exactly the elements its index describes.
+void CheckReparse(const CXmlDocument& doc) {
+    CXmlDocument parsed;
+    parsed.SetText(doc.GetText());
+    const std::vector<int> a = Order(doc), b = Order(parsed);
+    Require(a.size() == b.size());
+    for (size_t i = 0; i < a.size(); ++i) {
+        const XmlElementRecord* x = doc.GetRecord(a[i]);
+        const XmlElementRecord* y = parsed.GetRecord(b[i]);
+        Require(x->start + x->indentation == y->start && x->length - x->indentation == y->length);
+        Require(x->endTagLength == y->endTagLength && (x->firstChild != 0) == (y->firstChild != 0));
+        Require(doc.ReadText(a[i]) == parsed.ReadText(b[i]));
+    }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string input(reinterpret_cast<const char*>(data), size);
     CXmlDocument doc;
-    doc.SetText(input.c_str());
+    const bool wellFormed = doc.SetText(input.c_str());
     CheckIndex(doc);
     while (doc.NextChild(nullptr)) {
         doc.ReadChildAttribute("id");
@@ -61,6 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     doc.WriteAttribute(doc.GetCurrent(), "k", "\"w'");
     if (doc.GetChild()) doc.WriteAttribute(doc.GetChild(), "id", "1");
     CheckIndex(doc);
+    if (wellFormed) CheckReparse(doc);
     if (steer & 16) doc.EnterElement();
     if (steer & 32) doc.LeaveElement();
     if (doc.GetCurrent()) {
