@@ -2,7 +2,7 @@
 
 namespace Alder {
 
-CMyPlugin::CMyPlugin() = default;
+CMyPlugin::CMyPlugin() : CPluginXml(glorie::kSonyXyz) {}
 
 CMyPlugin::~CMyPlugin() = default;
 

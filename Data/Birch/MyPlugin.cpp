@@ -2,7 +2,7 @@
 
 namespace Birch {
 
-CMyPlugin::CMyPlugin() = default;
+CMyPlugin::CMyPlugin() : CPluginXml(glorie::kKenwood) {}
 
 CMyPlugin::~CMyPlugin() = default;
 

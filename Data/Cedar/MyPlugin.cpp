@@ -2,7 +2,7 @@
 
 namespace Cedar {
 
-CMyPlugin::CMyPlugin() = default;
+CMyPlugin::CMyPlugin() : CPluginXml(glorie::kItsMoNaviPc) {}
 
 CMyPlugin::~CMyPlugin() = default;
 

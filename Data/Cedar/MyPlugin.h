@@ -1,10 +1,11 @@
 #pragma once
 
-#include <data_plugin/plugin.h>
+#include <glorie/PluginXml.h>
 
 namespace Cedar {
 
-class CMyPlugin : public data_plugin::CPlugin {
+// The GLORIE point XML in the its-mo Navi PC dialect.
+class CMyPlugin : public glorie::CPluginXml {
 public:
     CMyPlugin();
     ~CMyPlugin() override;

@@ -2,7 +2,7 @@
 
 namespace Ginkgo {
 
-CMyPlugin::CMyPlugin() = default;
+CMyPlugin::CMyPlugin() : CPluginXml(glorie::kAlpine) {}
 
 CMyPlugin::~CMyPlugin() = default;
 

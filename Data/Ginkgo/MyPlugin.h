@@ -1,10 +1,11 @@
 #pragma once
 
-#include <data_plugin/plugin.h>
+#include <glorie/PluginXml.h>
 
 namespace Ginkgo {
 
-class CMyPlugin : public data_plugin::CPlugin {
+// The GLORIE point XML in the Alpine (import only) dialect.
+class CMyPlugin : public glorie::CPluginXml {
 public:
     CMyPlugin();
     ~CMyPlugin() override;

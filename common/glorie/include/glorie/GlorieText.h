@@ -1,0 +1,34 @@
+// Text rules of the GLORIE files: what the reader and the writers do to a text between the file and the host.
+// Every search steps by whole CP932 characters.
+#pragma once
+
+#include <platform/platform.h>
+
+namespace glorie {
+
+// Every tab, then every CR LF, then every LF removed. A backslash-n pair stays: the host reads it as a line break.
+CString CleanText(const CString& text);
+
+// Puts back the '<' of a name end tag that a lone lead byte swallowed (lead, '<', "/nb>" becomes "</nb>").
+CString RepairNameEndTags(const CString& text);
+
+// The first time text, "Y-M-DTh:m:s+zone", as six numbers; false unless all six are read.
+bool ParseTimeText(const CString& text, int (&values)[6]);
+
+// The last two characters read as hexadecimal (0 when nothing is readable).
+int LastTwoCharsHex(const CString& text);
+
+// A host text made ready for the file: trimmed, tabs and host line breaks removed, a host backslash-n kept as
+// backslash-n.
+CString PrepareText(const CString& text);
+
+// '<', '>' and '&' as their full-width characters.
+CString FullWidthMarkup(const CString& text);
+
+// A host number text without line feeds, tabs, spaces and host line breaks.
+CString NumberText(const CString& text);
+
+// The activation radius of the Sony XYZ files (100, 200, 300, 500, 700 or 1000) for a distance text.
+int SonyXyzRadius(const CString& strDistance);
+
+}  // namespace glorie

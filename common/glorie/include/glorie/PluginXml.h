@@ -1,0 +1,85 @@
+// CPluginXml: the plug-in object base of the GLORIE deliverables, with the one reader of the four dialects and
+// the writers of three. A deliverable's CMyPlugin only names its dialect.
+#pragma once
+
+#include <platform/platform.h>
+#include <xml/XmlDocument.h>
+
+#include <data_plugin/plugin.h>
+
+namespace glorie {
+
+// How a dialect turns the text of its vendor's "category" into a host field.
+enum class CategoryRule {
+    None,          // no category is read
+    GroupHex,      // the whole text in hexadecimal is the group
+    MarkLastTwo,   // the last two characters in hexadecimal, less one, are the mark
+};
+
+// Which media of a "linkfile" a dialect reads.
+enum class LinkfileRule {
+    None,
+    ImageThenMultimedia,
+    OptionalMediaElseMultimedia,
+    Multimedia,
+};
+
+enum class WriterShape {
+    None,      // import only
+    SonyXyz,
+    Kenwood,
+    ItsMoNaviPc,
+};
+
+struct GlorieDialect {
+    const char* pszVendor;     // vendor text of the categories read; nullptr: none
+    CategoryRule category;
+    LinkfileRule linkfile;
+    const char* pszModelPrefix;  // lower-case prefix the root's model must start with; nullptr: not checked
+    bool bReadAccess;
+    bool bReadHomePage;
+    bool bReadAddress;
+    WriterShape writer;
+    const char* pszHeader;     // the three lines before the points, each ending in CR LF
+};
+
+extern const GlorieDialect kSonyXyz;
+extern const GlorieDialect kKenwood;
+extern const GlorieDialect kItsMoNaviPc;
+extern const GlorieDialect kAlpine;
+
+class CPluginXml : public data_plugin::CPlugin {
+public:
+    explicit CPluginXml(const GlorieDialect& dialect);
+    ~CPluginXml() override;
+
+    BOOL ImportFile(LPCSTR pszPath, UINT nOpenFlags) override;
+    BOOL ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) override;
+
+    BOOL ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags);
+    BOOL WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount);
+
+    // Reads the activation conditions of the current media element into the point being built.
+    virtual void ReadActivateCondition(CXmlDocument& doc);
+    virtual void WriteAccessElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
+    virtual void WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
+    virtual void WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
+
+    const GlorieDialect& Dialect() const { return m_dialect; }
+
+private:
+    void ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed);
+    void ReadPoi(CXmlDocument& doc);
+    void ReadLinkfile(CXmlDocument& doc);
+    void ReadMultimedia(CXmlDocument& doc);
+    void ReadAddress(CXmlDocument& doc);
+    void WriteSonyXyzPoint(int i, CXmlDocument& doc);
+    void WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc);
+    void WriteItsMoPoint(int i, CXmlDocument& doc);
+    void GetNumberTexts(int i, CString& strLat, CString& strLon);
+    void WriteAddressElement(int i, CXmlDocument& doc);
+
+    const GlorieDialect& m_dialect;
+};
+
+}  // namespace glorie

@@ -1,0 +1,106 @@
+// The text rules between GLORIE files and the host, on hand-built CP932 bytes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "glorie/GlorieText.h"
+
+using namespace glorie;
+
+namespace {
+
+std::string Str(const CString& s) { return s.str(); }
+
+TEST(GlorieText, NameEndTagRepair) {
+    struct Case {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"lone lead byte swallowed the '<'", "<nb>AB\x83</nb>", "<nb>AB</nb>"},
+        {"intact tag after a 0x5C trail byte", "<nb>\x83\x5C</nb>", "<nb>\x83\x5C</nb>"},
+        {"intact tags twice", "<nb>a</nb><nb>b</nb>", "<nb>a</nb><nb>b</nb>"},
+        {"'<' lost: the two bytes before become '<'", "<nb>abc/nb>", "<nb>a</nb>"},
+        {"second tag repaired, first left", "<nb>a</nb><nb>x\x83</nb>", "<nb>a</nb><nb>x</nb>"},
+        {"\"/nb>\" inside a double-byte character is no tag", "<nb>A\x83/nb>", "<nb>A\x83/nb>"},
+        {"nothing before the tag", "/nb>x", "/nb>x"},
+        {"one byte before the tag", "a/nb>x", "a/nb>x"},
+        {"exactly two bytes before", "ab/nb>", "</nb>"},
+        {"lead byte at the very end", "</nb>\x83", "</nb>\x83"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Str(RepairNameEndTags(CString(c.in))), c.out);
+    }
+}
+
+TEST(GlorieText, TimeTexts) {
+    struct Case {
+        const char* in;
+        bool ok;
+        int v[6];
+    } cases[] = {
+        {"2010-05-06T07:08:09+09:00", true, {2010, 5, 6, 7, 8, 9}},
+        {"2010-05-06T07:08:09", false, {}},  // no zone: no time part is taken
+        {"2010-05-06", false, {}},
+        {"2010-05-06T07:08+09:00", false, {}},
+        {"2010-13-40T25:61:99+00:00", true, {2010, 13, 40, 25, 61, 99}},  // no range test
+        {"x-05-06T07:08:09+09:00", false, {}},
+        {"", false, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        int v[6] = {-1, -1, -1, -1, -1, -1};
+        ASSERT_EQ(ParseTimeText(CString(c.in), v), c.ok);
+        if (c.ok) {
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k], c.v[k]) << k;
+        }
+    }
+}
+
+TEST(GlorieText, LastTwoCharactersAsHexadecimal) {
+    struct Case {
+        std::string in;
+        int value;
+    } cases[] = {
+        {"00003101", 1}, {"0000310a", 10}, {"00", 0}, {"a", 10}, {"", 0}, {"zz", 0},
+        // A double-byte character counts as one: its two bytes are never split.
+        {"1\x83\x5C", 1}, {"\x83\x5C" "f", 0}, {"12\x83\x5C" "f", 0}, {"\x83\x5C" "1f", 31},
+    };
+    for (const Case& c : cases) EXPECT_EQ(LastTwoCharsHex(CString(c.in)), c.value) << c.in;
+}
+
+TEST(GlorieText, PreparedTexts) {
+    struct Case {
+        const char* what;
+        std::string in, out;
+    } cases[] = {
+        {"trimmed, tabs removed", " \ta\tb \t", "ab"},
+        {"host line break removed", "a\\nb", "ab"},
+        {"host backslash-n kept as backslash-n", "a\\\\nb", "a\\nb"},
+        // ソ is 83 5C: its trail byte followed by n is no line break.
+        {"0x5C trail byte before n", "\x83\x5Cn", "\x83\x5Cn"},
+        {"0x5C trail byte before a host line break", "\x83\x5C\\n", "\x83\x5C"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(Str(PrepareText(CString(c.in))), c.out);
+    }
+    EXPECT_EQ(Str(FullWidthMarkup(CString("a<b>&c"))), "a＜b＞＆c");
+    EXPECT_EQ(Str(NumberText(CString(" 35.\t5\n\\n "))), "35.5");
+    EXPECT_EQ(Str(CleanText(CString("a\tb\r\nc\nd\re\\n"))), "abcd\re\\n");
+}
+
+TEST(GlorieText, SonyXyzRadius) {
+    struct Case {
+        const char* in;
+        int radius;
+    } cases[] = {
+        {"", 100},    {"99", 100},   {"149", 100},  {"150", 100}, {"151", 200}, {"249", 200},  {"250", 200},
+        {"300", 300}, {"399", 300},  {"400", 300},  {"401", 500}, {"599", 500}, {"600", 500},  {"601", 700},
+        {"750", 700}, {"849", 700},  {"850", 1000}, {"5000", 1000}, {"-20", 100}, {"abc", 100}, {" 1 000", 1000},
+        {"100", 100}, {"200", 200},  {"500", 500},  {"700", 700}, {"1000", 1000},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SonyXyzRadius(CString(c.in)), c.radius) << c.in;
+}
+
+}  // namespace
