@@ -178,6 +178,19 @@ TEST(XmlEdit, WriteAttributeOnAnElementWithAnUnquotedSlashValue) {
     EXPECT_EQ(Str(doc.ReadCurrentAttribute("x")), "1/");
 }
 
+TEST(XmlEdit, AttributesStayInsideTheirOwnTag) {
+    // The tag scanner closes the quote opened inside 1"2; the attribute scanner opens one at z=" and,
+    // unbounded, would read and overwrite k in the next element.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a y=1\"2 z=\"></a><b q=\" k=\"v\" w=\"/></r>"));
+    ASSERT_TRUE(doc.NextChild("a"));
+    const int a = doc.GetChild();
+    EXPECT_EQ(Str(doc.ReadChildAttribute("k")), "");
+    ASSERT_TRUE(doc.WriteAttribute(a, "k", "1"));
+    EXPECT_EQ(Str(doc.GetText()), "<r><a y=1\"2 z=\" k=\"1\"></a><b q=\" k=\"v\" w=\"/></r>");
+    ExpectSameAsReparse(doc, {"k"});
+}
+
 TEST(XmlEdit, FragmentsAsChildren) {
     struct FragmentCase {
         const char* fragment;

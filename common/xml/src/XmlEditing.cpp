@@ -255,16 +255,20 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     const XmlElementRecord r = Rec(record);
     const CString quoted = "\"" + Escape(value, XML_ESCAPE_QUOTES) + "\"";
     const char* s = m_strText.GetString();
+    // The tag's own end: its '>', or the '/' of "/>".
+    int tagEnd = r.start + r.startTagLength - 1;
+    if (r.endTagLength == 0 && !(r.flags & XML_NOT_ENDED) && s[tagEnd - 1] == '/') --tagEnd;
     XmlScanState st;
     st.text = s;
-    st.end = m_strText.GetLength();
+    st.end = r.start + r.startTagLength;  // never another element's attribute (see ReadAttribute)
     st.pos = r.start + r.indentation + 1;
     int at, removed = 0;
     CString text;
     if (ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
-            removed = st.pos - at;
+            // A value whose quote is not closed inside the tag stops short of the tag's end.
+            removed = (st.pos < tagEnd ? st.pos : tagEnd) - at;
             text = quoted;
         } else {
             // Written without '=': give it the value rather than replace its name.
@@ -272,8 +276,7 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
             text = "=" + quoted;
         }
     } else {
-        at = r.start + r.startTagLength - 1;  // the '>'
-        if (r.endTagLength == 0 && !(r.flags & XML_NOT_ENDED) && s[at - 1] == '/') --at;
+        at = tagEnd;
         while (at > r.start + r.indentation + 1 && IsSpace(s[at - 1])) --at;
         text = " ";
         text += name;

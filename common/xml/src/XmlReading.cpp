@@ -214,7 +214,9 @@ CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     const XmlElementRecord& r = Rec(record);
     XmlScanState st;
     st.text = m_strText.GetString();
-    st.end = m_strText.GetLength();
+    // Within the start tag: a quote the tag scanner saw as closed can open a value here that would
+    // otherwise run on into the attributes of later elements.
+    st.end = r.start + r.startTagLength;
     st.pos = r.start + r.indentation + 1;
     if (!ScanAttribute(st, name)) return CString();
     return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
