@@ -2,13 +2,17 @@
 //
 // Key paths split on '\' (never on a CP932 trail byte); key and value names compare case-insensitively
 // in their single-byte ASCII letters only. Values keep the exact bytes written: a REG_SZ written with its
-// NUL reports a size that includes it. Volatile keys (REG_OPTION_VOLATILE) are never saved.
+// NUL reports a size that includes it. A handle allows what it was opened with (KEY_QUERY_VALUE to read
+// and enumerate values, KEY_SET_VALUE to write or delete them, KEY_ENUMERATE_SUB_KEYS to list subkeys);
+// the two hive handles allow everything. A leading or doubled '\' is ERROR_BAD_PATHNAME. Keys keep no
+// class and no write time. Volatile keys (REG_OPTION_VOLATILE) are never saved.
 //
 // Saved form (platform::RegistrySave): a REGEDIT4 text file in CP932, one "[HIVE\path]" section a key,
 // every key written (empty ones too). Strings that end in exactly one NUL and hold no other are written
 // "quoted", with '\' and '"' escaped as \\ and \" (a trail byte 0x5C is written as it stands and not
 // escaped); DWORDs of four bytes as dword:xxxxxxxx; everything else as hex:/hex(type): bytes, wrapped
-// with a trailing '\'. The file is written to a temporary file beside it and renamed over it.
+// with a trailing '\'; strings holding a line break go as hex(1):. The file is written to a temporary
+// file beside it and renamed over it. A key or value name holding a line break cannot be saved.
 #pragma once
 #include "platform/win_errors.h"
 #include "platform/win_types.h"
