@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/point_io.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(PlrBinaryTest, HandBuiltDocumentImports) {
     // The S0 mark goes through the host's conversion, file to host; the time and identity precede every point.
     int convert = FirstCall("ConvertMarkNumber");
     ASSERT_GE(convert, 0);
-    EXPECT_NE(host_.Calls()[convert].args.find('1'), std::string::npos) << host_.Calls()[convert].args;
+    EXPECT_EQ(host_.Calls()[convert].args, "&out, 1");
     EXPECT_EQ(host_.CountCalls("ConvertMarkNumber"), 1);
     EXPECT_LT(FirstCall("SetSourceFileTime"), FirstCall("SetNaviGuid"));
     EXPECT_LT(FirstCall("SetNaviGuid"), FirstCall("SetPointId"));
@@ -298,6 +299,7 @@ TEST_F(PlrBinaryTest, WrittenBytesFollowTheLayout) {
     for (uint16_t tag = 279; tag <= 285; ++tag) expected.Text(tag, "");
     EXPECT_EQ(ReadFile(path), Header() + Store(expected.bytes));
     EXPECT_EQ(host_.CountCalls("ConvertMarkNumber"), 1);
+    EXPECT_EQ(host_.Calls()[FirstCall("ConvertMarkNumber")].args, "&out, 0");  // host to file
 }
 
 TEST_F(PlrBinaryTest, RecordCutShortFailsAndKeepsEarlierPoints) {
@@ -385,6 +387,28 @@ TEST_F(PlrBinaryTest, StopRequestEndsTheImportAsAtTheEnd) {
     EXPECT_EQ(Points()[0].Text(Field::Name), "a");
     EXPECT_TRUE(Points()[1].Empty());
     host_.StopAfter(-1);
+}
+
+// The main job's sample must stay what its source says, read by this module.
+TEST_F(PlrBinaryTest, BundledSampleMatchesItsSource) {
+    pinlore::host::PointStore source;
+    std::string error;
+    ASSERT_TRUE(pinlore::host::LoadPointsFile(PLR_EXAMPLES_DIR "/sample.json", source, &error)) << error;
+    ASSERT_TRUE(host_.ImportFile(*plugin_, PLR_EXAMPLES_DIR "/sample.plr"));
+    EXPECT_EQ(host_.Store().navi_guid, source.navi_guid);
+    ASSERT_EQ(Points().size(), source.points.size());
+    for (size_t i = 0; i < Points().size(); ++i) {
+        for (int f = 0; f < pinlore::host::kFieldCount; ++f) {
+            const Point& sent = source.points[i];
+            if (!sent.Has(Field(f))) continue;  // unset fields come back as the writer's presets
+            if (pinlore::host::Info(Field(f)).type == pinlore::host::FieldType::Text)
+                EXPECT_EQ(Points()[i].Text(Field(f)), sent.Text(Field(f))) << "point " << i << " field " << f;
+            else
+                EXPECT_EQ(Points()[i].Int(Field(f)), sent.Int(Field(f))) << "point " << i << " field " << f;
+        }
+        EXPECT_EQ(Points()[i].GetDateTime(), source.points[i].GetDateTime());
+    }
+    EXPECT_EQ(Points()[1].Text(Field::Name), "ソフトクリーム店");
 }
 
 TEST_F(PlrBinaryTest, WriterFailures) {
