@@ -7,6 +7,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "ascii_fold.h"
@@ -34,19 +36,74 @@ BOOL FailFor(const std::string& osPath, int err) {
     return FALSE;
 }
 
-// The entry of dir whose name equals name but for ASCII case (the first in byte order), or "".
+// Folded name -> name of one folder's entries, valid while the folder's identity and mtime are unchanged.
+// Kept so that writing many files into one folder does not read the folder once a file. Only names that
+// differ in case come from here (an exact name is found by stat first), so a change by another process
+// within the same clock tick can at worst hide such a variant until the folder changes again.
+struct Listing {
+    dev_t dev = 0;
+    ino_t ino = 0;
+    timespec mtime = {};
+    std::unordered_map<std::string, std::string> byFolded;
+};
+
+std::mutex g_listingMutex;
+std::unordered_map<std::string, Listing>& Listings() {
+    static std::unordered_map<std::string, Listing> listings;
+    return listings;
+}
+constexpr size_t kMaxListings = 64;
+
+bool SameFolder(const Listing& l, const struct stat& st) {
+    return l.dev == st.st_dev && l.ino == st.st_ino && l.mtime.tv_sec == st.st_mtim.tv_sec &&
+           l.mtime.tv_nsec == st.st_mtim.tv_nsec;
+}
+
+void Remember(Listing& l, const std::string& name) {
+    auto [it, inserted] = l.byFolded.emplace(platform::detail::FoldAsciiUpper(name), name);
+    if (!inserted && name < it->second) it->second = name;  // the first in byte order wins
+}
+
+// The entry of dir whose name equals name but for ASCII case, or "".
 std::string FindFoldedEntry(const std::string& dir, const std::string& name) {
-    DIR* d = opendir(dir.empty() ? "." : dir.c_str());
-    if (!d) return std::string();
-    const std::string folded = platform::detail::FoldAsciiUpper(name);
-    std::string best;
-    while (const dirent* e = readdir(d)) {
-        std::string entry = e->d_name;
-        if (entry == "." || entry == "..") continue;
-        if (platform::detail::FoldAsciiUpper(entry) == folded && (best.empty() || entry < best)) best = entry;
+    std::string folder = dir.empty() ? "." : dir;
+    struct stat st;
+    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    auto& listings = Listings();
+    auto it = listings.find(folder);
+    if (it == listings.end() || !SameFolder(it->second, st)) {
+        if (it == listings.end() && listings.size() >= kMaxListings) listings.clear();
+        Listing fresh;
+        fresh.dev = st.st_dev;
+        fresh.ino = st.st_ino;
+        fresh.mtime = st.st_mtim;
+        DIR* d = opendir(folder.c_str());
+        if (!d) return std::string();
+        while (const dirent* e = readdir(d)) {
+            std::string entry = e->d_name;
+            if (entry != "." && entry != "..") Remember(fresh, entry);
+        }
+        closedir(d);
+        it = listings.insert_or_assign(folder, std::move(fresh)).first;
     }
-    closedir(d);
-    return best;
+    auto found = it->second.byFolded.find(platform::detail::FoldAsciiUpper(name));
+    return found == it->second.byFolded.end() ? std::string() : found->second;
+}
+
+// After this process made osPath, its folder's listing learns the name instead of being read again.
+void NoteCreated(const std::string& osPath) {
+    size_t slash = osPath.find_last_of('/', osPath.size() > 1 ? osPath.size() - 2 : 0);
+    std::string folder = slash == std::string::npos ? "." : osPath.substr(0, slash + 1);
+    std::string name = osPath.substr(slash == std::string::npos ? 0 : slash + 1);
+    if (!name.empty() && name.back() == '/') name.pop_back();
+    struct stat st;
+    if (name.empty() || stat(folder.c_str(), &st) != 0) return;
+    std::lock_guard<std::mutex> lock(g_listingMutex);
+    auto it = Listings().find(folder);
+    if (it == Listings().end()) return;
+    Remember(it->second, name);
+    it->second.mtime = st.st_mtim;
 }
 
 }  // namespace
@@ -105,7 +162,11 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         SetLastError(ERROR_PATH_NOT_FOUND);
         return FALSE;
     }
-    if (mkdir(platform::ResolveOsPath(lpPathName).c_str(), 0777) == 0) return TRUE;
+    std::string osPath = platform::ResolveOsPath(lpPathName);
+    if (mkdir(osPath.c_str(), 0777) == 0) {
+        NoteCreated(osPath);
+        return TRUE;
+    }
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
     return FALSE;
 }
@@ -180,6 +241,7 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
+    if (flags & O_CREAT) NoteCreated(osPath);
     m_fd = fd;
     m_strFileName = lpszFileName;
     return TRUE;
@@ -294,12 +356,14 @@ namespace platform {
 
 std::FILE* FOpen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
-    std::FILE* f = std::fopen(ResolveOsPath(path).c_str(), mode);
+    std::string osPath = ResolveOsPath(path);
+    std::FILE* f = std::fopen(osPath.c_str(), mode);
     if (f && IsDirectoryFd(fileno(f))) {
         std::fclose(f);
         errno = EISDIR;
         return nullptr;
     }
+    if (f && mode[0] != 'r') NoteCreated(osPath);
     return f;
 }
 

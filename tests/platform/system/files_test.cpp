@@ -1,6 +1,7 @@
 #include "platform/files.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <utime.h>
 
@@ -145,6 +146,13 @@ TEST_F(FilesTest, NamesMatchExistingOnesWithoutRegardToAsciiCase) {
     EXPECT_EQ(GetFileAttributesA((upper + "\\ア").c_str()), INVALID_FILE_ATTRIBUTES);
     EXPECT_EQ(GetFileAttributesA((upper + "\\ヂ").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
     EXPECT_EQ(platform::ResolveOsPath((upper + "\\NONE\\DATA.TXT").c_str()), dir + "/Out/NONE/DATA.TXT");
+
+    // Names made here and names made by others since the folder was last read are both found.
+    EXPECT_EQ(platform::ResolveOsPath((upper + "\\DETAIL\\new.txt").c_str()), dir + "/Out/DETAIL/NEW.TXT");
+    Put(dir + "/Out/DETAIL/ext.txt", "e");
+    struct timespec later[2] = {{0, UTIME_OMIT}, {2000000000, 0}};  // a folder change the clock can tell apart
+    ASSERT_EQ(utimensat(AT_FDCWD, (dir + "/Out/DETAIL").c_str(), later, 0), 0);
+    EXPECT_NE(GetFileAttributesA((upper + "\\DETAIL\\EXT.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST_F(FilesTest, FailedWriteAndSeekAreReportedNotThrown) {
