@@ -3,8 +3,9 @@
 // Both '\' and '/' separate path components; "X:" at the start is a drive prefix. Paths are CP932: the
 // trail byte of a double-byte character (ソ = 83 5C) is never taken for a separator.
 //
-// Paths reach the OS through platform::ToOsPath, which turns every '\' separator into '/', so a plug-in's
-// "C:\dir\file.txt" names the relative path "C:/dir/file.txt" and "\tmp\x" the absolute "/tmp/x".
+// Paths reach the OS with every '\' separator turned into '/' (platform::ToOsPath), so a plug-in's
+// "C:\dir\file.txt" names the relative path "C:/dir/file.txt" and "\tmp\x" the absolute "/tmp/x"; the
+// file functions also match names without regard to ASCII case (platform::ResolveOsPath, files.h).
 #pragma once
 #include "platform/win_types.h"
 
