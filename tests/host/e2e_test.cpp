@@ -409,3 +409,32 @@ TEST_F(E2e, ReadingConversionAnswersDecideTheSecondPass) {
     }
     std::filesystem::remove_all(dir);
 }
+
+TEST_F(E2e, AreaAndPrefectureAreDerivedOnlyFromAnAddressWithAPrefecture) {
+    // Written by a deliverable that keeps addresses, then read back by it: the reader derives the two fields.
+    std::string dir = TempDir();
+    std::unique_ptr<Plugin> p;
+    for (const char* name : {"Alder", "Cedar", "Dogwood", "Larch", "Rowan"}) {
+        p = Plugin::Load(PathOf(name), nullptr);
+        if (!p || !p->Initialize(host.Table())) continue;
+        FillStore(host, 2);
+        host.Store().points[0].SetText(Field::Address, "東京都港区芝公園");
+        host.Store().points[1].SetText(Field::Address, "港区芝公園");
+        host.ClearCalls();
+        if (host.ExportFile(*p, dir + "/addresses") && host.CountCalls("GetPointAddressLength") > 0 &&
+            host.ImportFile(*p, dir + "/addresses") && host.CountCalls("SetPointAddress") == 2)
+            break;
+        p.reset();
+    }
+    if (!p) GTEST_SKIP() << "no deliverable keeps addresses through a file yet";
+    const auto& pts = host.Store().points;
+    ASSERT_EQ(pts.size(), 2u);
+    EXPECT_EQ(pts[0].Text(Field::Prefecture), "東京都");
+    EXPECT_EQ(pts[0].Text(Field::Area), "関東");
+    EXPECT_EQ(pts[1].Text(Field::Address), "港区芝公園");
+    EXPECT_FALSE(pts[1].Has(Field::Prefecture));
+    EXPECT_FALSE(pts[1].Has(Field::Area));
+    EXPECT_EQ(host.CountCalls("GetPrefectureFromAddress"), 2);
+    EXPECT_EQ(host.CountCalls("GetAreaFromPrefecture"), 1);  // not asked for the address without one
+    std::filesystem::remove_all(dir);
+}
