@@ -1,5 +1,5 @@
-// pinhost: the command-line face of the stand-in host. Each verb lives in its own file (verb_<name>.cpp)
-// and is listed once in verb_table.cpp.
+// pinhost: the command-line face of the stand-in host. Each verb lives in its own file (verb_<name>.cpp), which
+// defines int Verb_<name>(Context&, const std::vector<std::string>& words), and is listed once in verb_table.cpp.
 #pragma once
 #include <iosfwd>
 #include <map>
