@@ -19,31 +19,37 @@ CString CleanText(const CString& text) {
 // One pass over the text: the next "/nb>" is looked for after the previous one, and the character before it
 // decides whether its '<' is still there. A lone lead byte steps over the '<' as its trail byte, so such a
 // tag shows no '<' of its own; the two bytes before the "/nb>" then become one '<'. Where fewer than two
-// bytes stand before it, there is nothing to repair.
+// bytes stand before it, there is nothing to repair. A text that needs no repair is not copied.
 CString RepairNameEndTags(const CString& text) {
     const std::string& s = text.str();
-    const char* p = s.data();
-    const char* const end = p + s.size();
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
     std::string out;
-    out.reserve(s.size());
+    bool copying = false;             // out holds the repaired text up to p
     bool previousIsLessThan = false;  // the character before p is a one-byte '<'
-    while (p < end) {
+    for (const char* p = begin; p < end;) {
         if (end - p >= 4 && std::memcmp(p, "/nb>", 4) == 0) {
-            if (!previousIsLessThan && out.size() >= 2) {
+            const size_t before = copying ? out.size() : static_cast<size_t>(p - begin);
+            if (!previousIsLessThan && before >= 2) {
+                if (!copying) {
+                    out.reserve(s.size());
+                    out.assign(begin, p);
+                    copying = true;
+                }
                 out.resize(out.size() - 2);
                 out += '<';
             }
-            out.append(p, 4);
+            if (copying) out.append(p, 4);
             p += 4;
             previousIsLessThan = false;
             continue;
         }
         const size_t n = cp932::CharLen(p, end);
         previousIsLessThan = n == 1 && *p == '<';
-        out.append(p, n);
+        if (copying) out.append(p, n);
         p += n;
     }
-    return CString(out);
+    return copying ? CString(out) : text;
 }
 
 namespace {
