@@ -39,6 +39,11 @@ TEST(XmlParse, ResultAndReportForEachText) {
         {"<a><!-- x", false, "Comment at offset 3 unterminated"},
         {"<a><![CDATA[x", false, "CDATA Section at offset 3 unterminated"},
         {"<a><?pi x", false, "Processing instruction at offset 3 unterminated"},
+        // "?>" may take its '?' from the "<?" that opens it, except at the very start of the text.
+        {"<a>x<?></a>", true, ""},
+        {"<?><a/>", false, "No root element"},  // the instruction swallows the root
+        {"<?>?><a/>", true, ""},
+        {"<!DOCTYPE a [<?>]><a/>", true, ""},
         {"<a></a", false, "Element end tag at offset 3 unterminated"},
         {"<a><b x='1", false, "Element tag at offset 3 unterminated"},
         {"<a><", false, "tag at offset 3 unterminated"},

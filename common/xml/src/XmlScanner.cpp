@@ -27,14 +27,17 @@ int NextGt(const char* s, int q, int end) {
 }
 
 // Position after a '>' whose preceding characters are the delimiter (one or two characters), the
-// characters counted from q on; -1 when the text ends first.
+// characters counted from q on; -1 when the text ends first. The '>' must lie further into the text
+// than the whole delimiter is long.
 int DelimitedEnd(const char* s, int q, int end, const char* delimiter) {
     const bool two = delimiter[1] != '\0';
+    const int minimum = two ? 3 : 2;
     char prev1 = 0, prev2 = 0;
     while (q < end) {
         const int n = CharLen(s, q, end);
         const char c = n == 1 ? s[q] : '\0';
-        if (c == '>' && prev1 == delimiter[two ? 1 : 0] && (!two || prev2 == delimiter[0])) return q + 1;
+        if (c == '>' && q > minimum && prev1 == delimiter[two ? 1 : 0] && (!two || prev2 == delimiter[0]))
+            return q + 1;
         prev2 = prev1;
         prev1 = c;
         q += n;
@@ -107,7 +110,7 @@ int ScanDoctype(XmlScanState& st, XmlToken& t) {
                 bad = "! tag";
             }
         } else if (c == '?') {
-            after = DelimitedEnd(s, q + 2, end, "?");
+            after = DelimitedEnd(s, q + 1, end, "?");
         } else if (c == '/') {
             after = NextGt(s, q + 2, end);
         } else if (StartsTag(c)) {
@@ -160,7 +163,8 @@ int xml_scan::ScanToken(XmlScanState& st, XmlToken& t, bool copyName) {
     if (c == '?') {
         int q = p + 2;
         while (q < end && !At(kScanNameStop, s[q])) q += CharLen(s, q, end);
-        const int after = DelimitedEnd(s, p + 2, end, "?");
+        // The '?' of "<?" can complete "?>".
+        const int after = DelimitedEnd(s, p + 1, end, "?");
         if (after < 0) return Unterminated(st, t, "Processing instruction");
         SetName(t, s, p + 2, q, copyName);
         return EndWith(st, t, XML_TOKEN_PI, after);
