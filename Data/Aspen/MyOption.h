@@ -8,6 +8,7 @@ class CMyOption : public data_plugin::COption {
 public:
     CMyOption();
     ~CMyOption() override;
+    BOOL CreatePages(HWND hParent) override;
 };
 
 }  // namespace Aspen

@@ -8,6 +8,8 @@ class CMyGrid : public data_plugin::CGrid {
 public:
     CMyGrid();
     ~CMyGrid() override;
+    void Init() override;
+    void LoadMarkImages() override;
 };
 
 }  // namespace Ebony

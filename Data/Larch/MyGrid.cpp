@@ -1,9 +1,28 @@
 #include "MyGrid.h"
 
+#include <ui/resources.h>
+
 namespace Larch {
+
+namespace {
+// Mark strips: 16 x 16 images side by side.
+const ui::ModuleResources kMarkBitmaps(ui::ThisModule(), {},
+                                        {{1000, 2304, 16, 0xFF00FF}, {1001, 16, 16, 0xFF00FF}, {1002, 16, 16, 0xFF00FF}});
+}  // namespace
 
 CMyGrid::CMyGrid() = default;
 
 CMyGrid::~CMyGrid() = default;
+
+void CMyGrid::Init() {
+    Configure(kGroupList | kMarkList | kSoundList, kFirstEditableGroup, kLastEditableGroup, kGroupCount,
+              {{pinlore_abi::GridColumn::Mark, "アイコン番号"},
+               {pinlore_abi::GridColumn::Reading, "認識愛称"},
+               {pinlore_abi::GridColumn::Address, "位置"},
+               {pinlore_abi::GridColumn::Sound, "音声アイコン番号"}});
+    CGrid::Init();
+}
+
+void CMyGrid::LoadMarkImages() { LoadMarkStrips(0xFF00FF, {}, {1001, 1002}); }
 
 }  // namespace Larch

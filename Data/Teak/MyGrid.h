@@ -1,5 +1,6 @@
 #pragma once
 
+#include <data_plugin/column_profile.h>
 #include <data_plugin/grid.h>
 
 namespace Teak {
@@ -8,6 +9,7 @@ class CMyGrid : public data_plugin::CGrid {
 public:
     CMyGrid();
     ~CMyGrid() override;
+    PINLORE_GRID_PROFILE(data_plugin::profiles::kPioneer)
 };
 
 }  // namespace Teak

@@ -1,6 +1,13 @@
 #include "MyOption.h"
 
+#include <data_plugin/option_pages.h>
+
 namespace Willow {
+
+namespace {
+// No group is editable here: every edit of dialog 383 stays disabled.
+const data_plugin::OptionTemplates kPageTemplates(ui::ThisModule(), 1, 0);
+}  // namespace
 
 CMyOption::CMyOption() = default;
 

@@ -211,15 +211,16 @@ TEST_F(EntriesTest, NoExceptionReachesTheHost) {
     EXPECT_EQ(m_dll.GetPointLimit(), -1);
 }
 
-TEST_F(EntriesTest, ColumnEntriesAnswerTheBaseProfile) {
-    // Dogwood's grid sets no profile yet: flag 0, base widths, empty titles that are never NULL.
+TEST_F(EntriesTest, ColumnEntriesAnswerTheGridsProfile) {
+    // Dogwood's profile: titles empty (never NULL) before initialisation, flags and widths constant.
     EXPECT_STREQ(m_dll.GetTitleGroup(), "");
     EXPECT_STREQ(m_dll.GetTitleAccess(), "");
-    EXPECT_EQ(m_dll.GetFlagName(), FALSE);
+    EXPECT_EQ(m_dll.GetFlagName(), TRUE);
+    EXPECT_EQ(m_dll.GetFlagGroup(), FALSE);
     EXPECT_EQ(m_dll.GetWidthLeading1(), 20);
-    EXPECT_EQ(m_dll.GetWidthPrefecture(), 75);
+    EXPECT_EQ(m_dll.GetWidthPrefecture(), 0);
     EXPECT_EQ(m_dll.GetWidthComment(), 350);
-    EXPECT_EQ(m_dll.GetWidthAccess(), 250);
+    EXPECT_EQ(m_dll.GetWidthAccess(), 0);
 }
 
 TEST(FilterTest, JoinsThePatternsOfEveryExtension) {

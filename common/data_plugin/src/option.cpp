@@ -4,6 +4,7 @@
 #include <ui/win_ui.h>
 
 #include "data_plugin/main_app.h"
+#include "data_plugin/option_pages.h"
 #include "data_plugin/plugin.h"
 
 namespace data_plugin {
@@ -12,28 +13,56 @@ BOOL COption::m_bDisplayNameWritten = FALSE;
 
 COption::COption() = default;
 
-COption::~COption() = default;
+COption::~COption() {
+    delete m_pSavePage;
+    m_pSavePage = nullptr;
+    delete m_pGroupPage;
+    m_pGroupPage = nullptr;
+    delete m_pPluginPage;
+    m_pPluginPage = nullptr;
+}
 
 void COption::Init() {}
 
 // The base offers no page; it only tells whether pages could be created under hParent.
 BOOL COption::CreatePages(HWND hParent) {
-    if (GetSavePageWnd() != nullptr || GetGroupPageWnd() != nullptr || GetPluginPageWnd() != nullptr) return FALSE;
+    if (m_pSavePage != nullptr || m_pGroupPage != nullptr || m_pPluginPage != nullptr) return FALSE;
     if (hParent == nullptr || !IsWindow(hParent)) return FALSE;
     return TRUE;
 }
 
-void COption::ShowSettings(BOOL) {}
+BOOL COption::CreateFrameworkPages(HWND hParent, BOOL bGroupPage) {
+    if (!COption::CreatePages(hParent)) return FALSE;
+    CWnd* pParent = CWnd::FromHandle(hParent);
+    m_pSavePage = new CMyDialogOptionSave(pParent);
+    m_pSavePage->Create(kSavePageTemplate, pParent);
+    if (bGroupPage) {
+        m_pGroupPage = new CMyDialogOptionGroup(pParent);
+        m_pGroupPage->Create(kGroupPageTemplate, pParent);
+    }
+    return TRUE;
+}
 
-void COption::ShowSavedSettings() {}
+void COption::ShowSettings(BOOL bDefault) {
+    for (CDialogOption* page : {m_pSavePage, m_pGroupPage, m_pPluginPage})
+        if (page != nullptr) page->ShowSettings(bDefault);
+}
 
-void COption::ApplySettings(BOOL) {}
+void COption::ShowSavedSettings() {
+    for (CDialogOption* page : {m_pSavePage, m_pGroupPage, m_pPluginPage})
+        if (page != nullptr) page->ShowSavedSettings();
+}
 
-HWND COption::GetSavePageWnd() { return nullptr; }
+void COption::ApplySettings(BOOL bSave) {
+    for (CDialogOption* page : {m_pSavePage, m_pGroupPage, m_pPluginPage})
+        if (page != nullptr) page->ApplySettings(bSave);
+}
 
-HWND COption::GetGroupPageWnd() { return nullptr; }
+HWND COption::GetSavePageWnd() { return m_pSavePage != nullptr ? m_pSavePage->GetSafeHwnd() : nullptr; }
 
-HWND COption::GetPluginPageWnd() { return nullptr; }
+HWND COption::GetGroupPageWnd() { return m_pGroupPage != nullptr ? m_pGroupPage->GetSafeHwnd() : nullptr; }
+
+HWND COption::GetPluginPageWnd() { return m_pPluginPage != nullptr ? m_pPluginPage->GetSafeHwnd() : nullptr; }
 
 void COption::WriteDisplayName() {
     if (m_bDisplayNameWritten || CMainApp::m_pPlugin == nullptr) return;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <platform/platform.h>
+#include <ui/option_page.h>
 
 namespace data_plugin {
 
@@ -22,6 +23,15 @@ public:
 
     // Set once DisplayName reached the registry in this load of the module; never reset.
     static BOOL m_bDisplayNameWritten;
+
+protected:
+    // The framework's pages as a deliverable's CreatePages makes them: the Save page on 365 and, when asked, the
+    // Group page on 383, each a hidden modeless child of hParent. 0 when the base test fails.
+    BOOL CreateFrameworkPages(HWND hParent, BOOL bGroupPage);
+
+    CDialogOption* m_pSavePage = nullptr;
+    CDialogOption* m_pGroupPage = nullptr;
+    CDialogOption* m_pPluginPage = nullptr;
 };
 
 }  // namespace data_plugin
