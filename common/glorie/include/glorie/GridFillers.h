@@ -1,0 +1,39 @@
+// Mark, sound-distance and mark-image fillers of the GLORIE grids, shared unchanged by the device plug-ins whose
+// grids match them.
+#pragma once
+
+#include <span>
+
+#include <data_plugin/grid.h>
+
+namespace glorie {
+
+// One row of the Sony XYZ mark tree in list order: a mark (its number, name and the row it is filed under) or a
+// heading (number -1).
+struct SonyMark {
+    int nNumber;
+    const char* pszName;
+    int nParent;
+};
+
+inline constexpr int kSonyMarkCount = 1098;
+inline constexpr int kSonyHeadingCount = 15;
+// Headings show the image just past the marks' own pictures.
+inline constexpr int kSonyHeadingImage = kSonyMarkCount;
+
+std::span<const SonyMark> SonyMarkTable();
+
+// The Sony XYZ tree as mark rows (names "0000:..." and heading texts, each a heap copy), then a numbered row for
+// every further mark number the host counts.
+void AppendSonyMarks(data_plugin::CMarkArray& list, const UINT* pnCount);
+
+// Marks "0000" ... for the host's count, each on its own image; marks past the last image share the last one.
+void AppendMarksOwnImages(data_plugin::CMarkArray& list, const UINT* pnCount, int nImageCount);
+
+// Marks "0000" ... for the host's count, all on image 0.
+void AppendMarksOnImage0(data_plugin::CMarkArray& list, const UINT* pnCount);
+
+// The six sound-start radii in metres.
+void FillRadii(CStringArray& list);
+
+}  // namespace glorie
