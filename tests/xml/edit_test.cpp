@@ -110,6 +110,33 @@ TEST(XmlEdit, ChildOfParsedElements) {
     }
 }
 
+TEST(XmlEdit, NegativeIndentDepthIndentsNothing) {
+    CXmlDocument doc;
+    doc.SetIndentDepth(-3);
+    EXPECT_EQ(doc.GetIndentDepth(), 0);
+    ASSERT_TRUE(doc.AppendElement("a", "v", 0));
+    EXPECT_EQ(Str(doc.GetText()), "<a>v</a>\r\n");
+    EXPECT_EQ(doc.GetRecord(doc.GetCurrent())->indentation, 0);
+    ExpectSameAsReparse(doc, {});
+}
+
+TEST(XmlEdit, UnknownRecordsReadEmptyAndAreNotEdited) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r a='1'>t</r>"));
+    ASSERT_TRUE(doc.NextElement("r"));
+    for (const int record : {-1, 2, 99, 0x10000}) {
+        SCOPED_TRACE(record);
+        EXPECT_EQ(doc.GetRecord(record), nullptr);
+        EXPECT_EQ(Str(doc.GetElementName(record)), "");
+        EXPECT_EQ(Str(doc.ReadAttribute(record, "a")), "");
+        EXPECT_EQ(Str(doc.ReadText(record)), "");
+        EXPECT_EQ(doc.FindSibling(record, 0, nullptr), 0);
+        EXPECT_FALSE(doc.WriteAttribute(record, "a", "2"));
+    }
+    EXPECT_EQ(Str(doc.GetText()), "<r a='1'>t</r>");
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("a")), "1");
+}
+
 TEST(XmlEdit, EscapingOfValuesAndAttributes) {
     EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", 0)), "a&lt;b&amp;c&gt;d\"e'f");
     EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", XML_ESCAPE_QUOTES)), "a&lt;b&amp;c&gt;d&quot;e&apos;f");
@@ -203,6 +230,8 @@ TEST(XmlEdit, FragmentsAsChildren) {
         {"  <f/>\r\n<!-- c -->", true, "<r>\r\n\t<f/>\r\n</r><s>tail</s>", {"f"}},
         {"<f/>\r\n<g/>", false, "<r>\r\n\t<f/>\r\n<g/>\r\n</r><s>tail</s>", {"f", "g"}},
         {"<f><g></f>", false, "<r><f><g></f></r><s>tail</s>", {"f"}},
+        // Inserted as written: the records land where the fragment's own offsets put them.
+        {"xy<f a='1'><g></f>", false, "<r>xy<f a='1'><g></f></r><s>tail</s>", {"f"}},
         {"plain text", false, "<r>plain text</r><s>tail</s>", {}},
     };
     for (const FragmentCase& c : cases) {
