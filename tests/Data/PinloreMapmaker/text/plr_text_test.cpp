@@ -40,7 +40,10 @@ protected:
         writer_ = dynamic_cast<PinloreMapmaker::CMyPlugin*>(data_plugin::CMainApp::m_pPlugin);
         ASSERT_NE(writer_, nullptr);
     }
-    void TearDown() override { so_.reset(); }
+    void TearDown() override {
+        so_.reset();
+        platform::RegistryReset();
+    }
 
     BOOL Import(const std::string& path) { return host_.ImportFile(*so_, path); }
     std::vector<Point>& Points() { return host_.Store().points; }
@@ -271,7 +274,6 @@ TEST_F(PlrTextTest, EncryptedDocumentImportsLikeItsPlainTwin) {
     RegCloseKey(hKey);
     ASSERT_TRUE(Import(other));
     EXPECT_EQ(Points(), plain);
-    platform::RegistryReset();
 }
 
 }  // namespace
