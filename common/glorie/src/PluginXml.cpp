@@ -399,9 +399,10 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
     CFile file;
     if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
     file.Write(output.GetString(), static_cast<UINT>(output.GetLength()));
-    file.Close();
     // A full disk or a failed close is a failed export, not a written file.
-    return file.GetErrorCode() == 0;
+    const bool bWritten = file.GetErrorCode() == 0;
+    file.Close();
+    return bWritten && file.GetErrorCode() == 0;
 }
 
 void CPluginXml::GetNumberTexts(int i, CString& strLat, CString& strLon) {
