@@ -20,7 +20,7 @@ CString CleanText(const CString& text) {
 // decides whether its '<' is still there. A lone lead byte steps over the '<' as its trail byte, so such a
 // tag shows no '<' of its own; the two bytes before the "/nb>" then become one '<'. Where fewer than two
 // bytes stand before it, there is nothing to repair. A text that needs no repair is not copied.
-CString RepairNameEndTags(const CString& text) {
+CString RepairNameEndTags(CString text) {
     const std::string& s = text.str();
     const char* const begin = s.data();
     const char* const end = begin + s.size();
@@ -49,7 +49,8 @@ CString RepairNameEndTags(const CString& text) {
         if (copying) out.append(p, n);
         p += n;
     }
-    return copying ? CString(out) : text;
+    if (!copying) return text;
+    return CString(out);
 }
 
 namespace {

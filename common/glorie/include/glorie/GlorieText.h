@@ -10,7 +10,7 @@ namespace glorie {
 CString CleanText(const CString& text);
 
 // Puts back the '<' of a name end tag that a lone lead byte swallowed (lead, '<', "/nb>" becomes "</nb>").
-CString RepairNameEndTags(const CString& text);
+CString RepairNameEndTags(CString text);
 
 // The first time text, "Y-M-DTh:m:s+zone", as six numbers; false unless all six are read.
 bool ParseTimeText(const CString& text, int (&values)[6]);
