@@ -101,49 +101,60 @@ protected:
     HWND frame_ = nullptr;
 };
 
-// Every list of every deliverable, with host counts of 0 and above the base fillers' own entries.
+// Every list of every deliverable, for host counts of 0, of 1 and far above any list a format fills: each list that
+// is on is an array of exactly the host's count (the format's own entries cut off or padded), each that is off is
+// NULL. The sanitizer build checks that every entry read lies inside its array.
 TEST_F(Deliverables, ListsFollowTheHostCounts) {
     struct Counts {
         int groups, marks, sounds, decorations, mark3d, sizes, angles;
     };
-    for (Counts c : {Counts{0, 0, 0, 0, 0, 0, 0}, Counts{16, 60, 20, 8, 64, 7, 66}, Counts{3, 1, 1, 1, 1, 1, 1}}) {
+    for (Counts c : {Counts{0, 0, 0, 0, 0, 0, 0}, Counts{1, 1, 1, 1, 1, 1, 1}, Counts{31, 1200, 90, 9, 70, 8, 70}}) {
         host_->Counts() = {c.groups, c.marks, c.sounds, c.decorations, c.mark3d, c.sizes, c.angles};
         for (const Deliverable& d : kAll) {
-            SCOPED_TRACE(std::string(d.name) + " with " + std::to_string(c.groups) + " groups");
+            SCOPED_TRACE(std::string(d.name) + " with " + std::to_string(c.marks) + " marks");
             const DataDllFunction& t = Load(d.name);
-            auto check = [&](unsigned bit, BOOL enabled, char** names, int n, auto expected) {
+            std::map<unsigned, std::vector<std::string>> lists;
+            auto read = [&](unsigned bit, BOOL enabled, char** names, int n) {
                 EXPECT_EQ(enabled != 0, (d.lists & bit) != 0) << bit;
                 if (!(d.lists & bit)) {
                     EXPECT_EQ(names, nullptr) << bit;
                     return;
                 }
                 ASSERT_NE(names, nullptr) << bit;  // also for a count of 0
-                for (int i = 0; i < n; ++i) EXPECT_EQ(names[i], expected(i)) << bit << " #" << i;
+                for (int i = 0; i < n; ++i) ASSERT_NE(names[i], nullptr) << bit << " #" << i;
+                lists[bit] = Names(names, n);
             };
-            check(kGroups, t.IsGroupListEnabled(), t.GetGroupNames(), c.groups,
-                  [](int i) { return i == 0 ? std::string("グループなし") : Fmt("グループ %d", i); });
-            check(kSounds, t.IsSoundListEnabled(), t.GetSoundNames(), c.sounds,
-                  [](int i) { return i == 0 ? std::string("00:サウンドなし") : Fmt("%02d:サウンド %d", i, i); });
-            check(kDecorations, t.IsDecorationListEnabled(), t.GetDecorationNames(), c.decorations,
-                  [](int i) { return Fmt("%02d:文字飾り %d", i, i); });
-            check(kMark3D, t.IsMark3DListEnabled(), t.GetMark3DNames(), c.mark3d,
-                  [](int i) { return i == 0 ? std::string("00:3Dマークなし") : Fmt("%02d:3Dマーク %d", i, i); });
-            check(kSizes, t.IsMark3DSizeListEnabled(), t.GetMark3DSizeNames(), c.sizes,
-                  [](int i) { return Fmt("%02d:サイズ %d", i, i); });
-            check(kAngles, t.IsMark3DAngleListEnabled(), t.GetMark3DAngleNames(), c.angles,
-                  [](int i) { return Fmt("%02d:角度 %d", i, i); });
+            read(kGroups, t.IsGroupListEnabled(), t.GetGroupNames(), c.groups);
+            read(kSounds, t.IsSoundListEnabled(), t.GetSoundNames(), c.sounds);
+            read(kDecorations, t.IsDecorationListEnabled(), t.GetDecorationNames(), c.decorations);
+            read(kMark3D, t.IsMark3DListEnabled(), t.GetMark3DNames(), c.mark3d);
+            read(kSizes, t.IsMark3DSizeListEnabled(), t.GetMark3DSizeNames(), c.sizes);
+            read(kAngles, t.IsMark3DAngleListEnabled(), t.GetMark3DAngleNames(), c.angles);
+            // Aspen, Hazel, Juniper and Kapok name their groups with the base filler.
+            std::string n = d.name;
+            if (n == "Aspen" || n == "Hazel" || n == "Juniper" || n == "Kapok") {
+                for (int i = 0; i < c.groups; ++i)
+                    EXPECT_EQ(lists[kGroups][static_cast<size_t>(i)], i == 0 ? std::string("グループなし") : Fmt("グループ %d", i));
+            }
 
             EXPECT_EQ(t.IsMarkListEnabled() != 0, (d.lists & kMarks) != 0);
             if (d.lists & kMarks) {
-                ASSERT_EQ(t.GetMarkCount(), c.marks);
                 const _MARK2D* m = t.GetMarks();
                 ASSERT_NE(m, nullptr);
-                for (int i = 0; i < c.marks; ++i) {
+                const int rows = t.GetMarkCount();
+                int marks = 0;
+                for (int i = 0; i < rows; ++i) {
                     EXPECT_EQ(m[i].cbSize, sizeof(_MARK2D));
-                    EXPECT_STREQ(m[i].pszName, Fmt("%04d", i).c_str());
-                    EXPECT_EQ(m[i].nImage, -1);
-                    EXPECT_EQ(m[i].nParent, -1);
-                    EXPECT_EQ(m[i].bFolder, 0);
+                    ASSERT_NE(m[i].pszName, nullptr);
+                    EXPECT_GE(m[i].nParent, -1);
+                    EXPECT_LT(m[i].nParent, rows);
+                    if (!m[i].bFolder) ++marks;
+                }
+                EXPECT_EQ(marks, c.marks);  // headings never take the place of a mark
+                if (c.marks == 1200) {
+                    // Far beyond every format's own marks the rows are numbered ones.
+                    EXPECT_STREQ(m[rows - 1].pszName, "1199");
+                    EXPECT_FALSE(m[rows - 1].bFolder);
                 }
             } else {
                 EXPECT_EQ(t.GetMarks(), nullptr);
@@ -152,8 +163,9 @@ TEST_F(Deliverables, ListsFollowTheHostCounts) {
             HIMAGELIST iml = t.GetMarkImageList();
             EXPECT_EQ(iml != nullptr, d.images > 0);
             EXPECT_EQ(ImageList_GetImageCount(iml), d.images);
-            EXPECT_EQ(t.GetDistanceNames(), nullptr);  // no deliverable fills distances yet
-            EXPECT_EQ(t.GetDistanceCount(), 0);
+            const int distances = t.GetDistanceCount();
+            EXPECT_EQ(t.GetDistanceNames() != nullptr, distances > 0);
+            for (int i = 0; i < distances; ++i) EXPECT_NE(t.GetDistanceNames()[i], nullptr);
 
             int last = d.last == -2 ? c.groups - 1 : d.last;
             if (d.lists & kGroups) {

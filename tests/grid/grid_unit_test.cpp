@@ -22,6 +22,10 @@ using data_plugin::CMarkArray;
 _MARK2D Row(const char* name, int parent, BOOL folder) { return _MARK2D{sizeof(_MARK2D), strdup(name), -1, parent, folder}; }
 
 struct TestGrid : CGrid {
+    using CGrid::m_bDecorationList;
+    using CGrid::m_bMark3DAngleList;
+    using CGrid::m_bMark3DList;
+    using CGrid::m_bMark3DSizeList;
     int headings = 0;           // heading rows the mark filler puts first, each with two marks under it
     int extraMarks = 0;         // rows beyond the host's count
     std::vector<const char*> groups;  // the group filler's own names
@@ -147,6 +151,40 @@ TEST_F(Grid, NameListsTakeExactlyTheHostCount) {
     g.Init();
     EXPECT_EQ(g.GroupNameCount(), 0);
     EXPECT_NE(g.GetGroupNames(), nullptr);
+}
+
+TEST_F(Grid, BaseFillersNumberEveryEntry) {
+    for (int n : {0, 3}) {
+        host_.Counts() = {n, n, n, n, n, n, n};
+        TestGrid g;
+        g.Switch(TRUE, TRUE, 0, 30);
+        g.m_bDecorationList = g.m_bMark3DList = g.m_bMark3DSizeList = g.m_bMark3DAngleList = TRUE;
+        g.Init();
+        auto names = [n](char** list) {
+            std::vector<std::string> v;
+            for (int i = 0; i < n; ++i) v.push_back(list[i]);
+            return v;
+        };
+        using V = std::vector<std::string>;
+        V none;
+        EXPECT_EQ(names(g.GetDefaultGroupNames()), (n ? V{"グループなし", "グループ 1", "グループ 2"} : none));
+        EXPECT_EQ(names(g.GetSoundNames()), (n ? V{"00:サウンドなし", "01:サウンド 1", "02:サウンド 2"} : none));
+        EXPECT_EQ(names(g.GetDecorationNames()), (n ? V{"00:文字飾り 0", "01:文字飾り 1", "02:文字飾り 2"} : none));
+        EXPECT_EQ(names(g.GetMark3DNames()), (n ? V{"00:3Dマークなし", "01:3Dマーク 1", "02:3Dマーク 2"} : none));
+        EXPECT_EQ(names(g.GetMark3DSizeNames()), (n ? V{"00:サイズ 0", "01:サイズ 1", "02:サイズ 2"} : none));
+        EXPECT_EQ(names(g.GetMark3DAngleNames()), (n ? V{"00:角度 0", "01:角度 1", "02:角度 2"} : none));
+        ASSERT_EQ(g.GetMarkCount(), n);
+        for (int i = 0; i < n; ++i) {
+            const _MARK2D& m = g.GetMarks()[i];
+            EXPECT_EQ(m.cbSize, sizeof(_MARK2D));
+            EXPECT_EQ(std::string(m.pszName), i == 0 ? "0000" : i == 1 ? "0001" : "0002");
+            EXPECT_EQ(m.nImage, -1);
+            EXPECT_EQ(m.nParent, -1);
+            EXPECT_FALSE(m.bFolder);
+        }
+        EXPECT_EQ(g.GetDistanceNames(), nullptr);  // the base offers no distance
+        EXPECT_EQ(g.GetDistanceCount(), 0);
+    }
 }
 
 TEST_F(Grid, AnEmptyEditableRangeNeitherLoadsNorSaves) {
