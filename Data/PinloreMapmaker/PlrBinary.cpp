@@ -1,5 +1,5 @@
 // The host document's binary form: a 64-byte header, then the shuffled stream of tag records.
-#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string_view>
@@ -218,6 +218,7 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     CString strText;
     GetNaviGuid(strText);
     body.AddText(PLR_TAG_NAVI_GUID, View(strText));
+    const size_t nIdentity = body.Size();
 
     int nRunning = 0;
     auto writePoint = [&](const int* pnPoint) {
@@ -267,6 +268,12 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
                 break;
             }
             }
+        }
+        // The first point's size times the points still to come: the body then grows in place.
+        if (nRunning == 1) {
+            const int64_t nPoints = pnIndex ? nIndexCount : static_cast<int64_t>(nEnd) - nFirst;
+            const double dGuess = static_cast<double>(body.Size() - nIdentity) * static_cast<double>(nPoints) * 1.125;
+            if (nPoints > 1 && dGuess < static_cast<double>(SIZE_MAX / 2)) body.Reserve(static_cast<size_t>(dGuess));
         }
         return true;
     };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <exception>
 
 namespace PinloreMapmaker {
 
@@ -112,6 +113,15 @@ uint8_t* PlrBodyBuilder::Grow(size_t n) {
     const size_t at = m_bytes.size();
     m_bytes.resize(at + n);
     return m_bytes.data() + at;
+}
+
+bool PlrBodyBuilder::Reserve(size_t n) {
+    try {
+        m_bytes.reserve(n);
+        return true;
+    } catch (const std::exception&) {  // too large a guess: growing as it goes still works
+        return false;
+    }
 }
 
 void PlrBodyBuilder::AddTag(uint16_t tag) { PutLe(Grow(2), tag, 2); }

@@ -128,6 +128,9 @@ public:
     void AddInt(uint16_t tag, int32_t value);
     void AddText(uint16_t tag, std::string_view text);
     const std::vector<uint8_t>& Bytes() const { return m_bytes; }
+    size_t Size() const { return m_bytes.size(); }
+    // Room for n bytes in all, so a large body is not copied as it grows; false (nothing changed) when refused.
+    bool Reserve(size_t n);
 
 private:
     // Room for n more bytes at the end.

@@ -154,6 +154,12 @@ TEST(PlrBuilder, WritesLittleEndianRecords) {
     builder.AddInt(PLR_TAG_MARK, -2);
     builder.AddText(PLR_TAG_NAME, "ソ");
     EXPECT_EQ(builder.Bytes(), Bytes(Le16(258) + Le16(262) + Le32(-2) + Le16(263) + Le32(2) + "\x83\x5C"));
+
+    // A size guess the allocator refuses changes nothing; appending goes on.
+    EXPECT_FALSE(builder.Reserve(SIZE_MAX));
+    EXPECT_TRUE(builder.Reserve(1000));
+    builder.AddTag(PLR_TAG_POINT);
+    EXPECT_EQ(builder.Size(), 18u);
 }
 
 }  // namespace
