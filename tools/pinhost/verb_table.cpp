@@ -6,7 +6,9 @@
     X(info, "show one plug-in: identity, capabilities, point limit, value lists")         \
     X(import, "read a file with a plug-in and print its points")                           \
     X(export, "write the points of a CSV or JSON file with a plug-in")                     \
-    X(convert, "convert between two plug-ins' files or the host's CSV/JSON")
+    X(convert, "convert between two plug-ins' files or the host's CSV/JSON")              \
+    X(grid, "print the value lists and column profile a plug-in gives the host's grid")   \
+    X(options, "show a plug-in's option pages; type into them, apply and save")
 
 namespace pinhost {
 
