@@ -11,6 +11,9 @@ public:
     ~CMyGrid() override;
     void Init() override;
     void LoadMarkImages() override;
+    void FillMarkList(data_plugin::CMarkArray& list, const UINT* pnCount) override;
+    void FillSoundList(CStringArray& list, const UINT* pnCount) override;
+    void FillDistanceList(CStringArray& list) override;
     PINLORE_GRID_PROFILE(data_plugin::profiles::kKenwood)
 };
 

@@ -1,5 +1,6 @@
 #include "MyGrid.h"
 
+#include <glorie/GridFillers.h>
 #include <ui/resources.h>
 
 namespace Cedar {
@@ -20,5 +21,10 @@ void CMyGrid::Init() {
 }
 
 void CMyGrid::LoadMarkImages() { LoadMarkStrips(0xFF00FF); }
+
+void CMyGrid::FillMarkList(data_plugin::CMarkArray& list, const UINT* pnCount) {
+    glorie::AppendMarksOnImage0(list, pnCount);
+    CGrid::FillMarkList(list, pnCount);
+}
 
 }  // namespace Cedar

@@ -11,6 +11,7 @@ public:
     ~CMyGrid() override;
     void Init() override;
     void LoadMarkImages() override;
+    void FillMarkList(data_plugin::CMarkArray& list, const UINT* pnCount) override;
     PINLORE_GRID_PROFILE(data_plugin::profiles::kCedar)
 };
 

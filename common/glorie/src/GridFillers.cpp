@@ -1143,7 +1143,11 @@ _MARK2D Numbered(int nNumber, int nImage) {
 std::span<const SonyMark> SonyMarkTable() { return kSonyMarks; }
 
 void AppendSonyMarks(data_plugin::CMarkArray& list, const UINT* pnCount) {
+    // Only as many marks as the host has: rows past them would be cut by the grid after it counted their headings,
+    // leaving headings in the place of marks.
+    UINT marks = 0;
     for (const SonyMark& m : kSonyMarks) {
+        if (marks >= *pnCount) return;
         _MARK2D row{sizeof(_MARK2D), nullptr, kSonyHeadingImage, m.nParent, TRUE};
         if (m.nNumber < 0) {
             row.pszName = DupName(m.pszName);
@@ -1153,6 +1157,7 @@ void AppendSonyMarks(data_plugin::CMarkArray& list, const UINT* pnCount) {
             row.pszName = DupName(name);
             row.nImage = m.nNumber;
             row.bFolder = FALSE;
+            ++marks;
         }
         list.Add(row);
     }

@@ -23,8 +23,8 @@ inline constexpr int kSonyHeadingImage = kSonyMarkCount;
 
 std::span<const SonyMark> SonyMarkTable();
 
-// The Sony XYZ tree as mark rows (names "0000:..." and heading texts, each a heap copy), then a numbered row for
-// every further mark number the host counts.
+// The Sony XYZ tree as mark rows (names "0000:..." and heading texts, each a heap copy) up to the host's count of
+// marks, then a numbered row for every further mark number the host counts.
 void AppendSonyMarks(data_plugin::CMarkArray& list, const UINT* pnCount);
 
 // Marks "0000" ... for the host's count, each on its own image; marks past the last image share the last one.
