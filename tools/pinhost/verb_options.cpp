@@ -60,9 +60,11 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
     for (size_t i = 1; i < args->positional.size(); ++i) {
         const std::string& w = args->positional[i];
         size_t eq = w.find('=');
+        if (eq == std::string::npos || eq == 0) return Fail(ctx, "expected ID=TEXT, got \"" + w + "\"");
+        const std::string digits = w.substr(0, eq);
         char* end = nullptr;
-        long id = eq == std::string::npos ? 0 : std::strtol(w.substr(0, eq).c_str(), &end, 10);
-        if (eq == std::string::npos || eq == 0 || *end != '\0') return Fail(ctx, "expected ID=TEXT, got \"" + w + "\"");
+        long id = std::strtol(digits.c_str(), &end, 10);
+        if (*end != '\0') return Fail(ctx, "expected ID=TEXT, got \"" + w + "\"");
         HWND control = nullptr;
         for (HWND p : pages)
             if (p && !control) control = GetDlgItem(p, static_cast<int>(id));
