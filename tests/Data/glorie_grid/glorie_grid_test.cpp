@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -242,36 +243,58 @@ TEST_F(GlorieGrid, AlderMarkTree) {
         }
     }
 
-    // Marks filed under other marks: (holder, first child, last child) by mark number.
-    auto rowOf = [&](int mark) {
-        int headingsBefore = 0;
-        for (int h : headingRows)
-            if (h <= mark + headingsBefore) ++headingsBefore;
-        return mark + headingsBefore;
-    };
-    struct Holder {
-        int mark, row, first, last;
-    };
-    const Holder holders[] = {
-        {66, 75, 67, 93}, {913, 928, 914, 920}, {921, 936, 922, 1033}, {1094, 1109, 1095, 1096}, {905, 920, 906, 912},
-    };
-    for (const Holder& h : holders) {
-        SCOPED_TRACE(h.mark);
-        EXPECT_EQ(rowOf(h.mark), h.row);
-        EXPECT_EQ(m[h.row].bFolder, 0);
-        for (int k = h.first; k <= h.last; ++k) EXPECT_EQ(m[rowOf(k)].nParent, h.row) << k;
+    // Every mark's parent: the mark it is filed under (holder: marks, as the list gives them), otherwise the heading
+    // it follows.
+    const char* holders =
+        "0066: 0067-0093; 0094: 0095-0111; 0112: 0113-0158; 0159: 0160-0169; 0170: 0171-0175; 0176: 0177-0184; "
+        "0186: 0187-0193; 0194: 0195-0203; 0204: 0205-0207; 0208: 0209-0213; 0214: 0215-0223; 0226: 0227-0231; "
+        "0232: 0233-0236; 0237: 0238-0250; 0251: 0252-0268; 0269: 0270-0283; 0284: 0285-0288; 0289: 0290-0305; "
+        "0306: 0307-0314; 0315: 0316-0335; 0336: 0337-0399; 0400: 0401-0431; 0433: 0434-0436; 0437: 0438-0453; "
+        "0454: 0455-0457; 0458: 0459-0464; 0465: 0466-0480; 0481: 0482-0489; 0490: 0491-0503; 0504: 0505-0509; "
+        "0510: 0511-0559; 0560: 0561-0563; 0564: 0565-0566; 0567: 0568-0582; 0583: 0584-0599; 0600: 0601-0606; "
+        "0607: 0608-0609; 0611: 0612-0614; 0615: 0616-0618; 0619: 0620-0625; 0626: 0627-0637; 0638: 0639-0643; "
+        "0644: 0645-0659; 0660: 0661-0666; 0667: 0668-0670; 0671: 0672-0697; 0698: 0699; 0704: 0705-0706; "
+        "0710: 0711; 0712: 0713-0714; 0719: 0720-0726; 0728: 0729-0730; 0731: 0732-0733; 0750: 0751-0753; "
+        "0754: 0755-0759; 0760: 0761-0762; 0763: 0764-0765; 0768: 0769-0773; 0774: 0775-0778; 0779: 0780-0786; "
+        "0787: 0788-0790; 0796: 0797-0800; 0804: 0805-0818; 0820: 0821-0849; 0850: 0851-0856; 0857: 0858-0865; "
+        "0866: 0867-0892; 0895: 0896-0897; 0898: 0899-0901; "
+        "0905: 0906-0913, 0921, 1034, 1040-1041, 1049, 1071, 1092-1094, 1097; 0913: 0914-0920; 0921: 0922-1033; "
+        "1034: 1035-1039; 1041: 1042-1048; 1049: 1050-1070; 1071: 1072-1091; 1094: 1095-1096";
+    std::vector<int> parentMark(1098, -1);
+    for (const char* q = holders; *q != '\0';) {
+        char* end = nullptr;
+        const int holder = static_cast<int>(std::strtol(q, &end, 10));
+        q = end + 1;  // ':'
+        while (*q == ' ' || *q == ',') {
+            const int first = static_cast<int>(std::strtol(q + 1, &end, 10));
+            const int last = *end == '-' ? static_cast<int>(std::strtol(end + 1, &end, 10)) : first;
+            for (int k = first; k <= last; ++k) parentMark[static_cast<size_t>(k)] = holder;
+            q = end;
+        }
+        if (*q == ';') ++q;
     }
-    for (int k : {1034, 1040, 1041, 1049, 1071, 1092, 1093, 1097}) EXPECT_EQ(m[rowOf(k)].nParent, 920) << k;
-    EXPECT_EQ(m[rowOf(914)].nParent, 928);  // a mark under a mark that is itself under a mark
-    EXPECT_EQ(m[rowOf(461)].nImage, 461);
-    EXPECT_EQ(m[rowOf(468)].nImage, 468);
-    EXPECT_EQ(m[rowOf(783)].nImage, 783);
+    std::vector<int> rowOfMark;
+    int heading = -1;
+    for (int r = 0; r < 1113; ++r) {
+        if (m[r].bFolder) {
+            heading = r;
+            continue;
+        }
+        const int k = static_cast<int>(rowOfMark.size());
+        rowOfMark.push_back(r);
+        const int holder = parentMark[static_cast<size_t>(k)];
+        EXPECT_EQ(m[r].nParent, holder < 0 ? heading : rowOfMark[static_cast<size_t>(holder)]) << "mark " << k;
+    }
+    ASSERT_EQ(rowOfMark.size(), 1098u);
+    EXPECT_EQ(m[rowOfMark[914]].nParent, 928);  // under 0913, itself under 0905
+    EXPECT_EQ(m[rowOfMark[922]].nParent, 936);
+    for (int k : {461, 468, 783}) EXPECT_EQ(m[rowOfMark[static_cast<size_t>(k)]].nImage, k);
     EXPECT_STREQ(m[5].pszName, "0003:一軒家１");
     EXPECT_EQ(m[5].nParent, 4);
 
     // CP932 names whose trail bytes are 0x5C and 0x5B: ソ = 83 5C, ー = 81 5B.
     EXPECT_STREQ(m[1112].pszName, "1097:\x83\x5C\x83\x6A\x81\x5B\x83\x54\x81\x5B\x83\x72\x83\x58");
-    EXPECT_STREQ(m[rowOf(601)].pszName, "0601:\x83\x5C\x83\x6A\x81\x5B\x83\x76\x83\x89\x83\x55");
+    EXPECT_STREQ(m[rowOfMark[601]].pszName, "0601:\x83\x5C\x83\x6A\x81\x5B\x83\x76\x83\x89\x83\x55");
 }
 
 }  // namespace
