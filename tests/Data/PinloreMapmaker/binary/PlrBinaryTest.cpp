@@ -2,6 +2,7 @@
 // from the layout, round trips, and short or corrupted files.
 #include <gtest/gtest.h>
 
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -166,6 +167,27 @@ TEST_F(PlrBinaryTest, HandBuiltDocumentImports) {
     EXPECT_EQ(host_.CountCalls("ConvertMarkNumber"), 1);
     EXPECT_LT(FirstCall("SetSourceFileTime"), FirstCall("SetNaviGuid"));
     EXPECT_LT(FirstCall("SetNaviGuid"), FirstCall("SetPointId"));
+}
+
+// The source time is the file's modification time in local time, to the second.
+TEST_F(PlrBinaryTest, SourceTimeIsTheFilesLocalModificationTime) {
+    Body body;
+    body.Text(257, "X").Tag(258).Text(263, "a");
+    const std::string path = WriteFile("timed.plr", Header() + Store(body.bytes));
+    const struct timeval times[2] = {{1710000000, 0}, {1709999999, 750000}};  // 2024-03-09 15:59:59.75 UTC
+    ASSERT_EQ(utimes(path.c_str(), times), 0);
+    const char* oldTz = getenv("TZ");
+    const std::string savedTz = oldTz ? oldTz : "";
+    setenv("TZ", "JST-9", 1);
+    tzset();
+    const BOOL result = host_.ImportFile(*plugin_, path);
+    if (oldTz) setenv("TZ", savedTz.c_str(), 1); else unsetenv("TZ");
+    tzset();
+    ASSERT_TRUE(result);
+    ASSERT_TRUE(host_.Store().source_time.has_value());
+    const SYSTEMTIME& t = *host_.Store().source_time;
+    EXPECT_EQ((std::vector<int>{t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond, t.wMilliseconds}),
+              (std::vector<int>{2024, 3, 10, 0, 59, 59, 0}));
 }
 
 TEST_F(PlrBinaryTest, LegacyNavigationCodes) {
