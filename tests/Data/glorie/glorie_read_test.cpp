@@ -263,6 +263,18 @@ TEST_F(ReadTest, MissingFileAndNameRepair) {
     EXPECT_EQ(TextOf(Store().points[0], Field::Name), "ab");
 }
 
+// Times written only after the points: the first time text serves every point, not the file's time.
+TEST_F(ReadTest, TimesAfterEveryPoint) {
+    auto alder = Load("Alder");
+    ASSERT_TRUE(alder);
+    ASSERT_EQ(Import(*alder, Glorie("", Gpoi("SONY-XYZ") + Gpoi("SONY-XYZ") +
+                                            "<format><time>2001-02-03T04:05:06+09:00</time></format>"
+                                            "<format><time>2002-02-03T04:05:06+09:00</time></format>")),
+              1);
+    ASSERT_EQ(Store().points.size(), 2u);
+    for (const Point& p : Store().points) EXPECT_EQ(p.GetDateTime(), (DateTime{2001, 2, 3, 4, 5, 6}));
+}
+
 // The fields of one gpoi read by one dialect from a small body.
 struct FieldCase {
     const char* what;
