@@ -2,10 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <new>
 #include <stdexcept>
 #include <string>
+
+#include <unistd.h>
 
 #include <data_plugin/abi.h>
 #include <data_plugin/main_app.h>
@@ -221,6 +225,32 @@ TEST_F(EntriesTest, ColumnEntriesAnswerTheGridsProfile) {
     EXPECT_EQ(m_dll.GetWidthPrefecture(), 0);
     EXPECT_EQ(m_dll.GetWidthComment(), 350);
     EXPECT_EQ(m_dll.GetWidthAccess(), 0);
+}
+
+// The base operations of a deliverable without its reader or writer.
+TEST(PluginBaseTest, ImportAndExportWithoutAFormatReportFailureAndTouchNothing) {
+    ASSERT_TRUE(CMainApp::m_bCanImport && CMainApp::m_bCanExport);
+    char szPath[] = "/tmp/plugin_base_XXXXXX";
+    ASSERT_NE(mkdtemp(szPath), nullptr);
+    const std::string path = std::string(szPath) + "/out.pmf";
+    data_plugin::CPlugin plugin;
+    const int list[] = {0};
+    EXPECT_EQ(plugin.ImportFile(path.c_str(), 0), FALSE);
+    EXPECT_EQ(plugin.ExportFile(path.c_str(), 0, 1, nullptr, 0), FALSE);
+    EXPECT_EQ(plugin.ExportFile(path.c_str(), 0, 1, list, 1), FALSE);
+    EXPECT_NE(access(path.c_str(), F_OK), 0);
+    EXPECT_EQ(plugin.ExtraOperation(1, 2, 3), CMainApp::m_bCanExtraOperation);
+    rmdir(szPath);
+}
+
+// Before Init the limit is the default, whatever the object's storage held.
+TEST(PluginBaseTest, PointLimitIsTheDefaultFromConstruction) {
+    ASSERT_EQ(CMainApp::m_nDefaultPointLimit, 200);
+    alignas(data_plugin::CPlugin) unsigned char storage[sizeof(data_plugin::CPlugin)];
+    memset(storage, 0x5A, sizeof(storage));
+    auto* pPlugin = new (storage) data_plugin::CPlugin;
+    EXPECT_EQ(pPlugin->GetPointLimit(), 200);
+    pPlugin->~CPlugin();
 }
 
 TEST(FilterTest, JoinsThePatternsOfEveryExtension) {

@@ -1,6 +1,7 @@
 // The module's exit: objects go in the order grid, plug-in, option object, and the folder records are freed.
 #include <gtest/gtest.h>
 
+#include <new>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,62 @@ TEST(LifecycleTest, ExitDeletesGridThenPluginThenOptionAndStartUpRebuildsThem) {
     EXPECT_NE(CMainApp::m_pPlugin, nullptr);
     EXPECT_NE(CMainApp::m_pOption, nullptr);
     EXPECT_EQ(dll.GetExtensionCount(), 1);
+}
+
+// A start-up that fails runs the exit at once and leaves the entries answering "none"; unload does not exit again.
+struct FailingStartupApp : CMainApp {
+    bool bThrow = false;
+    int nExits = 0;
+    void RegisterPlugin() override {
+        m_pPlugin = new data_plugin::CPlugin;
+        m_pGrid = new data_plugin::CGrid;
+        m_pOption = new data_plugin::COption;
+        if (bThrow) throw std::bad_alloc();
+    }
+    BOOL InitInstance() override {
+        CMainApp::InitInstance();
+        return FALSE;
+    }
+    int ExitInstance() override {
+        ++nExits;
+        return CMainApp::ExitInstance();
+    }
+};
+
+TEST(LifecycleTest, FailedStartUpRunsTheExitOnce) {
+    DataDllFunction dll{};
+    ASSERT_EQ(GetDataDllFunction(&dll), &dll);
+    CMainApp* pSavedApp = CMainApp::m_pThis;
+    CWinApp* pSavedWinApp = AfxGetStaticModuleState()->m_pCurrentWinApp;
+    const BOOL bSavedInitialized = CMainApp::m_bInitialized;
+    CMainApp::m_pThis->ExitInstance();
+    // Initialised and able to import, so only the missing objects can make the entries refuse.
+    CMainApp::m_bInitialized = TRUE;
+    ASSERT_TRUE(CMainApp::m_bCanImport);
+
+    for (bool bThrow : {false, true}) {
+        SCOPED_TRACE(bThrow ? "registration throws" : "start-up answers FALSE");
+        FailingStartupApp app;
+        app.bThrow = bThrow;
+        {
+            data_plugin::CModuleStartup startup(app);
+            EXPECT_FALSE(startup.Started());
+            EXPECT_EQ(app.nExits, 1);
+            EXPECT_EQ(CMainApp::m_pPlugin, nullptr);
+            EXPECT_EQ(CMainApp::m_pGrid, nullptr);
+            EXPECT_EQ(CMainApp::m_pOption, nullptr);
+            EXPECT_EQ(dll.ImportFile("/nonexistent/x.pmf", 0), FALSE);
+            EXPECT_EQ(dll.GetPointLimit(), -1);
+        }
+        EXPECT_EQ(app.nExits, 1);
+    }
+
+    CMainApp::m_pThis = pSavedApp;
+    AfxGetStaticModuleState()->m_pCurrentWinApp = pSavedWinApp;
+    CMainApp::m_bInitialized = bSavedInitialized;
+    CMainApp::m_astrExtensions.RemoveAll();
+    CMainApp::m_astrModes.RemoveAll();
+    ASSERT_TRUE(CMainApp::m_pThis->InitInstance());
 }
 
 TEST(LifecycleTest, OptionPagesNeedAValidParentWindow) {
