@@ -366,12 +366,19 @@ TEST_F(PlrBinaryTest, DocumentsTheReaderRejects) {
     EXPECT_FALSE(host_.ImportFile(*plugin_, dir_));
 }
 
-TEST_F(PlrBinaryTest, VersionZeroAndTrailingEmptyText) {
+// Only the name and the version decide; the shuffle flags and the reserved bytes are never read.
+TEST_F(PlrBinaryTest, HeaderBytesTheReaderIgnoresAndTrailingEmptyText) {
     Body body;
     body.Text(257, "X").Tag(258).Text(263, "a").Text(264, "");
-    ASSERT_TRUE(Import(Header(0) + Store(body.bytes)));
-    ASSERT_EQ(Points().size(), 1u);
-    EXPECT_EQ(Points()[0].Text(Field::Reading), "");
+    std::string noFlags = Header(), filled = Header();
+    noFlags[32] = noFlags[33] = 0;
+    for (size_t i : {15, 18, 31, 34, 63}) filled[i] = '\xA5';
+    for (const std::string& header : {Header(0), noFlags, filled}) {
+        ASSERT_TRUE(Import(header + Store(body.bytes)));
+        ASSERT_EQ(Points().size(), 1u);
+        EXPECT_EQ(Points()[0].Text(Field::Name), "a");
+        EXPECT_EQ(Points()[0].Text(Field::Reading), "");
+    }
 }
 
 TEST_F(PlrBinaryTest, PointsBeforeTheFirstTagAndEmptyPoints) {
