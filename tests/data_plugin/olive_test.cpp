@@ -62,6 +62,21 @@ TEST(OliveTest, FolderRecordFollowsTheFolderAtLoad) {
     platform::SetSpecialFolderPath(CSIDL_APPDATA, nullptr);
 }
 
+// With no application-data folder the path would be "\IPC MapFan Common", a folder at the drive's root.
+TEST(OliveTest, NoRecordWithoutTheApplicationDataFolder) {
+    DataDllFunction dll{};
+    ASSERT_EQ(GetDataDllFunction(&dll), &dll);
+    const char kRootFolder[] = "/IPC MapFan Common";
+    struct stat st;
+    if (stat(kRootFolder, &st) == 0) GTEST_SKIP() << kRootFolder << " exists already";
+    if (mkdir(kRootFolder, 0700) != 0) GTEST_SKIP() << "cannot create " << kRootFolder;
+    platform::SetSpecialFolderPath(CSIDL_APPDATA, nullptr);
+    Reload();
+    EXPECT_EQ(dll.GetFolderInfoCount(), 0);
+    EXPECT_EQ(dll.GetFolderInfo(0), nullptr);
+    rmdir(kRootFolder);
+}
+
 TEST(OliveTest, DirectoryExistsWantsADirectory) {
     const std::string root = MakeTempDir();
     ASSERT_FALSE(root.empty());

@@ -81,8 +81,10 @@ void CMainApp::RegisterIdentity(const PluginIdentity& id) {
     INT_PTR nMode = 0;
     for (const char* pszMode : id.modes) m_astrModes[nMode++] = pszMode;
     for (const char* pszExtension : id.extensions) m_astrExtensions.Add(pszExtension);
-    if (id.pszAppDataFolder != nullptr) {
-        CString strPath = AppDataFolder() + "\\" + id.pszAppDataFolder;
+    // Without the user's folder the path would name a folder at the drive's root.
+    const CString strAppData = id.pszAppDataFolder != nullptr ? AppDataFolder() : CString();
+    if (!strAppData.IsEmpty()) {
+        CString strPath = strAppData + "\\" + id.pszAppDataFolder;
         if (DirectoryExists(strPath)) {
             _FOLDERINFO info{};
             info.cbSize = sizeof(_FOLDERINFO);
