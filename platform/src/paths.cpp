@@ -182,3 +182,18 @@ void SetSpecialFolderPath(int csidl, const char* path) {
 }
 
 }  // namespace platform
+
+namespace platform {
+
+CString AppDataFolder() {
+    CString strPath;
+    LPITEMIDLIST pidl = nullptr;
+    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &pidl)) && pidl != nullptr) {
+        char szPath[MAX_PATH] = {};
+        if (SHGetPathFromIDListA(pidl, szPath)) strPath = szPath;
+        ILFree(pidl);
+    }
+    return strPath;
+}
+
+}  // namespace platform

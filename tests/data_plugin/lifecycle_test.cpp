@@ -96,7 +96,7 @@ TEST(LifecycleTest, FailedStartUpRunsTheExitOnce) {
         FailingStartupApp app;
         app.bThrow = bThrow;
         {
-            data_plugin::CModuleStartup startup(app);
+            platform::CModuleStartup startup(app);
             EXPECT_FALSE(startup.Started());
             EXPECT_EQ(app.nExits, 1);
             EXPECT_EQ(CMainApp::m_pPlugin, nullptr);

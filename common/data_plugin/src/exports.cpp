@@ -5,7 +5,8 @@
 #include "data_plugin/abi.h"
 #include "data_plugin/grid.h"
 #include "data_plugin/main_app.h"
-#include "data_plugin/module_state.h"
+#include <platform/module_startup.h>
+
 #include "data_plugin/option.h"
 #include "data_plugin/plugin.h"
 
@@ -24,25 +25,7 @@ bool InRange(int nIndex, const T& array) {
     return nIndex >= 0 && static_cast<size_t>(nIndex) < static_cast<size_t>(array.size());
 }
 
-// Runs body under the module state; an exception answers fail instead.
-template <class R, class F>
-R Guarded(R fail, F&& body) {
-    try {
-        PINLORE_MODULE_STATE();
-        return body();
-    } catch (...) {
-        return fail;
-    }
-}
-
-template <class F>
-void Guarded(F&& body) {
-    try {
-        PINLORE_MODULE_STATE();
-        body();
-    } catch (...) {
-    }
-}
+using platform::Guarded;
 
 DWORD WINAPI GetHostData() {
     return Guarded<DWORD>(0, [] { return App::m_dwHostData; });
@@ -254,7 +237,7 @@ DataDllFunction MakeEntryTable() {
 
 extern "C" DataDllFunction* WINAPI GetDataDllFunction(DataDllFunction* pDst) {
     try {
-        PINLORE_MODULE_STATE();
+        AFX_MANAGE_STATE(AfxGetStaticModuleState());
         if (pDst == nullptr) return nullptr;
         const DataDllFunction table = data_plugin::MakeEntryTable();
         memcpy(pDst, &table, sizeof(table));

@@ -1,5 +1,7 @@
 #include "data_plugin/grid.h"
 
+#include <platform/registry_key.h>
+
 #include <platform/registry.h>
 
 #include <cstdlib>
@@ -146,27 +148,13 @@ void CGrid::LoadGroupNames() {
     } else {
         m_ppszGroupNames = AllocNames(n);
     }
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, GroupKey(), 0, KEY_ALL_ACCESS, &hKey) == ERROR_SUCCESS) {
+    platform::RegistryKey key;
+    if (key.Open(HKEY_CURRENT_USER, GroupKey())) {
         for (int i = m_nFirstEditableGroup < 0 ? 0 : m_nFirstEditableGroup; i <= m_nLastEditableGroup && i < n; ++i) {
-            CString name;
+            CString name, value;
             name.Format("%03d", i);
-            DWORD type = 0, size = 0;
-            if (RegQueryValueExA(hKey, name, nullptr, &type, nullptr, &size) == ERROR_SUCCESS && type == REG_SZ &&
-                size > 0) {
-                char* value = static_cast<char*>(std::malloc(static_cast<size_t>(size) + 1));
-                if (value == nullptr) throw std::bad_alloc();
-                value[0] = '\0';
-                DWORD got = size;
-                if (RegQueryValueExA(hKey, name, nullptr, &type, reinterpret_cast<BYTE*>(value), &got) != ERROR_SUCCESS)
-                    value[0] = '\0';
-                value[size] = '\0';
-                m_ppszGroupNames[i] = value;
-            } else {
-                m_ppszGroupNames[i] = Dup(m_ppszDefaultGroupNames[i]);
-            }
+            m_ppszGroupNames[i] = Dup(key.ReadString(name, value) ? static_cast<LPCSTR>(value) : m_ppszDefaultGroupNames[i]);
         }
-        RegCloseKey(hKey);
     }
     for (int i = 0; i < n; ++i)
         if (m_ppszGroupNames[i] == nullptr) m_ppszGroupNames[i] = Dup(m_ppszDefaultGroupNames[i]);
@@ -175,20 +163,15 @@ void CGrid::LoadGroupNames() {
 void CGrid::SaveGroupNames() {
     if (CMainApp::m_pOption != nullptr) CMainApp::m_pOption->WriteDisplayName();
     if (!m_bGroupList || m_ppszGroupNames == nullptr) return;
-    HKEY hKey = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, GroupKey(), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &hKey, nullptr) != ERROR_SUCCESS)
-        return;
+    platform::RegistryKey key;
+    if (!key.Create(HKEY_CURRENT_USER, GroupKey())) return;
     for (int i = m_nFirstEditableGroup < 0 ? 0 : m_nFirstEditableGroup;
          i <= m_nLastEditableGroup && i < m_nGroupNameCount; ++i) {
-        const char* value = m_ppszGroupNames[i];
-        if (value == nullptr) continue;
+        if (m_ppszGroupNames[i] == nullptr) continue;
         CString name;
         name.Format("%03d", i);
-        RegSetValueExA(hKey, name, 0, REG_SZ, reinterpret_cast<const BYTE*>(value),
-                       static_cast<DWORD>(std::strlen(value) + 1));
+        key.WriteString(name, m_ppszGroupNames[i]);
     }
-    RegCloseKey(hKey);
 }
 
 // ---- base fillers ----

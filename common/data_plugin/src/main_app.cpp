@@ -7,13 +7,9 @@
 #include <platform/paths.h>
 
 #include "data_plugin/grid.h"
-#include "data_plugin/module_state.h"
 #include "data_plugin/option.h"
 #include "data_plugin/plugin.h"
 
-#ifndef SUCCEEDED
-#define SUCCEEDED(hr) (static_cast<HRESULT>(hr) >= 0)
-#endif
 
 namespace data_plugin {
 
@@ -24,13 +20,13 @@ CMainApp::~CMainApp() {
 }
 
 BOOL CMainApp::InitInstance() {
-    PINLORE_MODULE_STATE();
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     RegisterPlugin();
     return CWinApp::InitInstance();
 }
 
 int CMainApp::ExitInstance() {
-    PINLORE_MODULE_STATE();
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
     // The grid goes first: releasing its lists still asks the plug-in object for the host's counts.
     if (m_pGrid != nullptr) {
         delete m_pGrid;
@@ -82,7 +78,7 @@ void CMainApp::RegisterIdentity(const PluginIdentity& id) {
     for (const char* pszMode : id.modes) m_astrModes[nMode++] = pszMode;
     for (const char* pszExtension : id.extensions) m_astrExtensions.Add(pszExtension);
     // Without the user's folder the path would name a folder at the drive's root.
-    const CString strAppData = id.pszAppDataFolder != nullptr ? AppDataFolder() : CString();
+    const CString strAppData = id.pszAppDataFolder != nullptr ? platform::AppDataFolder() : CString();
     if (!strAppData.IsEmpty()) {
         CString strPath = strAppData + "\\" + id.pszAppDataFolder;
         if (DirectoryExists(strPath)) {
@@ -102,17 +98,6 @@ void CMainApp::RegisterIdentity(const PluginIdentity& id) {
     m_anPointLimitChoices.assign(id.pointLimitChoices.begin(), id.pointLimitChoices.end());
     m_nMaxPointLimit = id.nMaxPointLimit;
     m_bPointLimitOption = id.bPointLimitOption;
-}
-
-CString AppDataFolder() {
-    CString strPath;
-    LPITEMIDLIST pidl = nullptr;
-    if (SUCCEEDED(SHGetSpecialFolderLocation(nullptr, CSIDL_APPDATA, &pidl)) && pidl != nullptr) {
-        char szPath[MAX_PATH] = {};
-        if (SHGetPathFromIDListA(pidl, szPath)) strPath = szPath;
-        ILFree(pidl);
-    }
-    return strPath;
 }
 
 namespace {
@@ -137,29 +122,6 @@ BOOL DirectoryExists(LPCSTR pszPath) {
     if (!EndsWithSeparator(strPath)) strPath += "\\";
     DWORD dwAttributes = GetFileAttributesA(strPath);
     return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
-
-CModuleStartup::CModuleStartup(CMainApp& app) : m_app(app) {
-    try {
-        if (m_app.InitInstance()) {
-            m_bStarted = true;
-        } else {
-            m_app.ExitInstance();
-        }
-    } catch (...) {
-        try {
-            m_app.ExitInstance();
-        } catch (...) {
-        }
-    }
-}
-
-CModuleStartup::~CModuleStartup() {
-    if (!m_bStarted) return;
-    try {
-        m_app.ExitInstance();
-    } catch (...) {
-    }
 }
 
 }  // namespace data_plugin

@@ -1,6 +1,6 @@
 #include "data_plugin/option.h"
 
-#include <platform/registry.h>
+#include <platform/registry_key.h>
 #include <ui/win_ui.h>
 
 #include "data_plugin/main_app.h"
@@ -68,14 +68,9 @@ void COption::WriteDisplayName() {
     if (m_bDisplayNameWritten || CMainApp::m_pPlugin == nullptr) return;
     CString strKey = CMainApp::m_pPlugin->GetRegistryRoot();
     strKey += MakeDataPluginKey();
-    HKEY hKey = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, strKey, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS, nullptr,
-                        &hKey, nullptr) != ERROR_SUCCESS)
-        return;
-    const CString& strName = CMainApp::m_strDisplayName;
-    RegSetValueExA(hKey, "DisplayName", 0, REG_SZ, reinterpret_cast<const BYTE*>(static_cast<LPCSTR>(strName)),
-                   static_cast<DWORD>(strName.GetLength() + 1));
-    RegCloseKey(hKey);
+    platform::RegistryKey key;
+    if (!key.Create(HKEY_CURRENT_USER, strKey)) return;
+    key.WriteString("DisplayName", CMainApp::m_strDisplayName);
     m_bDisplayNameWritten = TRUE;
 }
 

@@ -1,5 +1,7 @@
 #include "data_plugin/plugin.h"
 
+#include <platform/registry_key.h>
+
 #include <platform/registry.h>
 
 #include "data_plugin/main_app.h"
@@ -44,32 +46,17 @@ void CPlugin::SetPointLimit(int nLimit) { m_nPointLimit = nLimit; }
 void CPlugin::LoadSettings() {
     if (!CMainApp::m_bPointLimitOption) return;
     m_nPointLimit = CMainApp::m_nDefaultPointLimit;
-    HKEY hKey = nullptr;
-    if (RegOpenKeyExA(HKEY_CURRENT_USER, SaveKeyPath(*this), 0, KEY_ALL_ACCESS, &hKey) != ERROR_SUCCESS) return;
-    DWORD dwType = 0;
-    DWORD cbData = 0;
-    if (RegQueryValueExA(hKey, "PointValue", nullptr, &dwType, nullptr, &cbData) == ERROR_SUCCESS &&
-        dwType == REG_DWORD) {
-        DWORD dwValue = 0;
-        cbData = sizeof(dwValue);
-        if (RegQueryValueExA(hKey, "PointValue", nullptr, &dwType, reinterpret_cast<LPBYTE>(&dwValue), &cbData) ==
-                ERROR_SUCCESS &&
-            dwType == REG_DWORD && cbData == sizeof(dwValue))
-            m_nPointLimit = static_cast<int>(dwValue);
-    }
-    RegCloseKey(hKey);
+    platform::RegistryKey key;
+    DWORD dwValue = 0;
+    if (key.Open(HKEY_CURRENT_USER, SaveKeyPath(*this)) && key.ReadDword("PointValue", dwValue))
+        m_nPointLimit = static_cast<int>(dwValue);
 }
 
 void CPlugin::SaveSettings() {
     if (CMainApp::m_pOption != nullptr) CMainApp::m_pOption->WriteDisplayName();
     if (!CMainApp::m_bPointLimitOption) return;
-    HKEY hKey = nullptr;
-    if (RegCreateKeyExA(HKEY_CURRENT_USER, SaveKeyPath(*this), 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_ALL_ACCESS,
-                        nullptr, &hKey, nullptr) != ERROR_SUCCESS)
-        return;
-    DWORD dwValue = static_cast<DWORD>(m_nPointLimit);
-    RegSetValueExA(hKey, "PointValue", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&dwValue), sizeof(dwValue));
-    RegCloseKey(hKey);
+    platform::RegistryKey key;
+    if (key.Create(HKEY_CURRENT_USER, SaveKeyPath(*this))) key.WriteDword("PointValue", static_cast<DWORD>(m_nPointLimit));
 }
 
 }  // namespace data_plugin

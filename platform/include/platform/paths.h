@@ -8,6 +8,8 @@
 // file functions also match names without regard to ASCII case (platform::ResolveOsPath, files.h).
 #pragma once
 #include "platform/win_types.h"
+#include "platform/win_errors.h"
+#include "platform/cstring.h"
 
 #include <string>
 
@@ -33,15 +35,6 @@ typedef struct _ITEMIDLIST {
 } ITEMIDLIST, *LPITEMIDLIST;
 typedef const ITEMIDLIST* LPCITEMIDLIST;
 
-#ifndef S_OK
-#define S_OK ((HRESULT)0)
-#endif
-#ifndef E_FAIL
-#define E_FAIL ((HRESULT)0x80004005)
-#endif
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057)
-#endif
 
 #define CSIDL_APPDATA 0x001a
 #define SHGFP_TYPE_CURRENT 0
@@ -58,6 +51,9 @@ namespace platform {
 
 // The path as the OS takes it: '\' separators (never a trail byte) become '/'.
 std::string ToOsPath(const char* path);
+
+// The current user's application-data folder; empty when it cannot be located.
+CString AppDataFolder();
 
 // The host's answer for a special folder (only CSIDL_APPDATA is known); NULL or "" unsets it.
 void SetSpecialFolderPath(int csidl, const char* path);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <vector>
 
+#include <platform/module_startup.h>
 #include <platform/module_state.h>
 #include <platform/platform.h>
 
@@ -84,25 +85,8 @@ public:
     static DataPlrFunction m_HostFunction;
 };
 
-// Path of the current user's application-data folder; empty when it cannot be located.
-CString AppDataFolder();
 // True when pszPath (with a backslash appended if it has none) names an existing directory.
 BOOL DirectoryExists(LPCSTR pszPath);
-
-// Stands in for the DLL's process attach and detach: defined right after theApp, so its constructor runs the
-// start-up once theApp exists and its destructor runs the exit before theApp and the module's statics go.
-class CModuleStartup {
-public:
-    explicit CModuleStartup(CMainApp& app);
-    ~CModuleStartup();
-    CModuleStartup(const CModuleStartup&) = delete;
-    CModuleStartup& operator=(const CModuleStartup&) = delete;
-    bool Started() const { return m_bStarted; }
-
-private:
-    CMainApp& m_app;
-    bool m_bStarted = false;
-};
 
 }  // namespace data_plugin
 
@@ -130,7 +114,7 @@ private:
     std::vector<int> data_plugin::CMainApp::m_anPointLimitChoices;                    \
     DataPlrFunction data_plugin::CMainApp::m_HostFunction = {}
 
-#define PINLORE_DATA_PLUGIN_STARTUP(app) static data_plugin::CModuleStartup s_moduleStartup(app)
+#define PINLORE_DATA_PLUGIN_STARTUP(app) static platform::CModuleStartup s_moduleStartup(app)
 
 // The module of one deliverable: its state, its application object theApp in namespace ns, whose registration
 // creates the deliverable's CMyPlugin, CMyGrid and CMyOption, and its start-up object. identity is the
