@@ -1,7 +1,7 @@
 // Pins the data plug-in tables and records to their 32-bit x86 layout.
 #include <cstddef>
 
-#include <data_plugin/abi.h>
+#include <pinlore_abi/data_plugin.h>
 
 static_assert(sizeof(void*) == 4, "compile with -m32");
 

@@ -11,7 +11,7 @@
 
 #include <unistd.h>
 
-#include <data_plugin/abi.h>
+#include <pinlore_abi/data_plugin.h>
 #include <data_plugin/main_app.h>
 #include <data_plugin/plugin.h>
 

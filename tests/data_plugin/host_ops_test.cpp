@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include <data_plugin/abi.h>
+#include <pinlore_abi/data_plugin.h>
 #include <data_plugin/main_app.h>
 #include <data_plugin/plugin.h>
 

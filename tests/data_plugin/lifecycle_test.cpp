@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include <data_plugin/abi.h>
+#include <pinlore_abi/data_plugin.h>
 #include <data_plugin/grid.h>
 #include <data_plugin/main_app.h>
 #include <data_plugin/option.h>

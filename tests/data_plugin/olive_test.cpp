@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <data_plugin/abi.h>
+#include <pinlore_abi/data_plugin.h>
 #include <data_plugin/main_app.h>
 #include <platform/paths.h>
 

@@ -1,6 +1,6 @@
 // A minimal data plug-in for the host's own tests: every entry answers its empty result except the few the
 // host's loader and import path need. Variants are chosen by compile definitions.
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 
 #include <cstring>
 #include <type_traits>

@@ -2,7 +2,7 @@
 // one piece of work and lets no exception reach the host: on one it answers its failure result.
 #include <cstring>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 #include "data_plugin/grid.h"
 #include "data_plugin/main_app.h"
 #include <platform/module_startup.h>

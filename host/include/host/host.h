@@ -35,7 +35,7 @@
 #include <string>
 #include <vector>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 #include "host/points.h"
 
 namespace pinlore::host {

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 #include "platform/platform.h"
 
 namespace pinlore::host {

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <initializer_list>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 
 namespace data_plugin {
 

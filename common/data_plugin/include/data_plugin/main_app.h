@@ -8,7 +8,7 @@
 #include <platform/module_state.h>
 #include <platform/platform.h>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 
 namespace data_plugin {
 

@@ -3,7 +3,7 @@
 
 #include <platform/platform.h>
 
-#include "data_plugin/abi.h"
+#include <pinlore_abi/data_plugin.h>
 
 namespace data_plugin {
 
