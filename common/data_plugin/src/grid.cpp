@@ -1,4 +1,5 @@
 #include "data_plugin/grid.h"
+#include "data_plugin/fillers.h"
 
 #include <platform/registry_key.h>
 
@@ -44,15 +45,15 @@ char* Dup(LPCSTR psz) {
     return s;
 }
 
-_MARK2D NumberedMark(int k) {
-    CString name;
-    name.Format("%04d", k);
-    return _MARK2D{sizeof(_MARK2D), Dup(name), -1, -1, FALSE};
-}
-
 }  // namespace
 
-CGrid::CGrid() = default;
+namespace {
+const GridSpec kNoGrid{};
+}  // namespace
+
+CGrid::CGrid() : m_spec(kNoGrid) {}
+
+CGrid::CGrid(const GridSpec& spec) : m_spec(spec), m_bFromSpec(true) {}
 
 CGrid::~CGrid() {
     FreeGroupNames();
@@ -67,6 +68,16 @@ CGrid::~CGrid() {
 
 // The images come before the marks: a mark filler may look at the number of images.
 void CGrid::Init() {
+    // Lists and titles appear only once initialised, as a deliverable's Init sets them.
+    if (m_bFromSpec) {
+        if (m_spec.bHostGroupsEditable) {
+            const int n = HostCount(&CPlugin::GetHostGroupCount);
+            Configure(m_spec.lists, 0, n - 1, n, m_spec.titles);
+        } else {
+            Configure(m_spec.lists, m_spec.nFirstEditableGroup, m_spec.nLastEditableGroup, m_spec.nGroupCount,
+                      m_spec.titles);
+        }
+    }
     BuildGroupNames();
     LoadMarkImages();
     BuildMarks();
@@ -80,9 +91,11 @@ void CGrid::Init() {
 }
 
 #define PINLORE_CGRID_FLAG_DEF_(X, c) \
-    BOOL CGrid::GetFlag##c() { return FALSE; }
-#define PINLORE_CGRID_WIDTH_DEF_(X, c) \
-    int CGrid::GetWidth##c() { return kBaseWidth[static_cast<int>(WidthColumn::c)]; }
+    BOOL CGrid::GetFlag##c() { return m_spec.profile.Flag(GridColumn::c) ? TRUE : FALSE; }
+#define PINLORE_CGRID_WIDTH_DEF_(X, c)                                                                    \
+    int CGrid::GetWidth##c() {                                                                            \
+        return m_spec.profile.Hidden(WidthColumn::c) ? 0 : kBaseWidth[static_cast<int>(WidthColumn::c)]; \
+    }
 #define PINLORE_CGRID_TITLE_DEF_(X, c) \
     LPCSTR CGrid::GetTitle##c() { return m_strTitle[static_cast<int>(GridColumn::c)]; }
 PINLORE_GRID_COLUMNS(PINLORE_CGRID_FLAG_DEF_, _)
@@ -177,6 +190,10 @@ void CGrid::SaveGroupNames() {
 // ---- base fillers ----
 
 void CGrid::FillGroupList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.groupNames.size() != 0) {
+        list.RemoveAll();
+        for (const char* name : m_spec.groupNames) list.Add(name);
+    }
     if (list.GetSize() == 0) list.Add("グループなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
@@ -185,9 +202,16 @@ void CGrid::FillGroupList(CStringArray& list, const UINT* pnCount) {
     }
 }
 
-void CGrid::LoadMarkImages() {}
+void CGrid::LoadMarkImages() {
+    if (m_spec.markStrips.size() == 0) return;
+    if (!LoadMarkBitmap(m_spec.markStrips.begin()->nBitmapId, m_spec.crMarkMask)) return;
+    for (int i : m_spec.removedMarkImages) m_imlMarks.Remove(i);
+    for (const MarkStrip* strip = m_spec.markStrips.begin() + 1; strip < m_spec.markStrips.end(); ++strip)
+        if (!AppendMarkBitmap(strip->nBitmapId, m_spec.crMarkMask)) break;
+}
 
 void CGrid::FillMarkList(CMarkArray& list, const UINT* pnCount) {
+    if (m_spec.fillMarks != nullptr) m_spec.fillMarks(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         _MARK2D row = NumberedMark(static_cast<int>(i));
         list.Add(row);
@@ -195,6 +219,7 @@ void CGrid::FillMarkList(CMarkArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillSoundList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.fillSounds != nullptr) m_spec.fillSounds(*this, list, pnCount);
     if (list.GetSize() == 0) list.Add("00:サウンドなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
@@ -203,9 +228,14 @@ void CGrid::FillSoundList(CStringArray& list, const UINT* pnCount) {
     }
 }
 
-void CGrid::FillDistanceList(CStringArray&) {}
+void CGrid::FillDistanceList(CStringArray& list) {
+    if (m_spec.distances.size() == 0) return;
+    list.RemoveAll();
+    for (const char* distance : m_spec.distances) list.Add(distance);
+}
 
 void CGrid::FillDecorationList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.fillDecorations != nullptr) m_spec.fillDecorations(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:文字飾り %d", static_cast<int>(i), static_cast<int>(i));
@@ -214,6 +244,7 @@ void CGrid::FillDecorationList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.fillMark3D != nullptr) m_spec.fillMark3D(*this, list, pnCount);
     if (list.GetSize() == 0) list.Add("00:3Dマークなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
@@ -223,6 +254,7 @@ void CGrid::FillMark3DList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DSizeList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.fillMark3DSize != nullptr) m_spec.fillMark3DSize(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:サイズ %d", static_cast<int>(i), static_cast<int>(i));
@@ -231,6 +263,7 @@ void CGrid::FillMark3DSizeList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DAngleList(CStringArray& list, const UINT* pnCount) {
+    if (m_spec.fillMark3DAngle != nullptr) m_spec.fillMark3DAngle(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:角度 %d", static_cast<int>(i), static_cast<int>(i));

@@ -8,6 +8,7 @@
 
 #include "data_plugin/grid.h"
 #include "data_plugin/option.h"
+#include "data_plugin/option_pages.h"
 #include "data_plugin/plugin.h"
 
 
@@ -69,7 +70,7 @@ CString CMainApp::MakeFilter(const CString& strDisplayName, const CStringArray& 
     return strDisplayName + " ドキュメント(" + strPatterns + ")|" + strPatterns + "|";
 }
 
-void CMainApp::RegisterIdentity(const PluginIdentity& id) {
+void CMainApp::RegisterIdentity(const DeliverableSpec& id) {
     m_strDisplayName = id.pszDisplayName;
     m_strDescription = id.pszDescription;
     m_strGuid = id.pszGuid;
@@ -99,6 +100,24 @@ void CMainApp::RegisterIdentity(const PluginIdentity& id) {
     m_nMaxPointLimit = id.nMaxPointLimit;
     m_bPointLimitOption = id.bPointLimitOption;
 }
+
+DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableSpec& spec) {
+    const OptionSpec& options = spec.options;
+    if (options.bTemplates) {
+        // Without a Group page every edit of dialog 383 stays disabled.
+        const int nFirst = options.bGroupPage ? spec.grid.nFirstEditableGroup : 1;
+        const int nLast = options.bGroupPage ? spec.grid.nLastEditableGroup : 0;
+        const ui::DialogTemplate* pSave =
+            options.bNoSaveTemplate ? nullptr : (options.pSaveTemplate != nullptr ? options.pSaveTemplate : &kFrameworkSavePage);
+        m_pTemplates = std::make_unique<OptionTemplates>(hModule, nFirst, nLast, pSave);
+    }
+    std::vector<ui::BitmapResource> bitmaps;
+    for (const MarkStrip& strip : spec.grid.markStrips)
+        bitmaps.push_back({strip.nBitmapId, strip.nWidth, strip.nHeight, spec.grid.crMarkMask});
+    if (!bitmaps.empty()) m_pBitmaps = std::make_unique<ui::ModuleResources>(hModule, std::vector<const ui::DialogTemplate*>{}, std::move(bitmaps));
+}
+
+DeliverableResources::~DeliverableResources() = default;
 
 namespace {
 

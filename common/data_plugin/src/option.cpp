@@ -11,7 +11,13 @@ namespace data_plugin {
 
 BOOL COption::m_bDisplayNameWritten = FALSE;
 
-COption::COption() = default;
+namespace {
+const OptionSpec kNoPages{};
+}  // namespace
+
+COption::COption() : m_spec(kNoPages) {}
+
+COption::COption(const OptionSpec& spec) : m_spec(spec) {}
 
 COption::~COption() {
     delete m_pSavePage;
@@ -24,15 +30,20 @@ COption::~COption() {
 
 void COption::Init() {}
 
-// The base offers no page; it only tells whether pages could be created under hParent.
-BOOL COption::CreatePages(HWND hParent) {
+BOOL COption::CanCreatePages(HWND hParent) const {
     if (m_pSavePage != nullptr || m_pGroupPage != nullptr || m_pPluginPage != nullptr) return FALSE;
     if (hParent == nullptr || !IsWindow(hParent)) return FALSE;
     return TRUE;
 }
 
+// Without pages of its own the base only tells whether pages could be created under hParent.
+BOOL COption::CreatePages(HWND hParent) {
+    if (m_spec.bSavePage) return CreateFrameworkPages(hParent, m_spec.bGroupPage ? TRUE : FALSE);
+    return CanCreatePages(hParent);
+}
+
 BOOL COption::CreateFrameworkPages(HWND hParent, BOOL bGroupPage) {
-    if (!COption::CreatePages(hParent)) return FALSE;
+    if (!CanCreatePages(hParent)) return FALSE;
     CWnd* pParent = CWnd::FromHandle(hParent);
     m_pSavePage = new CMyDialogOptionSave(pParent);
     m_pSavePage->Create(kSavePageTemplate, pParent);

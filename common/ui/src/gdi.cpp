@@ -1,5 +1,6 @@
 // Resource tables, bitmaps and image lists.
 #include <algorithm>
+#include <utility>
 #include <map>
 #include <memory>
 
@@ -88,6 +89,12 @@ namespace ui {
 ModuleResources::ModuleResources(HINSTANCE module, std::initializer_list<const DialogTemplate*> dialogs,
                                  std::initializer_list<BitmapResource> bitmaps)
     : module_(module), dialogs_(dialogs), bitmaps_(bitmaps) {
+    Registrations().push_back({module_, &dialogs_, &bitmaps_});
+}
+
+ModuleResources::ModuleResources(HINSTANCE module, std::vector<const DialogTemplate*> dialogs,
+                                 std::vector<BitmapResource> bitmaps)
+    : module_(module), dialogs_(std::move(dialogs)), bitmaps_(std::move(bitmaps)) {
     Registrations().push_back({module_, &dialogs_, &bitmaps_});
 }
 

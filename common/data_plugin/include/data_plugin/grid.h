@@ -9,17 +9,20 @@
 
 #include <pinlore_abi/data_plugin.h>
 
+#include "data_plugin/spec.h"
+
 namespace data_plugin {
 
 #define PINLORE_CGRID_FLAG_DECL_(X, c) virtual BOOL GetFlag##c();
 #define PINLORE_CGRID_WIDTH_DECL_(X, c) virtual int GetWidth##c();
 #define PINLORE_CGRID_TITLE_DECL_(X, c) virtual LPCSTR GetTitle##c();
 
-using CMarkArray = CArray<_MARK2D, _MARK2D&>;
-
 class CGrid {
 public:
+    // A grid without lists and with the host's own columns.
     CGrid();
+    // The grid a deliverable's spec describes; the spec outlives the object.
+    explicit CGrid(const GridSpec& spec);
     virtual ~CGrid();
 
     virtual void Init();
@@ -93,18 +96,12 @@ public:
     int Mark3DSizeNameCount() const { return m_nMark3DSizeNameCount; }
     int Mark3DAngleNameCount() const { return m_nMark3DAngleNameCount; }
 
-    // The list switches, as a deliverable's Init sets them.
-    enum ListSwitch : unsigned {
-        kGroupList = 1,
-        kMarkList = 2,
-        kSoundList = 4,
-        kDecorationList = 8,
-        kMark3DList = 16,
-        kMark3DSizeList = 32,
-        kMark3DAngleList = 64
-    };
+    // Images in the mark image list, for fillers that place marks on their own images.
+    int MarkImageCount() { return m_imlMarks.GetImageCount(); }
 
 protected:
+    const GridSpec& m_spec;
+
     // A deliverable's profile: the lists it switches on, its editable groups and the format's group count, and the
     // column titles it sets.
     void Configure(unsigned lists, int nFirstEditable = 0, int nLastEditable = 0, int nGroupCount = 0,
@@ -147,6 +144,7 @@ private:
     static void FreeNameList(char**& ppszList, int& nCount);
     CString GroupKey() const;
 
+    bool m_bFromSpec = false;
     int m_nGroupNameCount = 0;
     int m_nSoundNameCount = 0;
     int m_nDecorationNameCount = 0;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
 #include <vector>
 
 #include <platform/module_startup.h>
@@ -10,31 +11,16 @@
 
 #include <pinlore_abi/data_plugin.h>
 
+#include "data_plugin/grid.h"
+#include "data_plugin/option.h"
+#include "data_plugin/plugin.h"
+#include "data_plugin/spec.h"
+
 namespace data_plugin {
 
 class CPlugin;
 class CGrid;
 class COption;
-
-// One deliverable's registration data: identity, capabilities, limits and extras.
-struct PluginIdentity {
-    const char* pszDisplayName;
-    const char* pszDescription;
-    const char* pszGuid;                         // 36 upper-case hex characters, no braces
-    std::initializer_list<const char*> extensions;  // with their dots, in filter order
-    BOOL bExportTarget;                          // flag A
-    BOOL bCanImport;                             // flag R
-    BOOL bCanExport;                             // flag W
-    BOOL bCanExtraOperation;                     // flag T
-    BOOL bPointLimitOption;                      // flag O
-    int nDefaultPointLimit;                      // -1: none
-    int nMaxPointLimit;                          // -1: none
-    std::initializer_list<int> pointLimitChoices = {};
-    std::initializer_list<const char*> modes = {};
-    // Offered as a folder record when this folder exists inside the user's application-data folder.
-    const char* pszAppDataFolder = nullptr;
-    const char* pszFolderLabel = nullptr;
-};
 
 class CMainApp : public CWinApp {
 public:
@@ -50,13 +36,13 @@ public:
 
     // Registration steps shared by every deliverable; the deliverable names its own object classes.
     template <class TPlugin, class TGrid, class TOption>
-    static void Register(const PluginIdentity& id) {
-        RegisterIdentity(id);
+    static void Register(const DeliverableSpec& spec) {
+        RegisterIdentity(spec);
         m_pPlugin = new TPlugin;
         m_pGrid = new TGrid;
         m_pOption = new TOption;
     }
-    static void RegisterIdentity(const PluginIdentity& id);
+    static void RegisterIdentity(const DeliverableSpec& spec);
     static CString MakeFilter(const CString& strDisplayName, const CStringArray& astrExtensions);
 
     // The module's state: defined in the deliverable's MainApp.cpp by PINLORE_DATA_PLUGIN_STATE(),
@@ -83,6 +69,21 @@ public:
     static std::vector<_FOLDERINFO> m_aFolderInfo;
     static std::vector<int> m_anPointLimitChoices;
     static DataPlrFunction m_HostFunction;
+};
+
+class OptionTemplates;
+
+// The resources a spec names, registered for the module: the mark strips and the option-page templates.
+class DeliverableResources {
+public:
+    DeliverableResources(HINSTANCE hModule, const DeliverableSpec& spec);
+    ~DeliverableResources();
+    DeliverableResources(const DeliverableResources&) = delete;
+    DeliverableResources& operator=(const DeliverableResources&) = delete;
+
+private:
+    std::unique_ptr<OptionTemplates> m_pTemplates;
+    std::unique_ptr<ui::ModuleResources> m_pBitmaps;
 };
 
 // True when pszPath (with a backslash appended if it has none) names an existing directory.
@@ -116,20 +117,31 @@ BOOL DirectoryExists(LPCSTR pszPath);
 
 #define PINLORE_DATA_PLUGIN_STARTUP(app) static platform::CModuleStartup s_moduleStartup(app)
 
-// The module of one deliverable: its state, its application object theApp in namespace ns, whose registration
-// creates the deliverable's CMyPlugin, CMyGrid and CMyOption, and its start-up object. identity is the
-// parenthesised list of PluginIdentity's fields.
-#define PINLORE_DATA_PLUGIN_FIELDS_(...) __VA_ARGS__
-#define PINLORE_DATA_PLUGIN_MODULE(ns, identity)                                                   \
-    PINLORE_DATA_PLUGIN_STATE();                                                                   \
-    namespace ns {                                                                                 \
-    class CMyMainApp : public data_plugin::CMainApp {                                              \
-    public:                                                                                        \
-        void RegisterPlugin() override {                                                           \
-            Register<CMyPlugin, CMyGrid, CMyOption>(                                               \
-                data_plugin::PluginIdentity{PINLORE_DATA_PLUGIN_FIELDS_ identity});                \
-        }                                                                                          \
-    };                                                                                             \
-    CMyMainApp theApp;                                                                             \
-    }                                                                                              \
+// The module of one deliverable described by spec (a constexpr DeliverableSpec in namespace ns): its state, its
+// resources, its application object theApp, whose registration creates ns::CMyPlugin, ns::CMyGrid and ns::CMyOption,
+// and its start-up object. PINLORE_DATA_PLUGIN also defines CMyGrid and CMyOption as the spec's grid and pages;
+// PINLORE_DATA_PLUGIN_CLASSES takes all three from the deliverable.
+#define PINLORE_DATA_PLUGIN_CLASSES(ns, spec)                                                   \
+    PINLORE_DATA_PLUGIN_STATE();                                                                \
+    namespace ns {                                                                              \
+    const data_plugin::DeliverableResources theResources(ui::ThisModule(), spec);               \
+    class CMyMainApp : public data_plugin::CMainApp {                                           \
+    public:                                                                                     \
+        void RegisterPlugin() override { Register<CMyPlugin, CMyGrid, CMyOption>(spec); }       \
+    };                                                                                          \
+    CMyMainApp theApp;                                                                          \
+    }                                                                                           \
     PINLORE_DATA_PLUGIN_STARTUP(ns::theApp)
+
+#define PINLORE_DATA_PLUGIN(ns, spec)                        \
+    namespace ns {                                           \
+    class CMyGrid : public data_plugin::CGrid {              \
+    public:                                                  \
+        CMyGrid() : CGrid(spec.grid) {}                      \
+    };                                                       \
+    class CMyOption : public data_plugin::COption {          \
+    public:                                                  \
+        CMyOption() : COption(spec.options) {}               \
+    };                                                       \
+    }                                                        \
+    PINLORE_DATA_PLUGIN_CLASSES(ns, spec)

@@ -4,11 +4,15 @@
 #include <platform/platform.h>
 #include <ui/option_page.h>
 
+#include "data_plugin/spec.h"
+
 namespace data_plugin {
 
 class COption {
 public:
+    // Pages as the spec says: none (the base only checks the parent), the Save page, or the Save and Group pages.
     COption();
+    explicit COption(const OptionSpec& spec);
     virtual ~COption();
 
     virtual void Init();
@@ -25,10 +29,13 @@ public:
     static BOOL m_bDisplayNameWritten;
 
 protected:
+    // Whether pages may be created under hParent: a live parent and no pages yet.
+    BOOL CanCreatePages(HWND hParent) const;
     // The framework's pages as a deliverable's CreatePages makes them: the Save page on 365 and, when asked, the
     // Group page on 383, each a hidden modeless child of hParent. 0 when the base test fails.
     BOOL CreateFrameworkPages(HWND hParent, BOOL bGroupPage);
 
+    const OptionSpec& m_spec;
     CDialogOption* m_pSavePage = nullptr;
     CDialogOption* m_pGroupPage = nullptr;
     CDialogOption* m_pPluginPage = nullptr;

@@ -52,6 +52,7 @@ class UI_API ModuleResources {
 public:
     ModuleResources(HINSTANCE module, std::initializer_list<const DialogTemplate*> dialogs,
                     std::initializer_list<BitmapResource> bitmaps);
+    ModuleResources(HINSTANCE module, std::vector<const DialogTemplate*> dialogs, std::vector<BitmapResource> bitmaps);
     ~ModuleResources();
     ModuleResources(const ModuleResources&) = delete;
     ModuleResources& operator=(const ModuleResources&) = delete;

@@ -1,0 +1,23 @@
+// Aspen: Pioneer V04 files.
+#include <data_plugin/main_app.h>
+#include <pioneer/grid_spec.h>
+
+namespace Aspen {
+
+using CMyPlugin = data_plugin::CPlugin;
+
+constexpr data_plugin::DeliverableSpec kSpec{
+    .pszDisplayName = "Pioneer V04",
+    .pszDescription = "Pioneer V04 Plugin",
+    .pszGuid = "0D784444-25F0-417C-9860-ADCBC1D8580C",
+    .extensions = {".v04"},
+    .bExportTarget = TRUE, .bCanImport = TRUE, .bCanExport = TRUE,
+    .nDefaultPointLimit = 200,
+    .nMaxPointLimit = 200,
+    .grid = pioneer::kNaviGrid,
+    .options = {.bSavePage = true, .bGroupPage = true},
+};
+
+}  // namespace Aspen
+
+PINLORE_DATA_PLUGIN(Aspen, kSpec);

@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Dogwood {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Dogwood

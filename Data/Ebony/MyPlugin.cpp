@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Ebony {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Ebony

@@ -1,0 +1,37 @@
+// Ebony: POIX files, import only.
+#include <data_plugin/main_app.h>
+
+namespace Ebony {
+
+using CMyPlugin = data_plugin::CPlugin;
+using C = pinlore_abi::GridColumn;
+
+constexpr data_plugin::DeliverableSpec kSpec{
+    .pszDisplayName = "Ebony",
+    .pszDescription = "Ebony Plugin",
+    .pszGuid = "9269FA43-2962-4BB7-8C7C-35FC2BB0268C",
+    .extensions = {".poi", ".poix"},
+    .bCanImport = TRUE,
+    .nDefaultPointLimit = 1,
+    .nMaxPointLimit = 1,
+    .modes = {"EBONY_MODE_ODYSSEY", "EBONY_MODE_STEP", "EBONY_MODE_ACCORD"},
+    .grid = {
+        .lists = data_plugin::kGroupList | data_plugin::kMarkList | data_plugin::kSoundList |
+                 data_plugin::kDecorationList | data_plugin::kMark3DList | data_plugin::kMark3DSizeList |
+                 data_plugin::kMark3DAngleList,
+        .bHostGroupsEditable = true,
+        .titles = {{C::Group, "グループ"}, {C::Mark, "2Dマーク"}, {C::Name, "地点名称"}, {C::Reading, "フリガナ"},
+                   {C::Zip, "郵便番号"}, {C::Address, "住所"}, {C::Tel, "TEL"}, {C::Sound, "サウンド"},
+                   {C::Distance, "再生開始距離"}, {C::Direction, "方向指定"}, {C::DirectionAngle, "方向角度"},
+                   {C::TollRoad, "有料道路"}, {C::Latitude, "北緯"}, {C::Longitude, "東経"}, {C::Date, "登録日付"},
+                   {C::Time, "登録時間"}, {C::NameDecoration, "地点名称飾り"}, {C::Mark3D, "3Dマーク番号"},
+                   {C::Mark3DSize, "3Dマーク サイズ"}, {C::Mark3DAngle, "3Dマーク方向"}, {C::ImageFile, "画像ファイル"},
+                   {C::RouteName, "路線名"}, {C::SpeedCamera, "オービス"}, {C::Comment, "コメント"},
+                   {C::HomePage, "ホーム ページ"}, {C::BusinessHours, "営業時間"}, {C::Access, "アクセス"}},
+        .markStrips = {{1000, 16, 16}},
+    },
+};
+
+}  // namespace Ebony
+
+PINLORE_DATA_PLUGIN(Ebony, kSpec);

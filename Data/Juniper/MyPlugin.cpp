@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Juniper {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Juniper

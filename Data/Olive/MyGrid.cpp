@@ -1,9 +1,0 @@
-#include "MyGrid.h"
-
-namespace Olive {
-
-CMyGrid::CMyGrid() = default;
-
-CMyGrid::~CMyGrid() = default;
-
-}  // namespace Olive

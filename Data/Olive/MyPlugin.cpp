@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Olive {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Olive

@@ -1,9 +1,0 @@
-#include "MyGrid.h"
-
-namespace PinloreMapmaker {
-
-CMyGrid::CMyGrid() = default;
-
-CMyGrid::~CMyGrid() = default;
-
-}  // namespace PinloreMapmaker

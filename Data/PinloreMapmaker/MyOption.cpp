@@ -1,9 +1,0 @@
-#include "MyOption.h"
-
-namespace PinloreMapmaker {
-
-CMyOption::CMyOption() = default;
-
-CMyOption::~CMyOption() = default;
-
-}  // namespace PinloreMapmaker

@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Rowan {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Rowan

@@ -1,0 +1,28 @@
+// Rowan: Clarion PNT 250 files.
+#include <clarion/grid_spec.h>
+#include <data_plugin/main_app.h>
+
+namespace Rowan {
+
+using CMyPlugin = data_plugin::CPlugin;
+
+constexpr data_plugin::DeliverableSpec kSpec{
+    .pszDisplayName = "Clarion PNT 250",
+    .pszDescription = "Clarion PNT 250",
+    .pszGuid = "EBA48A10-4119-47BF-B435-13D032A1D991",
+    .extensions = {".pnt"},
+    .bExportTarget = TRUE, .bCanImport = TRUE, .bCanExport = TRUE,
+    .nDefaultPointLimit = 250,
+    .nMaxPointLimit = 250,
+    .grid = {
+        .lists = data_plugin::kMarkList | data_plugin::kSoundList,
+        .profile = clarion::kPnt250Profile,
+        .titles = clarion::kTitles,
+        .markStrips = {{1000, 3136, 16}, {1001, 16, 16}, {1002, 16, 16}},
+    },
+    .options = {.bSavePage = true},
+};
+
+}  // namespace Rowan
+
+PINLORE_DATA_PLUGIN(Rowan, kSpec);

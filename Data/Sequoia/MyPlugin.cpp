@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Sequoia {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Sequoia

@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Teak {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Teak

@@ -1,9 +1,0 @@
-#include "MyPlugin.h"
-
-namespace Yucca {
-
-CMyPlugin::CMyPlugin() = default;
-
-CMyPlugin::~CMyPlugin() = default;
-
-}  // namespace Yucca

@@ -1,0 +1,25 @@
+// Grid data the Clarion deliverables share.
+#pragma once
+
+#include <data_plugin/spec.h>
+
+namespace clarion {
+
+using C = pinlore_abi::GridColumn;
+using W = pinlore_abi::WidthColumn;
+
+// PNT 550 (Larch); the 250 (Rowan) drops the Group column.
+inline constexpr data_plugin::ColumnProfile kPnt550Profile = data_plugin::MakeColumnProfile(
+    {C::Group, C::Mark, C::Name, C::Reading, C::Address, C::Tel, C::Sound, C::Latitude, C::Longitude, C::Date,
+     C::Time, C::ImageFile},
+    {W::Area, W::Prefecture, W::Zip, W::Distance, W::Direction, W::DirectionAngle, W::TollRoad, W::NameDecoration,
+     W::Mark3D, W::Mark3DSize, W::Mark3DAngle, W::RouteName, W::SpeedCamera, W::Comment, W::HomePage,
+     W::BusinessHours, W::Access});
+inline constexpr data_plugin::ColumnProfile kPnt250Profile = {
+    kPnt550Profile.flags & ~(1u << static_cast<int>(C::Group)),
+    kPnt550Profile.hidden | (uint64_t{1} << static_cast<int>(W::Group))};
+
+inline constexpr std::initializer_list<std::pair<pinlore_abi::GridColumn, const char*>> kTitles = {
+    {C::Mark, "アイコン番号"}, {C::Reading, "認識愛称"}, {C::Address, "位置"}, {C::Sound, "音声アイコン番号"}};
+
+}  // namespace clarion
