@@ -87,6 +87,16 @@ std::string TempDir() {
 
 }  // namespace
 
+// A deliverable the build gains is not silently left out of the identity table.
+TEST_F(E2e, IdentityTableNamesEveryBuiltDeliverable) {
+    for (const auto& d : kDeliverables) {
+        bool listed = false;
+        for (const Expected& e : kIdentity) listed = listed || std::string(e.name) == d.name;
+        EXPECT_TRUE(listed) << d.name;
+    }
+    EXPECT_EQ(std::size(kDeliverables), std::size(kIdentity));
+}
+
 TEST_F(E2e, IdentityOfEveryDeliverable) {
     EXPECT_EQ(FilterOf(kIdentity[0]), "PinloreMapmaker ドキュメント(*.plr)|*.plr|");
     EXPECT_EQ(FilterOf(kIdentity[5]), "Ebony ドキュメント(*.poi;*.poix)|*.poi;*.poix|");
