@@ -214,6 +214,7 @@ TEST(NaviSignatures, OnlyAllTwelveBytesOfTheFormatPass) {
     EXPECT_FALSE(CheckNaviSignature(head, 11, kNaviSignatureV04));  // a file shorter than its signature
     EXPECT_FALSE(CheckNaviSignature(head, 0, kNaviSignatureV04));
     EXPECT_FALSE(CheckNaviSignature(nullptr, 12, kNaviSignatureV04));
+    EXPECT_FALSE(CheckNaviSignature(head, 12, "PORC"));  // a short text is no signature
     for (const char* other : {kNaviSignatureV01, kNaviSignatureV03, kNaviSignatureDat})
         EXPECT_FALSE(CheckNaviSignature(head, 12, other)) << other;
     BYTE wrong[12];
@@ -254,6 +255,14 @@ TEST(NaviSignatures, HeaderBuildsAndParses) {
     EXPECT_FALSE(ReadNaviFileHeader(shortHead, untouched));
     EXPECT_EQ(untouched.dataLength, 7u);
     EXPECT_EQ(shortHead.Position(), 0u);
+
+    // The writers stamp the header with the local time of writing.
+    SetNaviFileHeaderWriteTime(h, LocalDateTimeNow());
+    PointDateTime now;
+    BcdDate4::Decode(h.writeDate, now);
+    BcdTime4::Decode(h.writeTime, now);
+    EXPECT_TRUE(IsValidPointDate(now)) << Text(now);
+    EXPECT_GE(now.year, 2024);
 
     BYTE image[39];
     ByteWriter tooSmall(image, sizeof image);

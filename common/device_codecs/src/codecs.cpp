@@ -156,7 +156,8 @@ void PlainDateTime7::Encode(const PointDateTime& d, BYTE* p) {
 
 void NaviSignature(const char* text8, BYTE out[kNaviSignatureSize]) {
     std::memset(out, 0x88, 4);
-    std::memcpy(out + 4, text8, 8);
+    std::memset(out + 4, 0, 8);
+    if (text8) std::memcpy(out + 4, text8, strnlen(text8, 8));
 }
 
 BOOL CheckNaviSignature(const BYTE* head, size_t available, const char* text8) {
