@@ -1,0 +1,48 @@
+// Memo side files of the V04 and DAT formats, kept in a DETAIL folder next to the point file, and the
+// directory helpers they use. Paths are CP932 with '\' or '/' separators.
+//
+// Nothing is read or written outside the point file's own DETAIL folder: a memo name read from a file is
+// used only when it is a bare file name. A V04 memo is created exclusively, so an existing memo is never
+// overwritten; a DAT memo replaces the file of its record id.
+#pragma once
+
+#include <functional>
+
+#include "device_codecs/codecs.h"
+#include "platform/cstring.h"
+#include "platform/win_types.h"
+
+namespace device_codecs {
+
+enum class MemoFormat { V04, Dat };
+
+// The DETAIL folder of a point file, with a trailing '\'. A bare file name gives "DETAIL\" in the
+// current folder.
+CString MemoFolder(LPCSTR pointFilePath, MemoFormat format);
+
+// A name taken from a file may only name a file inside the DETAIL folder.
+bool IsBareFileName(const CString& name);
+
+// Whether a path is taken; the default asks the file system, where names compare ignoring ASCII case.
+using PathExistsFn = std::function<bool(const CString& path)>;
+bool PathExists(const CString& path);
+
+// The first free V04 memo name (BASE_001.TXT …) in folder for the point file, or "" when numbers
+// 1-1999 are all taken.
+CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host,
+                         const PathExistsFn& exists = PathExists);
+
+// Writes an encoded memo (EncodeMemoText) for a point; answers the memo file name for the point's
+// record, or "" when no memo file was written. recordId names the DAT file and is not used by V04.
+CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat format, int recordId,
+                      const HostTextServices& host);
+// The decoded memo (DecodeMemoText) that memoFile names, or "" when there is none.
+CString ReadMemoFile(LPCSTR pointFilePath, const CString& memoFile, MemoFormat format);
+
+BOOL DirectoryExists(LPCSTR path);
+// Shortens path to its nearest existing ancestor directory; FALSE (path unchanged) when there is none.
+BOOL FindExistingDirectory(CString& path);
+// Creates every missing directory of path; FALSE when path already existed or a creation failed.
+BOOL CreateDirectoryTree(LPCSTR path);
+
+}  // namespace device_codecs
