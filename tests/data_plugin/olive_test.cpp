@@ -1,4 +1,5 @@
 // Olive's folder record: offered when "IPC MapFan Common" exists in the application-data folder at load.
+#include <device_codecs/memo_files.h>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -96,9 +97,9 @@ TEST(OliveTest, DirectoryExistsWantsADirectory) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
-        EXPECT_EQ(data_plugin::DirectoryExists(c.path.c_str()), c.expected);
+        EXPECT_EQ(device_codecs::DirectoryExists(c.path.c_str()), c.expected);
     }
-    EXPECT_FALSE(data_plugin::DirectoryExists(nullptr));
+    EXPECT_FALSE(device_codecs::DirectoryExists(nullptr));
     unlink(file.c_str());
     rmdir(root.c_str());
 }

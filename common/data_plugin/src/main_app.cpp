@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <device_codecs/memo_files.h>
 #include <platform/files.h>
 #include <platform/paths.h>
 
@@ -82,7 +83,7 @@ void CMainApp::RegisterIdentity(const DeliverableSpec& id) {
     const CString strAppData = id.pszAppDataFolder != nullptr ? platform::AppDataFolder() : CString();
     if (!strAppData.IsEmpty()) {
         CString strPath = strAppData + "\\" + id.pszAppDataFolder;
-        if (DirectoryExists(strPath)) {
+        if (device_codecs::DirectoryExists(strPath)) {
             _FOLDERINFO info{};
             info.cbSize = sizeof(_FOLDERINFO);
             info.pszName = strdup(id.pszFolderLabel != nullptr ? id.pszFolderLabel : "");
@@ -118,29 +119,5 @@ DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableS
 }
 
 DeliverableResources::~DeliverableResources() = default;
-
-namespace {
-
-// A trail byte 5C (as in "ソ") is not a separator.
-bool EndsWithSeparator(const CString& strPath) {
-    const char* p = strPath;
-    const char* end = p + strPath.GetLength();
-    const char* last = nullptr;
-    while (p < end) {
-        last = p;
-        p += cp932::CharLen(p, end);
-    }
-    return last != nullptr && p - last == 1 && *last == '\\';
-}
-
-}  // namespace
-
-BOOL DirectoryExists(LPCSTR pszPath) {
-    if (pszPath == nullptr) return FALSE;
-    CString strPath = pszPath;
-    if (!EndsWithSeparator(strPath)) strPath += "\\";
-    DWORD dwAttributes = GetFileAttributesA(strPath);
-    return dwAttributes != INVALID_FILE_ATTRIBUTES && (dwAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
-}
 
 }  // namespace data_plugin

@@ -86,9 +86,6 @@ private:
     std::unique_ptr<ui::ModuleResources> m_pBitmaps;
 };
 
-// True when pszPath (with a backslash appended if it has none) names an existing directory.
-BOOL DirectoryExists(LPCSTR pszPath);
-
 }  // namespace data_plugin
 
 #define PINLORE_DATA_PLUGIN_STATE()                                                   \
