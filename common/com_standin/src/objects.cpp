@@ -373,7 +373,9 @@ private:
 
 class Browser final : public Object<IWebBrowser2>, public BrowserState {
 public:
-    Browser(const Page& page, const std::string& windowText) : page_(page), windowText_(windowText) {
+    // Without a window text of its own the frame window shows the page title.
+    Browser(const Page& page, const std::string* windowText)
+        : page_(page), ownText_(windowText != nullptr), windowText_(windowText ? *windowText : std::string()) {
         const Settings& s = world().settings;
         readyState_ = s.readyState;
         frame_ = NewFrame();
@@ -445,7 +447,7 @@ public:
         if (s.newWindowOnNavigate) {
             DestroyWindow(frame_);
             frame_ = NewFrame();
-        } else {
+        } else if (!ownText_) {
             SetWindowTextA(frame_, page_.title.c_str());
         }
         return S_OK;
@@ -502,7 +504,7 @@ private:
     // A browser whose window is gone (closed by the user, or quit) has left its process.
     bool Alive() const { return IsWindow(frame_) != FALSE; }
     HWND NewFrame() {
-        const std::string& text = windowText_.empty() ? page_.title : windowText_;
+        const std::string& text = ownText_ ? windowText_ : page_.title;
         return CreateWindowExA(0, "IEFrame", text.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0, 800, 600, nullptr,
                                nullptr, nullptr, nullptr);
     }
@@ -519,6 +521,7 @@ private:
     }
 
     Page page_;
+    bool ownText_;
     std::string windowText_;
     std::string url_;
     HWND frame_ = nullptr;
@@ -629,7 +632,7 @@ HRESULT Make(T* object, REFIID riid, void** ppv) {
 
 void Install() {
     com::RegisterClass("InternetExplorer.Application", CLSID_InternetExplorer, CLSCTX_LOCAL_SERVER,
-                       [](REFIID riid, void** ppv) { return Make(new Browser(world().settings.page, ""), riid, ppv); });
+                       [](REFIID riid, void** ppv) { return Make(new Browser(world().settings.page, nullptr), riid, ppv); });
     com::RegisterClass("", CLSID_ShellWindows, CLSCTX_LOCAL_SERVER,
                        [](REFIID riid, void** ppv) { return Make(new ShellWindows, riid, ppv); });
     com::RegisterClass("Microsoft.XMLHTTP", CLSID_XMLHTTPRequest, CLSCTX_INPROC_SERVER,
@@ -653,7 +656,7 @@ std::vector<BrowserState*> LiveBrowsers() { return world().browsers; }
 BrowserState* LastBrowser() { return world().browsers.empty() ? nullptr : world().browsers.back(); }
 
 BrowserState* OpenShellWindow(const Page& page, const std::string& windowText) {
-    auto* b = new Browser(page, windowText);
+    auto* b = new Browser(page, &windowText);
     world().userWindows.push_back(static_cast<IWebBrowser2*>(b));
     return b;
 }
