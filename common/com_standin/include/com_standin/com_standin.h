@@ -134,8 +134,8 @@ struct Log {
 
 class BrowserState;
 
-// Registers the three classes ("InternetExplorer.Application", "Shell.Application"'s window list,
-// "Microsoft.XMLHTTP") in the COM class table.
+// Registers the three classes in the COM class table: the browser ("InternetExplorer.Application", local
+// server), the shell window list (local server, no ProgID) and "Microsoft.XMLHTTP" (in-process).
 COM_STANDIN_API void Install();
 // Drops every window the stand-in keeps, the settings and the log, and empties the class table.
 COM_STANDIN_API void Reset();
