@@ -15,6 +15,10 @@ function(pinlore_module_flags target)
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                         POSITION_INDEPENDENT_CODE ON)
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "SHARED_LIBRARY")
+    pinlore_fuzz_coverage(${target})
+  endif()
 endfunction()
 
 function(pinlore_data_family name)
