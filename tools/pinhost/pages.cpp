@@ -33,9 +33,11 @@ void PrintPage(std::ostream& o, const char* title, HWND page) {
 bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND>& pages, std::string* error) {
     for (const std::string& w : words) {
         size_t eq = w.find('=');
+        // The digits outlive the check of where their parse ended.
+        const std::string digits = eq == std::string::npos ? std::string() : w.substr(0, eq);
         char* end = nullptr;
-        long id = eq == std::string::npos || eq == 0 ? 0 : std::strtol(w.substr(0, eq).c_str(), &end, 10);
-        if (end == nullptr || *end != '\0') {
+        long id = std::strtol(digits.c_str(), &end, 10);
+        if (digits.empty() || *end != '\0') {
             *error = "expected ID=TEXT, got \"" + w + "\"";
             return false;
         }
