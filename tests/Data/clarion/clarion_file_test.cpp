@@ -285,6 +285,17 @@ TEST_P(ClarionFile, FailedWritesAnswerZero) {
     }
 }
 
+// The code has no sign and 32 bits: what it cannot hold is pinned to its ends instead of overflowing.
+TEST_P(ClarionFile, CoordinatesOutsideTheCodeArePinned) {
+    const Layout& l = GetParam();
+    Points() = {MakePoint({{Field::Longitude, "-139.5"}, {Field::Latitude, "1e20"}}, {}),
+                MakePoint({{Field::Longitude, "nan"}, {Field::Latitude, "0.0000001"}}, {})};
+    ASSERT_EQ(host_.ExportFile(Load(l), Path("out.pnt")), TRUE);
+    const Bytes got = Read(Path("out.pnt"));
+    EXPECT_EQ(got.substr(48 + 4, 8), Bytes("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
+    EXPECT_EQ(got.substr(48 + 256 + 4, 8), Bytes("\0\0\0\0\0\0\0\x01", 8));  // 0.7372800 units rounds up
+}
+
 // The reader on hand-built images: empty slots, the fields as the flags tell, odd codes taken as they come.
 TEST_P(ClarionFile, ReaderTakesTheRecordsAsTheFlagsSay) {
     const Layout& l = GetParam();
