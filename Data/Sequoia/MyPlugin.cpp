@@ -74,8 +74,10 @@ void AppendQuoted(CString& line, CString text) {
 
 CString ArcMillisecondsToDegrees(const char* pszField) {
     const long long m = RoundHalfUp(crt32::atol(pszField) / kArcMillisecondsPerDegree * 1000000.0);
+    // "%.6f" of m millionths, printed from the whole number.
+    const long long a = m < 0 ? -m : m;
     CString text;
-    text.Format("%.6f", static_cast<double>(m) / 1000000.0);
+    text.Format("%s%lld.%06lld", m < 0 ? "-" : "", a / 1000000, a % 1000000);
     return text;
 }
 
