@@ -81,6 +81,7 @@ protected:
 // is shown and get their values back afterwards; the answer holds for the session.
 TEST_F(ModeTest, AskedOncePerSession) {
     Load();
+    const size_t windows = ui::WindowCount(), fonts = ui::FontCount();
     host_.SetStates(5, 7);
     Answer(1);
     EXPECT_EQ(AngleOf("90"), "180");  // STEP: 90 - 270
@@ -106,6 +107,9 @@ TEST_F(ModeTest, AskedOncePerSession) {
     Entries().ResetSession();
     ui::ClearModalScripts();
     EXPECT_EQ(AngleOf("90"), "90");
+    // Every question went with its window and its font.
+    EXPECT_EQ(ui::WindowCount(), windows);
+    EXPECT_EQ(ui::FontCount(), fonts);
 }
 
 TEST_F(ModeTest, EscDoesNotCancel) {
