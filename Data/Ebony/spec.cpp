@@ -1,9 +1,13 @@
 // Ebony: POIX files, import only.
+#include <data_plugin/fillers.h>
 #include <data_plugin/main_app.h>
+
+#include "MyPlugin.h"
+#include "grid_lists.h"
+#include "poix_dialogs.h"
 
 namespace Ebony {
 
-using CMyPlugin = data_plugin::CPlugin;
 using C = pinlore_abi::GridColumn;
 
 constexpr data_plugin::DeliverableSpec kSpec{
@@ -14,7 +18,7 @@ constexpr data_plugin::DeliverableSpec kSpec{
     .bCanImport = TRUE,
     .nDefaultPointLimit = 1,
     .nMaxPointLimit = 1,
-    .modes = {"EBONY_MODE_ODYSSEY", "EBONY_MODE_STEP", "EBONY_MODE_ACCORD"},
+    .modes = {kModeOdyssey, kModeStep, kModeAccord},
     .grid = {
         .lists = data_plugin::kGroupList | data_plugin::kMarkList | data_plugin::kSoundList |
                  data_plugin::kDecorationList | data_plugin::kMark3DList | data_plugin::kMark3DSizeList |
@@ -29,9 +33,21 @@ constexpr data_plugin::DeliverableSpec kSpec{
                    {C::RouteName, "路線名"}, {C::SpeedCamera, "オービス"}, {C::Comment, "コメント"},
                    {C::HomePage, "ホーム ページ"}, {C::BusinessHours, "営業時間"}, {C::Access, "アクセス"}},
         .markStrips = {{1000, 16, 16}},
+        .distances = data_plugin::kSixRadii,
+        .fillMarks = data_plugin::MarksOnImage0,
+        .fillDecorations = data_plugin::FourDecorations,
+        .fillMark3DSize = FillMark3DSizes,
+        .fillMark3DAngle = FillMark3DAngles,
     },
+    // No Save or Group page: its own page on dialog 384.
+    .options = {.pPluginTemplate = &kOptionPage},
+};
+
+class CMyGrid : public data_plugin::CGrid {
+public:
+    CMyGrid() : CGrid(kSpec.grid) {}
 };
 
 }  // namespace Ebony
 
-PINLORE_DATA_PLUGIN(Ebony, kSpec);
+PINLORE_DATA_PLUGIN_CLASSES(Ebony, kSpec);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "ui/headless.h"
@@ -376,6 +377,81 @@ TEST(ImageLists, InjectedCreateFailureLeavesNoList) {
     EXPECT_FALSE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));
     EXPECT_EQ(iml.GetSafeHandle(), nullptr);
     EXPECT_TRUE(iml.Create(16, 16, ILC_COLORDDB | ILC_MASK, 1, 1));
+}
+
+}  // namespace
+
+namespace {
+
+std::string FaceOf(HWND h) {
+    LOGFONTA lf{};
+    HFONT font = reinterpret_cast<HFONT>(SendMessageA(h, WM_GETFONT, 0, 0));
+    return GetObjectA(font, sizeof lf, &lf) == sizeof lf ? lf.lfFaceName : "(none)";
+}
+
+// A template that names a font gives it to the dialog and its controls; that font is the system's, fonts a
+// program creates are its own to delete; a font sent to the descendants reaches every control.
+TEST_F(Host, FontsOfDialogsAndPrograms) {
+    Page page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    EXPECT_EQ(FaceOf(page.m_hWnd), "MS UI Gothic");
+    for (HWND c : ui::GetChildWindows(page.m_hWnd)) EXPECT_EQ(FaceOf(c), "MS UI Gothic");
+    HFONT templateFont = reinterpret_cast<HFONT>(SendMessageA(page.m_hWnd, WM_GETFONT, 0, 0));
+    LOGFONTA lf{};
+    ASSERT_EQ(GetObjectA(templateFont, sizeof lf, &lf), static_cast<int>(sizeof lf));
+    EXPECT_EQ(lf.lfHeight, -12);  // 9 points
+    EXPECT_EQ(GetObjectA(templateFont, sizeof lf - 1, &lf), 0);
+    EXPECT_FALSE(DeleteObject(templateFont));
+
+    const size_t fonts = ui::FontCount();
+    std::strcpy(lf.lfFaceName, "Meiryo UI");
+    HFONT own = CreateFontIndirectA(&lf);
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(ui::FontCount(), fonts + 1);
+    page.SendMessageToDescendants(WM_SETFONT, reinterpret_cast<WPARAM>(own), TRUE);
+    EXPECT_EQ(FaceOf(page.m_hWnd), "MS UI Gothic");
+    for (HWND c : ui::GetChildWindows(page.m_hWnd)) EXPECT_EQ(FaceOf(c), "Meiryo UI");
+    EXPECT_TRUE(DeleteObject(own));
+    EXPECT_FALSE(DeleteObject(own));
+    EXPECT_EQ(ui::FontCount(), fonts);
+}
+
+TEST(SystemMetrics, MenuFontIconAndBeeps) {
+    NONCLIENTMETRICSA m{};
+    m.cbSize = sizeof m;
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_STREQ(m.lfMenuFont.lfFaceName, "Meiryo UI");
+    ui::SetSystemMenuFontFace("MS UI Gothic");
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+    EXPECT_STREQ(m.lfMenuFont.lfFaceName, "MS UI Gothic");
+    ui::SetSystemMenuFontFace("Meiryo UI");
+    m.cbSize = sizeof m - sizeof m.iPaddedBorderWidth;  // the structure of older systems is refused
+    EXPECT_FALSE(SystemParametersInfoA(SPI_GETNONCLIENTMETRICS, sizeof m, &m, 0));
+
+    HICON icon = LoadIconA(nullptr, IDI_ASTERISK);
+    EXPECT_NE(icon, nullptr);
+    EXPECT_EQ(LoadIconA(nullptr, IDI_ASTERISK), icon);
+    EXPECT_EQ(LoadIconA(nullptr, MAKEINTRESOURCEA(32512)), nullptr);
+
+    ui::ClearBeepLog();
+    MessageBeep(MB_ICONASTERISK);
+    MessageBeep(MB_OK);
+    EXPECT_EQ(ui::BeepLog(), (std::vector<UINT>{MB_ICONASTERISK, MB_OK}));
+}
+
+// Enter and Esc reach a dialog as IDOK and IDCANCEL, also without such buttons.
+TEST_F(Host, EnterAndEscape) {
+    ui::SetModalScript(501, [](HWND dlg) { ui::PressEscape(dlg); });
+    {
+        Ask ask;
+        EXPECT_EQ(ask.DoModal(), IDCANCEL);
+    }
+    ui::SetModalScript(501, [](HWND dlg) { ui::PressEnter(dlg); });
+    {
+        Ask ask;
+        EXPECT_EQ(ask.DoModal(), IDOK);
+    }
+    EXPECT_FALSE(ui::PressEnter(nullptr));
 }
 
 }  // namespace

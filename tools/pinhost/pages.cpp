@@ -57,6 +57,29 @@ bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND
             *error = "text of control " + std::to_string(id) + " has no CP932 form";
             return false;
         }
+        ui::ControlInfo info;
+        ui::GetControlInfo(control, &info);
+        if (info.kind == ui::ControlKind::RadioButton) {
+            // ID=1 clicks a radio button as a user does; it cannot be cleared on its own.
+            if (*text != "1") {
+                *error = "radio button " + std::to_string(id) + " takes only 1";
+                return false;
+            }
+            ui::ClickButton(control);
+            continue;
+        }
+        if (info.kind == ui::ControlKind::ComboBox && (info.style & 0x3) == CBS_DROPDOWNLIST) {
+            // A list without an edit field: the item of that text is picked.
+            int item = -1;
+            for (size_t i = 0; i < info.items.size() && item < 0; ++i)
+                if (info.items[i].first == *text) item = static_cast<int>(i);
+            if (item < 0) {
+                *error = "list " + std::to_string(id) + " has no item \"" + w.substr(eq + 1) + "\"";
+                return false;
+            }
+            ui::SelectComboItem(control, item);
+            continue;
+        }
         SetWindowTextA(control, text->c_str());
     }
     return true;

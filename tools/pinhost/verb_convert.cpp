@@ -8,6 +8,7 @@ namespace pinhost {
 
 int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path);
 int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path);
+bool InstallAnswer(Context& ctx, const Args& args, std::string* error);
 
 namespace {
 
@@ -23,10 +24,11 @@ std::optional<pinlore::host::PointFormat> HostFormat(std::string name) {
 
 int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
-        "usage: pinhost convert --from A IN --to B OUT\n"
-        "Reads IN as A and writes OUT as B; A and B are plug-ins, or csv / json for the host's own files.\n";
+        "usage: pinhost convert --from A IN --to B OUT [--answer ITEM]\n"
+        "Reads IN as A and writes OUT as B; A and B are plug-ins, or csv / json for the host's own files.\n"
+        "--answer: as for import, the answer to a question A asks while reading.\n";
     int code = 0;
-    auto args = ParseArgs(ctx, words, usage, {}, {"--from", "--to"}, 2, 2, &code);
+    auto args = ParseArgs(ctx, words, usage, {}, {"--from", "--to", "--answer"}, 2, 2, &code);
     if (!args) return code;
     if (!args->Has("--from") || !args->Has("--to")) {
         ctx.err << "pinhost: convert needs --from and --to\n" << usage;
@@ -37,6 +39,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     const std::string& in = args->positional[0];
     const std::string& out = args->positional[1];
     std::string error;
+    if (!InstallAnswer(ctx, *args, &error)) return Fail(ctx, error);
     if (auto f = HostFormat(from)) {
         if (!pinlore::host::LoadPointsFile(in, *f, ctx.Host().Store(), &error)) return Fail(ctx, error);
     } else if (int rc = ImportWithPlugin(ctx, from, in)) {

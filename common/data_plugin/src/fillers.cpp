@@ -29,4 +29,10 @@ void MarksOnImage0(CGrid&, CMarkArray& list, const UINT* pnCount) {
     }
 }
 
+void FourDecorations(CGrid&, CStringArray& list, const UINT*) {
+    list.RemoveAll();
+    for (const char* name : {"00:枠無・白地に黒文字", "01:枠有・白地に黒文字", "02:名称表示無", "03:枠無・透明に黒文字"})
+        list.Add(name);
+}
+
 }  // namespace data_plugin

@@ -110,7 +110,7 @@ DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableS
         const int nLast = options.bGroupPage ? spec.grid.nLastEditableGroup : 0;
         const ui::DialogTemplate* pSave =
             options.bNoSaveTemplate ? nullptr : (options.pSaveTemplate != nullptr ? options.pSaveTemplate : &kFrameworkSavePage);
-        m_pTemplates = std::make_unique<OptionTemplates>(hModule, nFirst, nLast, pSave);
+        m_pTemplates = std::make_unique<OptionTemplates>(hModule, nFirst, nLast, pSave, options.pPluginTemplate);
     }
     std::vector<ui::BitmapResource> bitmaps;
     for (const MarkStrip& strip : spec.grid.markStrips)

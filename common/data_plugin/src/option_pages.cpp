@@ -15,9 +15,7 @@ namespace {
 
 using ui::ControlKind;
 
-constexpr DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_SETFONT;
 constexpr DWORD kVisibleChild = WS_CHILD | WS_VISIBLE;
-constexpr const char* kPageFont = "MS UI Gothic";
 
 const ui::DialogControl kSavePageControls[] = {
     {ControlKind::GroupBox, IDC_STATIC, "地点の最大保存数の設定", 0, 5, 250, 255, kVisibleChild | BS_GROUPBOX, 0},
@@ -65,11 +63,11 @@ static std::vector<ui::DialogControl> GroupPageControls(std::array<char[6], kGro
 }
 
 OptionTemplates::OptionTemplates(HINSTANCE hModule, int nFirstEnabledGroup, int nLastEnabledGroup,
-                                 const ui::DialogTemplate* pSavePage)
+                                 const ui::DialogTemplate* pSavePage, const ui::DialogTemplate* pPluginPage)
     : m_controls(GroupPageControls(m_labels, nFirstEnabledGroup, nLastEnabledGroup)),
       m_groupPage{kGroupPageTemplate, LANG_JAPANESE_JAPAN, kPageStyle, WS_EX_CONTROLPARENT, 0, 0, 257, 266, nullptr,
                   kPageFont, 9, m_controls.data(), m_controls.size()},
-      m_resources(hModule, {pSavePage, &m_groupPage, &kEmptyPluginPage}, {}) {}
+      m_resources(hModule, {pSavePage, &m_groupPage, pPluginPage != nullptr ? pPluginPage : &kEmptyPluginPage}, {}) {}
 
 // ---- Group page base ----
 

@@ -10,6 +10,9 @@ constexpr const char* kDirectionTexts[kDirectionTextCount] = {
 
 }  // namespace
 
-const char* DirectionText(size_t i) { return i < kDirectionTextCount ? kDirectionTexts[i] : ""; }
+const char* DirectionText(int nClass) {
+    if (nClass < 0 || nClass >= kDirectionTextCount) return "";
+    return kDirectionTexts[nClass];
+}
 
 }  // namespace device_codecs

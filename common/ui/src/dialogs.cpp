@@ -23,6 +23,11 @@ struct MessageBoxState {
     std::vector<ui::MessageBoxRecord> log;
 };
 
+std::vector<UINT>& Beeps() {
+    static auto* b = new std::vector<UINT>;
+    return *b;
+}
+
 MessageBoxState& Boxes() {
     static auto* s = new MessageBoxState;
     return *s;
@@ -123,6 +128,25 @@ int CWnd::MessageBox(LPCSTR pszText, LPCSTR pszCaption, UINT nType) {
     return ::MessageBoxA(m_hWnd, pszText, pszCaption ? pszCaption : "", nType);
 }
 
+namespace {
+
+void SendToDescendants(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL bDeep) {
+    Window* w = Find(hWnd);
+    if (!w) return;
+    // Copy: a message may change the children.
+    std::vector<HWND> children = w->children;
+    for (HWND c : children) {
+        ::SendMessageA(c, uMsg, wParam, lParam);
+        if (bDeep) SendToDescendants(c, uMsg, wParam, lParam, TRUE);
+    }
+}
+
+}  // namespace
+
+void CWnd::SendMessageToDescendants(UINT uMsg, WPARAM wParam, LPARAM lParam, BOOL bDeep) const {
+    SendToDescendants(m_hWnd, uMsg, wParam, lParam, bDeep);
+}
+
 BOOL CWnd::UpdateData(BOOL bSaveAndValidate) {
     CDataExchange dx(this, bSaveAndValidate);
     try {
@@ -178,13 +202,17 @@ BOOL CDialog::CreateIndirect(const ui::DialogTemplate* t, CWnd* pParentWnd) {
     d->owner = this;
     m_hWnd = h;
     m_bEnded = false;
+    // A template that names a font gives it to the dialog and every control, as the dialog manager does.
+    HFONT font = (t->style & DS_SETFONT) && t->font ? ui::detail::TemplateFont(t->font, t->pointSize) : nullptr;
+    d->font = font;
     for (size_t i = 0; i < t->controlCount; ++i) {
         const ui::DialogControl& c = t->controls[i];
         static const char* const kClass[] = {"Button", "Static", "Edit", "ComboBox", "Button", "Button",
                                              "Button", "Static", "Static", "#32770", ""};
         RECT cr{c.x, c.y, c.cx, c.cy};
-        ui::detail::Create(c.kind, kClass[static_cast<int>(c.kind)], h, c.id, c.text ? c.text : "", cr, c.style,
-                           c.exStyle);
+        HWND control = ui::detail::Create(c.kind, kClass[static_cast<int>(c.kind)], h, c.id, c.text ? c.text : "", cr,
+                                          c.style, c.exStyle);
+        if (Window* w = Find(control)) w->font = font;
     }
     if (!OnInitDialog()) {
         // The dialog refused itself: as on Windows, creation fails and nothing is left behind.
@@ -368,7 +396,10 @@ extern "C" int WINAPI MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, 
     return s.defaultAnswer;
 }
 
-extern "C" BOOL WINAPI MessageBeep(UINT) { return TRUE; }
+extern "C" BOOL WINAPI MessageBeep(UINT uType) {
+    Beeps().push_back(uType);
+    return TRUE;
+}
 
 int AfxMessageBox(LPCSTR pszText, UINT nType, UINT) { return ::MessageBoxA(nullptr, pszText, "", nType); }
 
@@ -380,6 +411,21 @@ void SetModalScript(UINT templateId, ModalScript script) {
 }
 
 void ClearModalScripts() { Scripts().clear(); }
+
+bool PressEnter(HWND hDlg) {
+    if (!Find(hDlg)) return false;
+    ui::detail::NotifyCommand(hDlg, IDOK, BN_CLICKED, ::GetDlgItem(hDlg, IDOK));
+    return true;
+}
+
+bool PressEscape(HWND hDlg) {
+    if (!Find(hDlg)) return false;
+    ui::detail::NotifyCommand(hDlg, IDCANCEL, BN_CLICKED, ::GetDlgItem(hDlg, IDCANCEL));
+    return true;
+}
+
+const std::vector<UINT>& BeepLog() { return Beeps(); }
+void ClearBeepLog() { Beeps().clear(); }
 
 void SetMessageBoxAnswer(int answer) { Boxes().defaultAnswer = answer; }
 void QueueMessageBoxAnswer(int answer) { Boxes().queue.push_back(answer); }

@@ -2,10 +2,13 @@
 #include <algorithm>
 #include <utility>
 #include <map>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "ui/afx_ui.h"
 #include "ui/headless.h"
+#include "window_table.h"
 
 namespace {
 
@@ -40,6 +43,9 @@ struct ImageList {
 
 struct Gdi {
     std::map<HBITMAP, std::unique_ptr<Bitmap>> bitmaps;
+    std::map<HFONT, LOGFONTA> fonts;
+    std::map<std::pair<std::string, int>, HFONT> templateFonts;  // kept for the life of the process
+    std::string menuFontFace = "Meiryo UI";
     std::map<HIMAGELIST, std::unique_ptr<ImageList>> lists;
     uintptr_t next = 0x20000000;
     bool failNextList = false;
@@ -123,6 +129,34 @@ const BitmapResource* FindBitmapResource(HINSTANCE module, UINT id) {
 
 void FailNextImageListCreate() { gdi().failNextList = true; }
 
+void SetSystemMenuFontFace(const char* face) { gdi().menuFontFace = face ? face : ""; }
+
+size_t FontCount() { return gdi().fonts.size() - gdi().templateFonts.size(); }
+
+namespace detail {
+
+HFONT TemplateFont(const char* face, int pointSize) {
+    Gdi& g = gdi();
+    auto key = std::make_pair(std::string(face), pointSize);
+    if (auto it = g.templateFonts.find(key); it != g.templateFonts.end()) return it->second;
+    LOGFONTA lf{};
+    lf.lfHeight = -(pointSize * 96 + 36) / 72;  // points at 96 dots per inch, rounded
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    std::strncpy(lf.lfFaceName, face, LF_FACESIZE - 1);
+    HFONT h = CreateFontIndirectA(&lf);
+    g.templateFonts.emplace(key, h);
+    return h;
+}
+
+bool IsTemplateFont(HFONT h) {
+    for (const auto& [key, font] : gdi().templateFonts)
+        if (font == h) return true;
+    return false;
+}
+
+}  // namespace detail
+
 std::vector<COLORREF> BitmapPixels(HBITMAP hBitmap) {
     Bitmap* b = FindBitmap(hBitmap);
     return b ? b->pixels : std::vector<COLORREF>{};
@@ -151,9 +185,24 @@ HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR pszName) {
     return h;
 }
 
-BOOL WINAPI DeleteObject(HGDIOBJ hObject) { return gdi().bitmaps.erase(static_cast<HBITMAP>(hObject)) ? TRUE : FALSE; }
+BOOL WINAPI DeleteObject(HGDIOBJ hObject) {
+    Gdi& g = gdi();
+    if (g.bitmaps.erase(static_cast<HBITMAP>(hObject))) return TRUE;
+    auto f = g.fonts.find(static_cast<HFONT>(hObject));
+    // The dialogs' template fonts belong to the system, as on Windows; deleting one is refused.
+    if (f == g.fonts.end() || ui::detail::IsTemplateFont(f->first)) return FALSE;
+    g.fonts.erase(f);
+    return TRUE;
+}
 
 int WINAPI GetObjectA(HGDIOBJ hObject, int cbBuffer, LPVOID pv) {
+    Gdi& g = gdi();
+    if (auto f = g.fonts.find(static_cast<HFONT>(hObject)); f != g.fonts.end()) {
+        if (!pv) return sizeof(LOGFONTA);
+        if (cbBuffer < static_cast<int>(sizeof(LOGFONTA))) return 0;
+        *static_cast<LOGFONTA*>(pv) = f->second;
+        return sizeof(LOGFONTA);
+    }
     Bitmap* b = FindBitmap(hObject);
     if (!b) return 0;
     if (!pv) return sizeof(BITMAP);
@@ -166,6 +215,44 @@ int WINAPI GetObjectA(HGDIOBJ hObject, int cbBuffer, LPVOID pv) {
     bm.bmBitsPixel = 32;
     *static_cast<BITMAP*>(pv) = bm;
     return sizeof(BITMAP);
+}
+
+HFONT WINAPI CreateFontIndirectA(const LOGFONTA* plf) {
+    if (!plf) return nullptr;
+    Gdi& g = gdi();
+    HFONT h = reinterpret_cast<HFONT>(g.next);
+    g.next += 16;
+    LOGFONTA lf = *plf;
+    lf.lfFaceName[LF_FACESIZE - 1] = '\0';
+    g.fonts.emplace(h, lf);
+    return h;
+}
+
+BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT) {
+    if (uiAction != SPI_GETNONCLIENTMETRICS || !pvParam) return FALSE;
+    auto* m = static_cast<NONCLIENTMETRICSA*>(pvParam);
+    // Callers state the size of the structure they pass, as on Windows; a wrong one is refused.
+    if (uiParam != sizeof(NONCLIENTMETRICSA) || m->cbSize != sizeof(NONCLIENTMETRICSA)) return FALSE;
+    *m = NONCLIENTMETRICSA{};
+    m->cbSize = sizeof(NONCLIENTMETRICSA);
+    m->iBorderWidth = 1;
+    m->iScrollWidth = m->iScrollHeight = 17;
+    m->iCaptionWidth = m->iCaptionHeight = 22;
+    m->iSmCaptionWidth = m->iSmCaptionHeight = 22;
+    m->iMenuWidth = m->iMenuHeight = 19;
+    LOGFONTA lf{};
+    lf.lfHeight = -12;
+    lf.lfWeight = FW_NORMAL;
+    lf.lfCharSet = SHIFTJIS_CHARSET;
+    std::strncpy(lf.lfFaceName, gdi().menuFontFace.c_str(), LF_FACESIZE - 1);
+    m->lfCaptionFont = m->lfSmCaptionFont = m->lfMenuFont = m->lfStatusFont = m->lfMessageFont = lf;
+    return TRUE;
+}
+
+HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR pszName) {
+    if (hInstance != nullptr || pszName != IDI_ASTERISK) return nullptr;
+    // A shared stock icon: the same handle every time, never destroyed.
+    return reinterpret_cast<HICON>(static_cast<uintptr_t>(0x7F04));
 }
 
 HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int, int) {

@@ -41,5 +41,8 @@ HWND Create(ControlKind kind, const std::string& className, HWND parent, int id,
 void NotifyCommand(HWND hParent, int id, int code, HWND hControl);
 bool IsCombo(const Window& w);
 bool IsButtonKind(const Window& w);
+// The font of dialogs built from a template naming it: one per face and size, alive as long as the process.
+HFONT TemplateFont(const char* face, int pointSize);
+bool IsTemplateFont(HFONT h);
 
 }  // namespace ui::detail

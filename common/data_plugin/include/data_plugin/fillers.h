@@ -16,6 +16,9 @@ void MarksOnOwnImages(CGrid& grid, CMarkArray& list, const UINT* pnCount);
 // Marks "0000" ... for the host's count, all on image 0.
 void MarksOnImage0(CGrid& grid, CMarkArray& list, const UINT* pnCount);
 
+// The four name decorations 0-3 of the PMF and POIX devices.
+void FourDecorations(CGrid& grid, CStringArray& list, const UINT* pnCount);
+
 // The six sound-start radii in metres.
 inline constexpr std::initializer_list<const char*> kSixRadii = {"100", "200", "300", "500", "700", "1000"};
 

@@ -16,16 +16,21 @@ constexpr UINT kPluginPageTemplate = 384;
 constexpr UINT kPointLimitCombo = 1203;
 constexpr UINT kFirstGroupEdit = 1500;
 constexpr int kGroupRows = 31;
+// Style and font of every option page: a hidden child dialog of 257 x 266 dialog units.
+constexpr DWORD kPageStyle = WS_CHILD | DS_CONTROL | DS_SETFONT;
+constexpr const char* kPageFont = "MS UI Gothic";
 
 // The framework's dialog 365.
 extern const ui::DialogTemplate kFrameworkSavePage;
 
 // Registers a module's option-page templates: its Save page (the framework's unless it has its own; NULL for none),
-// the Group page with exactly the edits of groups nFirst to nLast enabled, and the empty plug-in page.
+// the Group page with exactly the edits of groups nFirst to nLast enabled, and the plug-in page (the empty one
+// unless it has its own).
 class OptionTemplates {
 public:
     OptionTemplates(HINSTANCE hModule, int nFirstEnabledGroup, int nLastEnabledGroup,
-                    const ui::DialogTemplate* pSavePage = &kFrameworkSavePage);
+                    const ui::DialogTemplate* pSavePage = &kFrameworkSavePage,
+                    const ui::DialogTemplate* pPluginPage = nullptr);
 
 private:
     std::array<char[6], kGroupRows> m_labels{};

@@ -72,6 +72,7 @@ struct OptionSpec {
     bool bTemplates = true;
     const ui::DialogTemplate* pSaveTemplate = nullptr;  // nullptr: the framework's
     bool bNoSaveTemplate = false;
+    const ui::DialogTemplate* pPluginTemplate = nullptr;  // nullptr: the empty page 384
     // Pages created: none (the base only checks the parent), the Save page, or the Save and Group pages.
     bool bSavePage = false;
     bool bGroupPage = false;

@@ -1,13 +1,12 @@
-// The 32 direction classes of 11.25 degrees that the device formats hand to the host as the direction angle.
+// The 32 direction texts of the navigation devices: the classes of 11.25 degrees, each labelled by its upper
+// bound rounded half up ("0", "11", "23" ... "349").
 #pragma once
-
-#include <cstddef>
 
 namespace device_codecs {
 
-inline constexpr size_t kDirectionTextCount = 32;
+inline constexpr int kDirectionTextCount = 32;
 
-// The label of class i (i × 11.25 degrees, rounded half up): "0", "11", "23" … "349"; "" outside 0-31.
-const char* DirectionText(size_t i);
+// The text of class 0-31; "" for any other number.
+const char* DirectionText(int nClass);
 
 }  // namespace device_codecs

@@ -56,6 +56,8 @@ public:
     int GetCheckedRadioButton(int nFirst, int nLast) const;
     LRESULT SendMessage(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const;
     LRESULT SendDlgItemMessage(int nId, UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0) const;
+    // To every child window, and with bDeep to their children too.
+    void SendMessageToDescendants(UINT uMsg, WPARAM wParam = 0, LPARAM lParam = 0, BOOL bDeep = TRUE) const;
     int MessageBox(LPCSTR pszText, LPCSTR pszCaption = nullptr, UINT nType = MB_OK);
 
     // Moves data between the controls and the members (DoDataExchange); FALSE when a field fails validation.

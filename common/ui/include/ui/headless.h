@@ -44,6 +44,11 @@ using ModalScript = std::function<void(HWND hDlg)>;
 UI_API void SetModalScript(UINT templateId, ModalScript script);
 UI_API void ClearModalScripts();
 
+// Keys a user presses in a dialog: Enter and Esc reach it as the commands IDOK and IDCANCEL, whether or not a
+// button with that id exists.
+UI_API bool PressEnter(HWND hDlg);
+UI_API bool PressEscape(HWND hDlg);
+
 // Message boxes: every call is recorded; each answers the next queued answer, else the default answer.
 struct MessageBoxRecord {
     HWND owner;
@@ -55,6 +60,15 @@ UI_API void SetMessageBoxAnswer(int answer);
 UI_API void QueueMessageBoxAnswer(int answer);
 UI_API const std::vector<MessageBoxRecord>& MessageBoxLog();
 UI_API void ClearMessageBoxLog();
+
+// Beeps: every MessageBeep is recorded with its type.
+UI_API const std::vector<UINT>& BeepLog();
+UI_API void ClearBeepLog();
+
+// Fonts: the face name of the system's menu font ("Meiryo UI" unless set), and the number of fonts created with
+// CreateFontIndirect and not yet deleted.
+UI_API void SetSystemMenuFontFace(const char* face);
+UI_API size_t FontCount();
 
 // Failure injection: the next image list creation fails.
 UI_API void FailNextImageListCreate();

@@ -147,6 +147,55 @@ typedef struct tagBITMAP {
 
 typedef void* HGDIOBJ;
 
+// Fonts and the system's metrics of them.
+#define LF_FACESIZE 32
+#define FW_NORMAL 400
+#define DEFAULT_CHARSET 1
+#define SHIFTJIS_CHARSET 128
+#define SPI_GETNONCLIENTMETRICS 0x0029
+
+typedef struct tagLOGFONTA {
+    LONG lfHeight;
+    LONG lfWidth;
+    LONG lfEscapement;
+    LONG lfOrientation;
+    LONG lfWeight;
+    BYTE lfItalic;
+    BYTE lfUnderline;
+    BYTE lfStrikeOut;
+    BYTE lfCharSet;
+    BYTE lfOutPrecision;
+    BYTE lfClipPrecision;
+    BYTE lfQuality;
+    BYTE lfPitchAndFamily;
+    CHAR lfFaceName[LF_FACESIZE];
+} LOGFONTA, *LPLOGFONTA;
+typedef LOGFONTA LOGFONT;
+
+typedef struct tagNONCLIENTMETRICSA {
+    UINT cbSize;
+    int iBorderWidth;
+    int iScrollWidth;
+    int iScrollHeight;
+    int iCaptionWidth;
+    int iCaptionHeight;
+    LOGFONTA lfCaptionFont;
+    int iSmCaptionWidth;
+    int iSmCaptionHeight;
+    LOGFONTA lfSmCaptionFont;
+    int iMenuWidth;
+    int iMenuHeight;
+    LOGFONTA lfMenuFont;
+    LOGFONTA lfStatusFont;
+    LOGFONTA lfMessageFont;
+    int iPaddedBorderWidth;
+} NONCLIENTMETRICSA;
+typedef NONCLIENTMETRICSA NONCLIENTMETRICS;
+
+// Stock icons.
+#define IDI_ASTERISK MAKEINTRESOURCEA(32516)
+#define IDI_INFORMATION IDI_ASTERISK
+
 extern "C" {
 // Windows.
 UI_API HWND WINAPI CreateWindowExA(DWORD dwExStyle, LPCSTR pszClass, LPCSTR pszText, DWORD dwStyle, int x, int y,
@@ -172,11 +221,15 @@ UI_API LRESULT WINAPI SendMessageA(HWND hWnd, UINT uMsg, WPARAM wParam, LPARAM l
 UI_API LRESULT WINAPI SendDlgItemMessageA(HWND hDlg, int nId, UINT uMsg, WPARAM wParam, LPARAM lParam);
 UI_API int WINAPI MessageBoxA(HWND hWnd, LPCSTR pszText, LPCSTR pszCaption, UINT uType);
 UI_API BOOL WINAPI MessageBeep(UINT uType);
+UI_API BOOL WINAPI SystemParametersInfoA(UINT uiAction, UINT uiParam, LPVOID pvParam, UINT fWinIni);
+// Only the system's stock icons (hInstance NULL).
+UI_API HICON WINAPI LoadIconA(HINSTANCE hInstance, LPCSTR pszName);
 
 // GDI bitmaps.
 UI_API HBITMAP WINAPI LoadBitmapA(HINSTANCE hInstance, LPCSTR pszName);
 UI_API BOOL WINAPI DeleteObject(HGDIOBJ hObject);
 UI_API int WINAPI GetObjectA(HGDIOBJ hObject, int cbBuffer, LPVOID pv);
+UI_API HFONT WINAPI CreateFontIndirectA(const LOGFONTA* plf);
 
 // Image lists.
 UI_API HIMAGELIST WINAPI ImageList_Create(int cx, int cy, UINT flags, int cInitial, int cGrow);
@@ -196,5 +249,8 @@ UI_API BOOL WINAPI ImageList_GetIconSize(HIMAGELIST himl, int* cx, int* cy);
 #define SetDlgItemText SetDlgItemTextA
 #define GetDlgItemText GetDlgItemTextA
 #define SendMessage SendMessageA
+#define SystemParametersInfo SystemParametersInfoA
+#define LoadIcon LoadIconA
+#define CreateFontIndirect CreateFontIndirectA
 
 #endif  // _WIN32
