@@ -37,7 +37,8 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
         "usage: pinhost options PLUGIN [ID=TEXT ...] [--defaults | --saved] [--apply | --save]\n"
         "Creates the plug-in's option pages and prints their controls with the current values (--defaults: the\n"
-        "defaults, --saved: what the registry holds). ID=TEXT types TEXT into the enabled control ID; --apply hands\n"
+        "defaults, --saved: what the registry holds). ID=TEXT types TEXT into the enabled control ID; ID=[x] and\n"
+        "ID=[ ] check or clear a check box or radio button as a click would; --apply hands\n"
         "the pages' values to the plug-in, --save also stores them in the registry.\n";
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {"--defaults", "--saved", "--apply", "--save"}, {}, 1, 1000, &code);
@@ -70,7 +71,16 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
             if (p && !control) control = GetDlgItem(p, static_cast<int>(id));
         if (!control) return Fail(ctx, "no control " + std::to_string(id) + " on the pages");
         if (!IsWindowEnabled(control)) return Fail(ctx, "control " + std::to_string(id) + " is disabled");
-        auto text = pinlore::host::Utf8ToCp932(w.substr(eq + 1));
+        const std::string value = w.substr(eq + 1);
+        ui::ControlInfo info;
+        ui::GetControlInfo(control, &info);
+        if ((info.kind == ui::ControlKind::CheckBox || info.kind == ui::ControlKind::RadioButton) &&
+            (value == "[x]" || value == "[ ]")) {
+            // A click, so the page hears of it as it would from a user.
+            if ((info.check != 0) != (value == "[x]")) ui::ClickButton(control);
+            continue;
+        }
+        auto text = pinlore::host::Utf8ToCp932(value);
         if (!text) return Fail(ctx, "text of control " + std::to_string(id) + " has no CP932 form");
         SetWindowTextA(control, text->c_str());
     }
