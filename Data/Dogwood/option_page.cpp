@@ -108,26 +108,23 @@ void CMyDialogOptionSave::DoDataExchange(CDataExchange* pDX) {
 }
 
 void CMyDialogOptionSave::OnInitPage() {
-    auto add = [this](int nId, std::initializer_list<const char*> items) {
-        CComboBox* combo = static_cast<CComboBox*>(GetDlgItem(nId));
-        if (combo == nullptr) return;
-        for (const char* item : items) combo->AddString(item);
+    auto add = [this](int nId, LPCSTR pszItem) {
+        SendDlgItemMessage(nId, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(pszItem));
     };
-    if (CComboBox* limits = static_cast<CComboBox*>(GetDlgItem(kPointLimitCombo))) {
-        for (int nChoice : CMainApp::m_anPointLimitChoices) {
-            CString text;
-            if (nChoice > 0) text.Format("%d", nChoice);
-            else text = "上限無し";
-            limits->AddString(text);
-        }
+    for (int nChoice : CMainApp::m_anPointLimitChoices) {
+        CString text;
+        if (nChoice > 0) text.Format("%d", nChoice);
+        else text = "上限無し";
+        add(kPointLimitCombo, text);
     }
-    add(kCheckSumCombo, {"12"});
-    for (int nId = kFixed6Combo; nId < kFixed26Combo; ++nId) add(nId, {"0000", "0800", "FFFF"});
-    add(kFixed26Combo, {"FFFF"});
-    add(kFixed27Combo, {"00"});
-    for (int nId : {1211, 1213, 1214, 1215}) add(nId, {"20"});
-    add(1212, {"32"});
-    add(kTelCombo, {"13"});
+    add(kCheckSumCombo, "12");
+    for (int nId = kFixed6Combo; nId < kFixed26Combo; ++nId)
+        for (const char* item : {"0000", "0800", "FFFF"}) add(nId, item);
+    add(kFixed26Combo, "FFFF");
+    add(kFixed27Combo, "00");
+    for (int nId : {1211, 1213, 1214, 1215}) add(nId, "20");
+    add(1212, "32");
+    add(kTelCombo, "13");
 }
 
 void CMyDialogOptionSave::Show(int nPointLimit, const PmfSettings& s) {
