@@ -1,9 +1,13 @@
 // Dogwood: Panasonic PMF files.
+#include <data_plugin/fillers.h>
 #include <data_plugin/main_app.h>
+
+#include "MyPlugin.h"
+#include "grid_lists.h"
+#include "option_page.h"
 
 namespace Dogwood {
 
-using CMyPlugin = data_plugin::CPlugin;
 using C = pinlore_abi::GridColumn;
 using W = pinlore_abi::WidthColumn;
 
@@ -25,11 +29,25 @@ constexpr data_plugin::DeliverableSpec kSpec{
              W::ImageFile, W::RouteName, W::SpeedCamera, W::HomePage, W::BusinessHours, W::Access}),
         .titles = {{C::Reading, "ボイス ワード"}},
         .markStrips = {{1000, 1552, 16}, {1002, 16, 16}},
+        .distances = data_plugin::kSixRadii,
+        .fillMarks = FillPmfMarks,
+        .fillSounds = FillPmfSounds,
+        .fillDecorations = data_plugin::FourDecorations,
     },
-    // Its own Save page replaces the framework's dialog 365.
-    .options = {.bNoSaveTemplate = true},
+    // Its own Save page on dialog 365 is the only page.
+    .options = {.pSaveTemplate = &kPmfSavePage},
+};
+
+class CMyGrid : public data_plugin::CGrid {
+public:
+    CMyGrid() : CGrid(kSpec.grid) {}
+};
+
+class CMyOption : public Dogwood::CMyOptionPages {
+public:
+    CMyOption() : CMyOptionPages(kSpec.options) {}
 };
 
 }  // namespace Dogwood
 
-PINLORE_DATA_PLUGIN(Dogwood, kSpec);
+PINLORE_DATA_PLUGIN_CLASSES(Dogwood, Dogwood::kSpec);

@@ -21,7 +21,7 @@ using pinlore::host::Host;
 using pinlore::host::Plugin;
 
 enum List : unsigned { kGroups = 1, kMarks = 2, kSounds = 4, kDecorations = 8, kMark3D = 16, kSizes = 32, kAngles = 64 };
-enum Pages { kNone, kSave, kSaveGroup, kPlugin };
+enum Pages { kNone, kSave, kSaveGroup, kPlugin, kOwnSave };  // kOwnSave: its own Save page, tested with the deliverable
 
 struct Deliverable {
     const char* name;
@@ -37,7 +37,7 @@ const Deliverable kAll[] = {
     {"Alder", kGroups | kMarks | kSounds, 2, 11, 1100, kSaveGroup, "600"},
     {"Birch", kMarks | kSounds, 0, -1, 51, kSave, "100"},
     {"Cedar", kMarks, 0, -1, 1, kSave, "上限無し"},
-    {"Dogwood", kMarks | kSounds | kDecorations, 0, -1, 98, kNone, nullptr},
+    {"Dogwood", kMarks | kSounds | kDecorations, 0, -1, 98, kOwnSave, nullptr},
     {"Ebony", kGroups | kMarks | kSounds | kDecorations | kMark3D | kSizes | kAngles, 0, -2, 1, kPlugin, nullptr},
     {"Aspen", kGroups | kMarks | kSounds | kMark3D | kSizes | kAngles, 1, 10, 51, kSaveGroup, "200"},
     {"Ginkgo", 0, 0, -1, 0, kNone, nullptr},
@@ -328,12 +328,14 @@ TEST_F(Deliverables, OptionPagesPerDeliverable) {
         EXPECT_EQ(t.GetSavePageWnd(), nullptr);
         ASSERT_EQ(t.CreateOptionPages(frame_), TRUE);
         HWND save = t.GetSavePageWnd(), group = t.GetGroupPageWnd();
-        EXPECT_EQ(save != nullptr, d.pages == kSave || d.pages == kSaveGroup);
+        EXPECT_EQ(save != nullptr, d.pages == kSave || d.pages == kSaveGroup || d.pages == kOwnSave);
         EXPECT_EQ(group != nullptr, d.pages == kSaveGroup);
         EXPECT_EQ(t.GetPluginPageWnd() != nullptr, d.pages == kPlugin);
         EXPECT_EQ(t.CreateOptionPages(frame_), d.pages == kNone ? TRUE : FALSE);
         if (save) {
             EXPECT_EQ(GetParent(save), frame_);
+        }
+        if (save && d.pages != kOwnSave) {
             EXPECT_FALSE(IsWindowVisible(save));
             ui::ControlInfo combo;
             ASSERT_TRUE(ui::GetControlInfo(GetDlgItem(save, 1203), &combo));

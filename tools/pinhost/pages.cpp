@@ -52,13 +52,20 @@ bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND
             *error = "control " + std::to_string(id) + " is disabled";
             return false;
         }
-        auto text = pinlore::host::Utf8ToCp932(w.substr(eq + 1));
+        const std::string value = w.substr(eq + 1);
+        ui::ControlInfo info;
+        ui::GetControlInfo(control, &info);
+        if ((info.kind == ui::ControlKind::CheckBox || info.kind == ui::ControlKind::RadioButton) &&
+            (value == "[x]" || value == "[ ]")) {
+            // A click, so the page hears of it as it would from a user.
+            if ((info.check != 0) != (value == "[x]")) ui::ClickButton(control);
+            continue;
+        }
+        auto text = pinlore::host::Utf8ToCp932(value);
         if (!text) {
             *error = "text of control " + std::to_string(id) + " has no CP932 form";
             return false;
         }
-        ui::ControlInfo info;
-        ui::GetControlInfo(control, &info);
         if (info.kind == ui::ControlKind::RadioButton) {
             // ID=1 clicks a radio button as a user does; it cannot be cleared on its own.
             if (*text != "1") {

@@ -9,7 +9,8 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
         "usage: pinhost options PLUGIN [ID=TEXT ...] [--defaults | --saved] [--apply | --save]\n"
         "Creates the plug-in's option pages and prints their controls with the current values (--defaults: the\n"
         "defaults, --saved: what the registry holds). ID=TEXT types TEXT into the enabled control ID (a radio button\n"
-        "takes 1 and is clicked, a list without edit field picks the item TEXT); --apply hands\n"
+        "takes 1 and is clicked, a list without edit field picks the item TEXT); ID=[x] and ID=[ ] check or clear a\n"
+        "check box or radio button as a click would; --apply hands\n"
         "the pages' values to the plug-in, --save also stores them in the registry.\n";
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {"--defaults", "--saved", "--apply", "--save"}, {}, 1, 1000, &code);
