@@ -21,8 +21,8 @@ void ExpectSameAsReparse(CXmlDocument& doc, const std::vector<const char*>& attr
     parsed.NextElement(nullptr);
     for (size_t i = 0; i < edited.size(); ++i) {
         SCOPED_TRACE("element " + std::to_string(i));
-        const XmlElementRecord* e = doc.GetRecord(edited[i]);
-        const XmlElementRecord* f = parsed.GetRecord(fresh[i]);
+        const auto e = doc.GetRecord(edited[i]);
+        const auto f = parsed.GetRecord(fresh[i]);
         EXPECT_EQ(Str(doc.GetElementName(edited[i])), Str(parsed.GetElementName(fresh[i])));
         EXPECT_EQ(e->start + e->indentation, f->start);
         EXPECT_EQ(e->length - e->indentation, f->length);
@@ -63,13 +63,13 @@ TEST(XmlEdit, ChildTurnsAnEmptyElementIntoStartAndEndTag) {
     const std::string expected = "\t<list>\r\n\t\t<item>1</item>\r\n\t\t<item>2</item>\r\n\t</list>\r\n";
     EXPECT_EQ(Str(doc.GetText()), expected);
 
-    const XmlElementRecord* r = doc.GetRecord(list);
+    const auto r = doc.GetRecord(list);
     EXPECT_EQ(r->start, 0);
     EXPECT_EQ(r->indentation, 1);
     EXPECT_EQ(r->startTagLength, 7);
     EXPECT_EQ(r->endTagLength, 7);
     EXPECT_EQ(r->length, static_cast<int>(expected.size()) - 2);
-    const XmlElementRecord* i = doc.GetRecord(item);
+    const auto i = doc.GetRecord(item);
     EXPECT_EQ(i->start, 9);
     EXPECT_EQ(i->length, 16);
     EXPECT_EQ(i->startTagLength, 8);
@@ -100,7 +100,7 @@ TEST(XmlEdit, ChildOfParsedElements) {
         const int r = doc.GetCurrent();
         ASSERT_TRUE(doc.AppendElement("c", "", XML_INSERT_CHILD));
         EXPECT_EQ(Str(doc.GetText()), c.expected);
-        const XmlElementRecord* rec = doc.GetRecord(r);
+        const auto rec = doc.GetRecord(r);
         EXPECT_EQ(rec->endTagLength, 4);
         EXPECT_FALSE(rec->flags & XML_NOT_ENDED);
         EXPECT_EQ(rec->length, static_cast<int>(strlen(c.expected)));
@@ -126,7 +126,7 @@ TEST(XmlEdit, UnknownRecordsReadEmptyAndAreNotEdited) {
     ASSERT_TRUE(doc.NextElement("r"));
     for (const int record : {-1, 2, 99, 0x10000}) {
         SCOPED_TRACE(record);
-        EXPECT_EQ(doc.GetRecord(record), nullptr);
+        EXPECT_FALSE(doc.GetRecord(record).has_value());
         EXPECT_EQ(Str(doc.GetElementName(record)), "");
         EXPECT_EQ(Str(doc.ReadAttribute(record, "a")), "");
         EXPECT_EQ(Str(doc.ReadText(record)), "");
@@ -324,3 +324,71 @@ TEST(XmlEdit, RandomEditsMatchAFreshParse) {
 }
 
 }  // namespace
+
+TEST(XmlText, AdoptedTextIsParsedInPlaceAndReadBackWithoutCopy) {
+    std::string xml = "<r>";
+    for (int i = 0; i < 1000; ++i) xml += "<p>" + std::to_string(i) + "</p>";
+    xml += "</r>";
+    CString text(xml.c_str());
+    const char* buffer = text.GetString();
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(std::move(text)));
+    EXPECT_EQ(doc.GetText().GetString(), buffer) << "the buffer was adopted, not copied";
+    EXPECT_EQ(&doc.GetText(), &doc.GetText());
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.NextChild("p"));
+    EXPECT_EQ(Str(doc.ReadChildText()), "0");
+
+    // Reports as the other form does, the constructor's "Empty document" emptied first.
+    CXmlDocument bad;
+    EXPECT_FALSE(bad.SetText(CString("<a><b></a>")));
+    EXPECT_EQ(Str(bad.GetError()), "End tag 'a' at offset 7 does not match start tag 'b' at offset 3");
+}
+
+TEST(XmlText, AppendsGrowTheTextGeometricallyAndReserveTextAvoidsGrowth) {
+    // Count the moves of the text buffer over many appends: a geometric growth moves it a few dozen times.
+    CXmlDocument doc;
+    doc.AppendElement("points", "", 0);
+    const char* buffer = doc.GetText().GetString();
+    int moves = 0;
+    for (int i = 0; i < 20000; ++i) {
+        doc.SetIndentDepth(1);
+        ASSERT_TRUE(doc.AppendElement("p", "35.123456", i == 0 ? XML_INSERT_CHILD : 0));
+        if (doc.GetText().GetString() != buffer) ++moves;
+        buffer = doc.GetText().GetString();
+        if (i == 0) doc.EnterElement();
+    }
+    EXPECT_LT(moves, 40);
+    EXPECT_EQ(doc.GetRecord(0)->length, doc.GetText().GetLength());
+
+    // Reserved up front: the buffer never moves.
+    CXmlDocument reserved;
+    reserved.ReserveText(64 * 1024);
+    reserved.AppendElement("points", "", 0);
+    buffer = reserved.GetText().GetString();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(reserved.AppendElement("p", "35.123456", XML_INSERT_CHILD));
+    EXPECT_EQ(reserved.GetText().GetString(), buffer);
+    EXPECT_GT(reserved.GetText().GetLength(), 15000);
+    reserved.ReserveText(10);
+    EXPECT_EQ(reserved.GetText().GetString(), buffer) << "a smaller reservation changes nothing";
+    CXmlDocument parsed;
+    EXPECT_TRUE(parsed.SetText(reserved.GetText()));
+}
+
+TEST(XmlEdit, WideIndentationIsKept) {
+    // 300 tabs do not fit the record's indentation bits.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.AppendElement("r", "", 0));
+    doc.SetIndentDepth(300);
+    ASSERT_TRUE(doc.AppendElement("a", "v", XML_INSERT_CHILD));
+    const int a = doc.GetChild();
+    EXPECT_EQ(doc.GetRecord(a)->indentation, 300);
+    ASSERT_TRUE(doc.WriteAttribute(a, "k", "1"));
+    EXPECT_EQ(Str(doc.ReadAttribute(a, "k")), "1");
+    EXPECT_EQ(Str(doc.GetElementName(a)), "a");
+    ASSERT_TRUE(doc.EnterElement());
+    doc.SetIndentDepth(2);
+    ASSERT_TRUE(doc.AppendElement("b", "", XML_INSERT_CHILD));
+    EXPECT_EQ(Str(doc.GetText()), "<r>\r\n" + std::string(300, '\t') + "<a k=\"1\">v\t\t<b/>\r\n</a>\r\n</r>\r\n");
+    ExpectSameAsReparse(doc, {"k"});
+}

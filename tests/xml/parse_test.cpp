@@ -104,7 +104,7 @@ TEST(XmlParse, RecordsDescribeTheText) {
     auto index = [&](int position) { return position < 0 ? 0 : order[static_cast<size_t>(position)]; };
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(i);
-        const XmlElementRecord* r = doc.GetRecord(order[i]);
+        const auto r = doc.GetRecord(order[i]);
         const Expected& e = expected[i];
         EXPECT_EQ(r->start, e.start);
         EXPECT_EQ(r->length, e.length);
@@ -128,7 +128,7 @@ TEST(XmlParse, ChildrenOfAnUnendedElementBecomeItsFollowingSiblings) {
     EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(doc.GetRecord(0)->flags & XML_SUBTREE_BAD);
     const int a = doc.GetRecord(r)->firstChild;
-    const XmlElementRecord* ra = doc.GetRecord(a);
+    const auto ra = doc.GetRecord(a);
     EXPECT_TRUE(ra->flags & XML_NOT_ENDED);
     EXPECT_EQ(ra->length, ra->startTagLength);
     EXPECT_EQ(ra->firstChild, 0);
@@ -191,7 +191,7 @@ TEST(XmlParse, LongTagsKeepExactLengths) {
     ASSERT_TRUE(doc.SetText(text.c_str()));
     const int r = doc.GetRecord(0)->firstChild;
     const int longElement = doc.GetRecord(r)->firstChild;
-    const XmlElementRecord* e = doc.GetRecord(longElement);
+    const auto e = doc.GetRecord(longElement);
     EXPECT_EQ(e->endTagLength, 2003);
     EXPECT_EQ(e->startTagLength, static_cast<int>(1 + 2000 + 4 + attr.size() + 2));
     ASSERT_TRUE(doc.NextElement("r"));
@@ -235,7 +235,7 @@ TEST(XmlParse, ReserveRecordsFollowsTheGrowthRule) {
     EXPECT_FALSE(doc.NextElement(nullptr)) << "navigation without records finds nothing";
     EXPECT_FALSE(doc.AppendElement("b", "", 0)) << "nothing to insert under";
     EXPECT_EQ(Str(doc.GetText()), "<a/>");
-    EXPECT_EQ(doc.GetRecord(0), nullptr);
+    EXPECT_FALSE(doc.GetRecord(0).has_value());
     EXPECT_TRUE(doc.Parse());
 }
 
@@ -340,3 +340,39 @@ TEST(XmlScan, ScanNameStopsAtMarkupCharacters) {
 }
 
 }  // namespace
+
+TEST(XmlParse, WideValuesSurviveAndAreReplacedByTheNextParse) {
+    // End tags from 4095 bytes and depths from 255 are too wide for the record's bit fields.
+    const std::string name(5000, 'n');
+    std::string text = "<r><" + name + ">t</" + name + ">";
+    for (int i = 0; i < 300; ++i) text += "<d>";
+    for (int i = 0; i < 300; ++i) text += "</d >";
+    text += "</r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(text.c_str()));
+    const std::vector<int> order = DocumentOrder(doc);
+    ASSERT_EQ(order.size(), 302u);
+    const auto wide = doc.GetRecord(order[1]);
+    EXPECT_EQ(wide->endTagLength, 5003);
+    EXPECT_EQ(wide->length, 5002 + 1 + 5003);
+    EXPECT_EQ(Str(doc.ReadText(order[1])), "t");
+    for (size_t i = 2; i < order.size(); ++i) {
+        ASSERT_EQ(doc.GetRecord(order[i])->depth, static_cast<int>(i) - 1);
+        ASSERT_EQ(doc.GetRecord(order[i])->endTagLength, 5);
+    }
+    // The next parse hands the same indices out with narrow values.
+    ASSERT_TRUE(doc.SetText("<r><a>t</a><b><c/></b></r>"));
+    EXPECT_EQ(doc.GetRecord(2)->endTagLength, 4);
+    EXPECT_EQ(doc.GetRecord(3)->endTagLength, 4);
+    EXPECT_EQ(doc.GetRecord(4)->depth, 2);
+    EXPECT_EQ(doc.GetRecord(4)->endTagLength, 0);
+}
+
+TEST(XmlParse, ALeadByteBeforeALessThanSignDoesNotHideTheTag) {
+    // A trail byte is never below 0x40: a lead byte right before '<' stands alone, and the '<' is markup.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r>\x81<a/>\x82</r>"));
+    const int r = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(ChildNames(doc, r), std::vector<std::string>{"a"});
+    EXPECT_EQ(Str(doc.ReadText(r)), "");
+}

@@ -2,6 +2,11 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp932.h"
 #include "xml/XmlDocument.h"
@@ -44,8 +49,67 @@ constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
 
 inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
+// A block of bytes at a time: the scanners below step over plain bytes in blocks and look at single
+// bytes only where something may stop them. A mask has one bit (SSE2) or one high bit (words) per byte;
+// its lowest set bit marks the first byte that qualifies.
+namespace blocks {
+
+#if defined(__SSE2__)
+#define XML_SCAN_BLOCKS 1
+constexpr int kSize = 16;
+using Block = __m128i;
+using Mask = unsigned;
+inline Block Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline Mask Equal(Block v, char c) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+inline Mask High(Block v) { return static_cast<Mask>(_mm_movemask_epi8(v)); }
+// Control bytes, space and bytes from 0x80 (negative as signed bytes).
+inline Mask SpaceOrHigh(Block v) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
+}
+inline int First(Mask m) { return __builtin_ctz(m); }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight bytes in a word. Below flags bytes under n exactly up to the first one; the bits above it may be
+// wrong, which the lowest-bit rule never looks at.
+#define XML_SCAN_BLOCKS 1
+constexpr int kSize = 8;
+using Block = uint64_t;
+using Mask = uint64_t;
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+inline Block Load(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline Mask Below(Block v, unsigned n) { return (v - kOnes * n) & ~v & kHighs; }
+inline Mask Equal(Block v, char c) { return Below(v ^ (kOnes * static_cast<unsigned char>(c)), 1); }
+inline Mask High(Block v) { return v & kHighs; }
+inline Mask SpaceOrHigh(Block v) { return Below(v, 0x21) | High(v); }
+inline int First(Mask m) { return __builtin_ctzll(m) >> 3; }
+#else
+#define XML_SCAN_BLOCKS 0
+#endif
+
+}  // namespace blocks
+
 // End of a start-tag name (white space, '/' or '>').
 inline int TagNameEnd(const char* s, int q, int end) {
+#if XML_SCAN_BLOCKS
+    // Candidates: control bytes and space, '/', '>', and bytes from 0x80 (which the loop below steps).
+    while (q + blocks::kSize <= end) {
+        const blocks::Block v = blocks::Load(s + q);
+        const blocks::Mask m = blocks::SpaceOrHigh(v) | blocks::Equal(v, '/') | blocks::Equal(v, '>');
+        if (!m) {
+            q += blocks::kSize;
+            continue;
+        }
+        q += blocks::First(m);
+        if (At(kTagNameStop, s[q]) && !IsLead(s[q])) return q;
+        break;
+    }
+#endif
     while (q < end) {
         if (!At(kTagNameStop, s[q])) {
             ++q;
@@ -57,6 +121,21 @@ inline int TagNameEnd(const char* s, int q, int end) {
     return q;
 }
 
+// From q, the first byte that may matter inside a start tag: a quote, '/', '>' or a byte from 0x80.
+inline int SkipTagBody(const char* s, int q, int end) {
+#if XML_SCAN_BLOCKS
+    while (q + blocks::kSize <= end) {
+        const blocks::Block v = blocks::Load(s + q);
+        const blocks::Mask m = blocks::Equal(v, '"') | blocks::Equal(v, '\'') | blocks::Equal(v, '/') |
+                               blocks::Equal(v, '>') | blocks::High(v);
+        if (m) return q + blocks::First(m);
+        q += blocks::kSize;
+    }
+#endif
+    while (q < end && !At(kTagBodyStop, s[q]) && static_cast<unsigned char>(s[q]) < 0x80) ++q;
+    return q;
+}
+
 // Position after the first '>' outside quotes, or -1 when the text ends first. closed: the tag ends
 // in "/>" with the '/' right after the name, white space or a quote.
 inline int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
@@ -65,6 +144,8 @@ inline int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
     bool slashOk = false;
     int afterDouble = -1;  // position right after the last double-byte character
     for (int q = nameEnd; q < end;) {
+        q = SkipTagBody(s, q, end);
+        if (q >= end) break;
         const char c = s[q];
         if (!At(kTagBodyStop, c)) {
             ++q;
@@ -121,19 +202,21 @@ inline bool ScanStartTag(XmlScanState& st, XmlToken& t, bool copyName) {
 // ScanToken; copyName false leaves a start tag's or processing instruction's name as a range in the text.
 int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 
-// Position of the next '<' at a character boundary from q, or end. Texts between tags are short: a byte
-// loop beats a library search here.
+// Position of the next '<' from q, or end. A CP932 trail byte is never below 0x40, so every '<' is one.
+// Runs between tags are mostly short (a line break and indentation, a number): the first bytes are
+// looked at in place before a library call.
 inline int SkipText(const char* s, int q, int end) {
-    while (q < end) {
-        const auto c = static_cast<unsigned char>(s[q]);
-        if (c != '<' && c < 0x81) {
-            ++q;
-            continue;
-        }
-        if (c == '<') break;
-        q += xml_chars::CharLen(s, q, end);
+#if XML_SCAN_BLOCKS
+    if (q + 2 * blocks::kSize <= end) {
+        const blocks::Mask low = blocks::Equal(blocks::Load(s + q), '<');
+        const blocks::Mask high = blocks::Equal(blocks::Load(s + q + blocks::kSize), '<');
+        if (low | high) return q + (low ? blocks::First(low) : blocks::kSize + blocks::First(high));
+        q += 2 * blocks::kSize;
     }
-    return q;
+#endif
+    if (q >= end) return end;
+    const void* lt = std::memchr(s + q, '<', static_cast<size_t>(end - q));
+    return lt ? static_cast<int>(static_cast<const char*>(lt) - s) : end;
 }
 
 // The name-match rule on byte ranges: the wanted name's first n bytes are the name, ending on a character
