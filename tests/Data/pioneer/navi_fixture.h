@@ -1,0 +1,58 @@
+// Aspen and Hazel loaded through the stand-in host, with their files in a private folder; little-endian
+// helpers for the images the tests build from the formats' layouts.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "host/host.h"
+
+namespace navi_test {
+
+using pinlore::host::DateTime;
+using pinlore::host::Field;
+using pinlore::host::Point;
+using Bytes = std::vector<uint8_t>;
+
+class NaviHost : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // dlopen'ed and initialised with this host's table (or the one given).
+    std::unique_ptr<pinlore::host::Plugin> Load(const std::string& name, const DataPlrFunction* table = nullptr);
+    std::string PathOf(const std::string& file) const { return dir_ + "/" + file; }
+    std::string WriteFile(const std::string& file, const Bytes& bytes) const;
+    static Bytes ReadFile(const std::string& path);
+    static std::string ReadText(const std::string& path);
+    static void WriteText(const std::string& path, const std::string& text);
+    // Writes the bytes to the file and imports it; the points land in Store().
+    BOOL Import(pinlore::host::Plugin& plugin, const std::string& file, const Bytes& bytes);
+    pinlore::host::PointStore& Store() { return host_.Store(); }
+    // The file's last-write time as the host was told it.
+    DateTime FileDate();
+
+    pinlore::host::Host host_;
+    std::string dir_;
+};
+
+void PutLe16(Bytes& b, size_t at, unsigned v);
+void PutLe32(Bytes& b, size_t at, uint32_t v);
+void PutText(Bytes& b, size_t at, const std::string& text);
+void Fill(Bytes& b, size_t at, size_t n, uint8_t v);
+// The four coordinate bytes of a whole count of 1/256 arc-second.
+uint32_t ArcUnits(double degrees);
+
+// A point's field as the store holds it ("<unset>", nullopt when the point lacks it).
+std::string TextOf(const Point& p, Field f);
+std::optional<int> IntOf(const Point& p, Field f);
+
+// Bytes that differ, as "offset: got != want" lines (at most a few), for readable failures.
+std::string Diff(const Bytes& got, const Bytes& want);
+
+}  // namespace navi_test

@@ -1,0 +1,546 @@
+// Aspen and the V04 image: the writer's exact bytes against an image built here from the format's layout, the
+// reader on such images, round trips, bad files, memo files and the writer's limits.
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "host/rules.h"
+#include "navi_fixture.h"
+
+namespace navi_test {
+namespace {
+
+namespace rules = pinlore::host::rules;
+
+// ---- the layout -------------------------------------------------------------------------------------------------
+
+constexpr size_t kSize = 79108;
+
+// Offsets and widths of the arrays.
+constexpr size_t kIndex = 40, kGroup = 440, kName = 840, kPos = 9640, kMark = 11240, kMark3D = 12040,
+                 kMark3DSize = 12440, kMark3DAngle = 12840, kTurnpike = 13240, kReading = 13640, kPhone = 22440,
+                 kSound = 28040, kImage = 34440, kDate = 40840, kTime = 41640, kDate2 = 42440, kTime2 = 43240,
+                 kOne1 = 44040, kPos2 = 44440, kFF32 = 57240, kFF4 = 63640, kFF2 = 64440, kDirection = 64840,
+                 kDirectionOn = 65240, kDirection2 = 65640, kMemo = 66040, kOne2 = 72840, kEightSix = 74040,
+                 kFF15 = 75040;
+
+Bytes BlankV04() {
+    Bytes b(kSize, 0);
+    Fill(b, 0, 4, 0x88);
+    PutText(b, 4, "PORC1.00");
+    PutLe32(b, 24, 78400);
+    PutLe32(b, 28, 40);
+    PutLe32(b, 32, 668);
+    PutLe32(b, 36, 78440);
+    for (size_t k = 0; k < 200; ++k) PutLe16(b, kIndex + 2 * k, 0xFFFF);
+    return b;
+}
+
+uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); }
+
+// A point as the file holds it.
+struct V04Point {
+    int group = 0;
+    std::string name;
+    double lon = 0, lat = 0;
+    int markByte = 38;
+    int mark3d = 0, size = 0, angle = 0;  // mark3d 0: none
+    bool toll = false;
+    std::string reading, tel;
+    int sound = 0;
+    std::string image;
+    DateTime date{};
+    bool directionOn = false;
+    int degrees = 0;
+    std::string memoFile;
+};
+
+void PutV04(Bytes& b, size_t k, const V04Point& p) {
+    PutLe16(b, kIndex + 2 * k, static_cast<unsigned>(k));
+    b[kGroup + 2 * k] = static_cast<uint8_t>(p.group);
+    PutText(b, kName + 44 * k, p.name);
+    PutLe32(b, kPos + 8 * k, ArcUnits(p.lon));
+    PutLe32(b, kPos + 8 * k + 4, ArcUnits(p.lat));
+    const uint8_t mark[4] = {static_cast<uint8_t>(p.markByte), 18, 0xFF, 0xFF};
+    std::memcpy(&b[kMark + 4 * k], mark, 4);
+    if (p.mark3d != 0) {
+        b[kMark3D + 2 * k] = static_cast<uint8_t>(p.mark3d);
+        b[kMark3DSize + 2 * k] = static_cast<uint8_t>(p.size);
+        rules::EncodeMark3DAngle(&b[kMark3DAngle + 2 * k], p.angle);
+    } else {
+        PutLe16(b, kMark3D + 2 * k, 0xFFFF);
+        PutLe16(b, kMark3DSize + 2 * k, 0xFFFF);
+        PutLe16(b, kMark3DAngle + 2 * k, 0xFFFF);
+    }
+    if (p.toll) b[kTurnpike + 2 * k] = 1;
+    PutText(b, kReading + 44 * k, p.reading);
+    PutText(b, kPhone + 28 * k, p.tel);
+    rules::EncodeSound(reinterpret_cast<char*>(&b[kSound + 32 * k]), p.sound);
+    PutText(b, kImage + 32 * k, p.image);
+    const uint8_t date[4] = {Bcd(p.date.day), Bcd(p.date.month), Bcd(p.date.year % 100), Bcd(p.date.year / 100)};
+    const uint8_t time[4] = {0, Bcd(p.date.second), Bcd(p.date.minute), Bcd(p.date.hour)};
+    for (size_t at : {kDate, kDate2}) std::memcpy(&b[at + 4 * k], date, 4);
+    for (size_t at : {kTime, kTime2}) std::memcpy(&b[at + 4 * k], time, 4);
+    b[kOne1 + 2 * k] = 1;
+    std::memcpy(&b[kPos2 + 64 * k], &b[kPos + 8 * k], 8);
+    Fill(b, kFF32 + 32 * k, 32, 0xFF);
+    Fill(b, kFF4 + 4 * k, 4, 0xFF);
+    Fill(b, kFF2 + 2 * k, 2, 0xFF);
+    rules::EncodeDirection(&b[kDirection + 2 * k], p.directionOn, p.degrees);
+    b[kDirectionOn + 2 * k] = p.directionOn ? 0 : 2;
+    b[kDirection2 + 2 * k] = p.directionOn ? 1 : 0xFF;
+    PutText(b, kMemo + 32 * k, p.memoFile);
+    b[kOne2 + 2 * k] = 1;
+    b[kEightSix + 4 * k] = 8;
+    b[kEightSix + 4 * k + 1] = 6;
+    Fill(b, kFF15 + 15 * k, 15, 0xFF);
+}
+
+// ---- host points ------------------------------------------------------------------------------------------------
+
+// Trail bytes 0x5C (ソ, 表) and 0x5B (ー) in the name, a half-width kana reading, full-width digits in the number.
+Point Rich() {
+    Point p;
+    p.SetInt(Field::SaveFlag, 1);
+    p.SetInt(Field::Group, 3);
+    p.SetInt(Field::Mark, 12);
+    p.SetText(Field::Name, "  ソース表示\t ");
+    p.SetText(Field::Reading, "ｿｰｽ ﾋｮｳｼﾞ");
+    p.SetText(Field::Tel, "０３ー１２３４ー５６７８");
+    p.SetInt(Field::Sound, 2);
+    p.SetInt(Field::Direction, 1);
+    p.SetText(Field::DirectionAngle, "90");
+    p.SetInt(Field::TollRoad, 1);
+    p.SetText(Field::Latitude, "35.5");
+    p.SetText(Field::Longitude, "139.75");
+    p.SetDateTime({2009, 3, 7, 10, 20, 30});
+    p.SetInt(Field::Mark3D, 5);
+    p.SetInt(Field::Mark3DSize, 3);
+    p.SetInt(Field::Mark3DAngle, 7);
+    p.SetText(Field::ImageFile, "map.BMP");
+    p.SetText(Field::Comment, "first\\nソ表");
+    return p;
+}
+
+// Out-of-range values and empty texts: every default of the writer.
+Point Plain() {
+    Point p;
+    p.SetInt(Field::Group, 11);
+    p.SetInt(Field::Mark, 55);
+    p.SetText(Field::Name, "");
+    p.SetInt(Field::Sound, 11);
+    p.SetInt(Field::Direction, 0);
+    p.SetInt(Field::TollRoad, 1);
+    p.SetText(Field::Latitude, "35.681236");
+    p.SetText(Field::Longitude, "139.767125");
+    p.SetText(Field::ImageFile, "map.jpg");
+    p.SetInt(Field::Mark3DSize, 9);
+    return p;
+}
+
+Point Unsaved() {
+    Point p = Rich();
+    p.SetInt(Field::SaveFlag, 0);
+    return p;
+}
+
+V04Point RichInFile() {
+    V04Point p;
+    p.group = 3;
+    p.name = "ソース表示";
+    p.lon = 139.75;
+    p.lat = 35.5;
+    p.markByte = 12 + 38;
+    p.mark3d = 5;
+    p.size = 3;
+    p.angle = 7;
+    p.toll = true;
+    p.reading = "ソース　ヒョウジ";
+    p.tel = "03-1234-5678";
+    p.sound = 2;
+    p.image = "map.BMP";
+    p.date = {2009, 3, 7, 10, 20, 30};
+    p.directionOn = true;
+    p.degrees = 90;
+    p.memoFile = "OUT_001.TXT";
+    return p;
+}
+
+V04Point PlainInFile() {
+    V04Point p;
+    p.name = "無題";
+    p.lon = 139.767125;
+    p.lat = 35.681236;
+    p.sound = 1;
+    return p;
+}
+
+using AspenTest = NaviHost;
+
+// Header date bytes are the only ones that depend on the clock: taken over from the file after a plausibility check.
+void MaskWriteDate(const Bytes& got, Bytes& want) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    EXPECT_EQ(got[18], Bcd((local.tm_year + 1900) % 100));
+    EXPECT_EQ(got[19], Bcd((local.tm_year + 1900) / 100));
+    std::memcpy(&want[16], &got[16], 8);
+}
+
+TEST_F(AspenTest, WriterBytesFollowTheLayout) {
+    auto aspen = Load("Aspen");
+    Store().points = {Rich(), Unsaved(), Plain()};
+    const std::string path = PathOf("out.v04");
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+
+    Bytes want = BlankV04();
+    PutV04(want, 0, RichInFile());
+    PutV04(want, 1, PlainInFile());
+    const Bytes got = ReadFile(path);
+    ASSERT_EQ(got.size(), kSize);
+    MaskWriteDate(got, want);
+    EXPECT_TRUE(got == want) << Diff(got, want);
+    // Only the first point has a memo; its line break is CR LF in the file.
+    EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_001.TXT")), "first\r\nソ表");
+    EXPECT_FALSE(std::filesystem::exists(PathOf("DETAIL/OUT_002.TXT")));
+}
+
+TEST_F(AspenTest, ReaderTakesEveryField) {
+    auto aspen = Load("Aspen");
+    Bytes file = BlankV04();
+    PutV04(file, 0, RichInFile());
+    PutV04(file, 1, PlainInFile());
+    std::filesystem::create_directories(PathOf("DETAIL"));
+    WriteText(PathOf("DETAIL/OUT_001.TXT"), "first\r\nsecond\nthird");
+    ASSERT_EQ(Import(*aspen, "in.v04", file), TRUE);
+
+    ASSERT_EQ(Store().points.size(), 2u);
+    EXPECT_EQ(Store().navi_guid, "0D784444-25F0-417C-9860-ADCBC1D8580C");
+    const Point& p = Store().points[0];
+    EXPECT_EQ(TextOf(p, Field::Id), "1");
+    EXPECT_EQ(IntOf(p, Field::SaveFlag), 1);
+    EXPECT_EQ(IntOf(p, Field::Group), 3);
+    EXPECT_EQ(TextOf(p, Field::Name), "ソース表示");
+    EXPECT_EQ(TextOf(p, Field::Longitude), "139.750000");
+    EXPECT_EQ(TextOf(p, Field::Latitude), "35.500000");
+    EXPECT_EQ(IntOf(p, Field::Mark), 12);
+    EXPECT_EQ(IntOf(p, Field::Mark3D), 5);
+    EXPECT_EQ(IntOf(p, Field::Mark3DSize), 3);
+    EXPECT_EQ(IntOf(p, Field::Mark3DAngle), 7);
+    EXPECT_EQ(IntOf(p, Field::TollRoad), 1);
+    EXPECT_EQ(TextOf(p, Field::Reading), "ソース　ヒョウジ");
+    EXPECT_EQ(TextOf(p, Field::Tel), "03-1234-5678");
+    EXPECT_EQ(IntOf(p, Field::Sound), 2);
+    EXPECT_EQ(TextOf(p, Field::ImageFile), "map.BMP");
+    EXPECT_EQ(p.GetDateTime(), (DateTime{2009, 3, 7, 10, 20, 30}));
+    EXPECT_EQ(TextOf(p, Field::DirectionAngle), "90");
+    EXPECT_EQ(IntOf(p, Field::Direction), 1);
+    EXPECT_EQ(TextOf(p, Field::Comment), "first\\nsecond\\nthird");
+
+    const Point& q = Store().points[1];
+    EXPECT_EQ(TextOf(q, Field::Id), "2");
+    EXPECT_EQ(IntOf(q, Field::Mark), 0);
+    EXPECT_EQ(IntOf(q, Field::Mark3D), 0);
+    EXPECT_EQ(IntOf(q, Field::Mark3DSize), 2);
+    EXPECT_EQ(IntOf(q, Field::Mark3DAngle), 0);
+    EXPECT_EQ(IntOf(q, Field::Sound), 1);
+    EXPECT_FALSE(q.Has(Field::TollRoad));
+    EXPECT_FALSE(q.Has(Field::Direction));
+    EXPECT_FALSE(q.Has(Field::Comment));
+    EXPECT_EQ(TextOf(q, Field::Reading), "");
+    // Date bytes of zero fail the check: the file's time takes their place.
+    EXPECT_EQ(q.GetDateTime(), FileDate());
+}
+
+// Values the reader passes on as the file has them, and where the points end.
+TEST_F(AspenTest, ReaderCases) {
+    struct Case {
+        const char* what;
+        void (*edit)(Bytes&);
+        size_t points;
+        void (*check)(const std::vector<Point>&, const DateTime& fileDate);
+    };
+    const Case cases[] = {
+        {"mark byte 0 gives -38, group 0xFF stays 255",
+         [](Bytes& b) {
+             b[kMark] = 0;
+             b[kGroup] = 0xFF;
+         },
+         2,
+         [](const std::vector<Point>& p, const DateTime&) {
+             EXPECT_EQ(IntOf(p[0], Field::Mark), -38);
+             EXPECT_EQ(IntOf(p[0], Field::Group), 255);
+         }},
+        {"3D mark above 53 and size above 4 give 0 and 2",
+         [](Bytes& b) {
+             b[kMark3D] = 54;
+             b[kMark3DSize] = 5;
+         },
+         2,
+         [](const std::vector<Point>& p, const DateTime&) {
+             EXPECT_EQ(IntOf(p[0], Field::Mark3D), 0);
+             EXPECT_EQ(IntOf(p[0], Field::Mark3DSize), 2);
+         }},
+        {"1969 takes the file's time; hour 24 and 31 February pass",
+         [](Bytes& b) {
+             b[kDate + 2] = 0x69, b[kDate + 3] = 0x19;
+             b[kDate + 4] = 0x31, b[kDate + 5] = 0x02;
+             b[kTime + 7] = 0x24;
+         },
+         2,
+         [](const std::vector<Point>& p, const DateTime& fileDate) {
+             EXPECT_EQ(p[0].GetDateTime(), fileDate);
+             EXPECT_EQ(p[1].GetDateTime(), (DateTime{2009, 2, 31, 24, 20, 30}));
+         }},
+        {"month 0 and minute 60 take the file's time",
+         [](Bytes& b) {
+             b[kDate + 1] = 0;
+             b[kTime + 6] = 0x60;
+         },
+         2,
+         [](const std::vector<Point>& p, const DateTime& fileDate) {
+             EXPECT_EQ(p[0].GetDateTime(), fileDate);
+             EXPECT_EQ(p[1].GetDateTime(), fileDate);
+         }},
+        {"invalid BCD decodes to its leading digits",
+         [](Bytes& b) { b[kTime + 1] = 0x1A; },
+         2,
+         [](const std::vector<Point>& p, const DateTime&) { EXPECT_EQ(p[0].GetDateTime()->second, 1); }},
+        {"index 0x0005, 0x00FF and 0x0100 do not end the points, 0xFF00 does",
+         [](Bytes& b) {
+             PutLe16(b, kIndex, 0x0005);
+             PutLe16(b, kIndex + 2, 0x00FF);
+             PutLe16(b, kIndex + 4, 0x0100);
+             PutLe16(b, kIndex + 6, 0xFF00);
+         },
+         3, nullptr},
+        {"entry 0 0xFFFF: no point", [](Bytes& b) { PutLe16(b, kIndex, 0xFFFF); }, 0, nullptr},
+        {"200 entries without 0xFF: 200 points",
+         [](Bytes& b) {
+             for (size_t k = 0; k < 200; ++k) PutLe16(b, kIndex + 2 * k, static_cast<unsigned>(k));
+         },
+         200, nullptr},
+        {"header lengths are never read",
+         [](Bytes& b) { Fill(b, 12, 28, 0xEE); },
+         2, nullptr},
+        {"direction on with first byte 0, off with anything else; turnpike on its first byte",
+         [](Bytes& b) {
+             b[kDirectionOn + 2] = 0;
+             b[kDirectionOn] = 1;
+             b[kTurnpike] = 0;
+             b[kTurnpike + 2] = 0;
+             b[kTurnpike + 3] = 1;  // the second byte of point 1's entry
+         },
+         2,
+         [](const std::vector<Point>& p, const DateTime&) {
+             EXPECT_FALSE(p[0].Has(Field::Direction));
+             EXPECT_EQ(IntOf(p[1], Field::Direction), 1);
+             EXPECT_FALSE(p[0].Has(Field::TollRoad));
+             EXPECT_FALSE(p[1].Has(Field::TollRoad));
+         }},
+    };
+    auto aspen = Load("Aspen");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bytes file = BlankV04();
+        V04Point a = RichInFile();
+        a.memoFile.clear();
+        PutV04(file, 0, a);
+        PutV04(file, 1, RichInFile());
+        file[kMemo + 32] = 0;
+        c.edit(file);
+        ASSERT_EQ(Import(*aspen, "case.v04", file), TRUE);
+        ASSERT_EQ(Store().points.size(), c.points);
+        EXPECT_EQ(Store().navi_guid, "0D784444-25F0-417C-9860-ADCBC1D8580C");
+        if (c.check) c.check(Store().points, FileDate());
+    }
+}
+
+// Files the reader refuses: the import answers 0 and the host receives no point.
+TEST_F(AspenTest, BadFilesAreRefused) {
+    struct Case {
+        const char* what;
+        Bytes bytes;
+    };
+    Bytes good = BlankV04();
+    PutV04(good, 0, RichInFile());
+    Bytes wrongVersion = good;
+    wrongVersion[11] = '1';
+    Bytes wrongMagic = good;
+    wrongMagic[0] = 0x87;
+    Bytes dat = good;
+    PutText(dat, 4, "PORE1.00");
+    const Case cases[] = {
+        {"last signature character 1", wrongVersion},
+        {"first magic byte", wrongMagic},
+        {"DAT signature", dat},
+        {"one byte short", Bytes(good.begin(), good.end() - 1)},
+        {"header only", Bytes(good.begin(), good.begin() + 40)},
+        {"signature cut", Bytes(good.begin(), good.begin() + 11)},
+        {"empty", Bytes{}},
+    };
+    auto aspen = Load("Aspen");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        host_.ClearCalls();
+        EXPECT_EQ(Import(*aspen, "bad.v04", c.bytes), FALSE);
+        EXPECT_TRUE(Store().points.empty());
+        EXPECT_EQ(host_.CountCalls("CommitPoint"), 0);
+        EXPECT_EQ(host_.CountCalls("SetNaviGuid"), 0);
+    }
+    EXPECT_EQ(host_.ImportFile(*aspen, PathOf("missing.v04")), FALSE);
+    // A longer file is read as far as the image goes.
+    Bytes longer = good;
+    longer.resize(kSize + 100, 0x11);
+    EXPECT_EQ(Import(*aspen, "long.v04", longer), TRUE);
+    EXPECT_EQ(Store().points.size(), 1u);
+}
+
+TEST_F(AspenTest, RoundTripKeepsEveryField) {
+    auto aspen = Load("Aspen");
+    Point a = Rich();
+    Point b = Plain();
+    b.SetText(Field::Name, "ﾃｽﾄ[1]\\");
+    b.SetText(Field::Reading, "てすと");
+    b.SetText(Field::Tel, "090-0000-1111");
+    b.SetInt(Field::Group, 10);
+    b.SetInt(Field::Mark, 54);
+    b.SetInt(Field::Sound, 10);
+    b.SetInt(Field::Mark3D, 53);
+    b.SetInt(Field::Mark3DSize, 4);
+    b.SetInt(Field::Mark3DAngle, 63);
+    b.SetInt(Field::Direction, 1);
+    b.SetText(Field::DirectionAngle, "359");
+    b.SetInt(Field::TollRoad, 0);
+    b.SetDateTime({2024, 12, 31, 23, 59, 59});
+    b.SetText(Field::ImageFile, "ソ.bmp");
+    b.SetText(Field::Comment, "表\\nー\\\\n");
+    Store().points = {a, b};
+    const std::string path = PathOf("trip.v04");
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+    ASSERT_EQ(Store().points.size(), 2u);
+
+    struct Want {
+        int group, mark, sound, mark3d, size, angle, direction, toll;
+        const char *name, *reading, *tel, *lat, *lon, *angleText, *image, *comment;
+        DateTime date;
+    };
+    const Want want[] = {
+        {3, 12, 2, 5, 3, 7, 1, 1, "ソース表示", "ソース　ヒョウジ", "03-1234-5678", "35.500000", "139.750000", "90",
+         "map.BMP", "first\\nソ表", {2009, 3, 7, 10, 20, 30}},
+        // A literal backslash-n in a memo comes back as a line break (the memo file cannot tell them apart).
+        {10, 54, 10, 53, 4, 63, 1, -1, "ﾃｽﾄ[1]\\", "テスト", "090-0000-1111", "35.681236", "139.767125", "359",
+         "ソ.bmp", "表\\nー\\n", {2024, 12, 31, 23, 59, 59}},
+    };
+    for (size_t n = 0; n < 2; ++n) {
+        SCOPED_TRACE(n);
+        const Point& p = Store().points[n];
+        const Want& w = want[n];
+        EXPECT_EQ(IntOf(p, Field::Group), w.group);
+        EXPECT_EQ(IntOf(p, Field::Mark), w.mark);
+        EXPECT_EQ(IntOf(p, Field::Sound), w.sound);
+        EXPECT_EQ(IntOf(p, Field::Mark3D), w.mark3d);
+        EXPECT_EQ(IntOf(p, Field::Mark3DSize), w.size);
+        EXPECT_EQ(IntOf(p, Field::Mark3DAngle), w.angle);
+        EXPECT_EQ(IntOf(p, Field::Direction), w.direction);
+        EXPECT_EQ(IntOf(p, Field::TollRoad).value_or(-1), w.toll);
+        EXPECT_EQ(TextOf(p, Field::Name), w.name);
+        EXPECT_EQ(TextOf(p, Field::Reading), w.reading);
+        EXPECT_EQ(TextOf(p, Field::Tel), w.tel);
+        EXPECT_EQ(TextOf(p, Field::Latitude), w.lat);
+        EXPECT_EQ(TextOf(p, Field::Longitude), w.lon);
+        EXPECT_EQ(TextOf(p, Field::DirectionAngle), w.angleText);
+        EXPECT_EQ(TextOf(p, Field::ImageFile), w.image);
+        EXPECT_EQ(TextOf(p, Field::Comment), w.comment);
+        EXPECT_EQ(p.GetDateTime(), w.date);
+    }
+}
+
+// A second export beside the first keeps the memo already there and takes the next free name.
+TEST_F(AspenTest, SecondExportNeverTruncatesAMemo) {
+    auto aspen = Load("Aspen");
+    Store().points = {Rich()};
+    const std::string path = PathOf("out.v04");
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    WriteText(PathOf("DETAIL/OUT_001.TXT"), "kept");
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_001.TXT")), "kept");
+    EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_002.TXT")), "first\r\nソ表");
+    const Bytes got = ReadFile(path);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kMemo])), "OUT_002.TXT");
+    ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+    ASSERT_EQ(Store().points.size(), 1u);
+    EXPECT_EQ(TextOf(Store().points[0], Field::Comment), "first\\nソ表");
+}
+
+// The image holds 200 points: a longer export writes the first 200 and succeeds. An index list picks points.
+TEST_F(AspenTest, ExportStopsAtCapacity) {
+    auto aspen = Load("Aspen");
+    for (int n = 0; n < 201; ++n) {
+        Point p = Plain();
+        p.SetText(Field::Name, "P" + std::to_string(n));
+        Store().points.push_back(p);
+    }
+    const std::string path = PathOf("full.v04");
+    host_.ClearCalls();
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    EXPECT_EQ(host_.CountCalls("GetPointSaveFlag"), 200);
+    const Bytes got = ReadFile(path);
+    ASSERT_EQ(got.size(), kSize);
+    EXPECT_EQ(got[kIndex + 2 * 199], 199);
+    ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+    ASSERT_EQ(Store().points.size(), 200u);
+    EXPECT_EQ(TextOf(Store().points[199], Field::Name), "P199");
+
+    Store().points.resize(3);
+    const std::vector<int> list = {0, 2};
+    ASSERT_EQ(host_.ExportFile(*aspen, path, 0, 3, &list), TRUE);
+    ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+    ASSERT_EQ(Store().points.size(), 2u);
+    EXPECT_EQ(TextOf(Store().points[0], Field::Name), "P0");
+    EXPECT_EQ(TextOf(Store().points[1], Field::Name), "P2");
+}
+
+void WINAPI KeepText(char*, int) {}
+BOOL WINAPI AcceptTel(LPCSTR) { return TRUE; }
+
+// A host whose byte limit leaves texts as they are: every field still keeps to its width.
+TEST_F(AspenTest, FieldsKeepTheirWidthWhateverTheHostLimits) {
+    DataPlrFunction table = host_.Table();
+    table.LimitBytes = KeepText;
+    table.IsValidTelNumber = AcceptTel;
+    auto aspen = Load("Aspen", &table);
+    Point p = Plain();
+    p.SetText(Field::Name, std::string(30, 'x') + "ソソソソソソ");  // 42 bytes: the last ソ does not fit
+    p.SetText(Field::Reading, std::string(50, 'a'));
+    p.SetText(Field::Tel, std::string(30, '1'));
+    p.SetText(Field::ImageFile, std::string(40, 'y') + ".bmp");
+    Store().points = {p};
+    const std::string path = PathOf("wide.v04");
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    const Bytes got = ReadFile(path);
+    ASSERT_EQ(got.size(), kSize);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kName])), std::string(30, 'x') + "ソソソソソ");
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kReading])).size(), 40u);  // 20 full-width a
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kPhone])), std::string(24, '1'));
+    // Cut to 28 bytes the name loses its extension and is dropped.
+    EXPECT_EQ(got[kImage], 0);
+    EXPECT_EQ(got[kName + 44], 0);  // point 1's name: the neighbour entry untouched
+}
+
+// A write that fails (a full device) is a failed export.
+TEST_F(AspenTest, FailedWriteAnswersZero) {
+    auto aspen = Load("Aspen");
+    Point p = Plain();
+    Store().points = {p};
+    EXPECT_EQ(host_.ExportFile(*aspen, PathOf("no/such/folder/out.v04")), FALSE);
+    if (std::filesystem::exists("/dev/full")) {
+        EXPECT_EQ(host_.ExportFile(*aspen, "/dev/full"), FALSE);
+    }
+}
+
+}  // namespace
+}  // namespace navi_test
