@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -99,6 +101,67 @@ void Fill(Bytes& b, size_t at, size_t n, uint8_t v) {
 }
 
 uint32_t ArcUnits(double degrees) { return static_cast<uint32_t>(std::floor(degrees * 3600 * 256 + 0.5)); }
+
+// Trail bytes 0x5C (ソ, 表) and 0x5B (ー) in the name, a half-width kana reading, full-width digits in the number.
+Point Rich() {
+    Point p;
+    p.SetInt(Field::SaveFlag, 1);
+    p.SetInt(Field::Group, 3);
+    p.SetInt(Field::Mark, 12);
+    p.SetText(Field::Name, "  ソース表示\t ");
+    p.SetText(Field::Reading, "ｿｰｽ ﾋｮｳｼﾞ");
+    p.SetText(Field::Tel, "０３ー１２３４ー５６７８");
+    p.SetInt(Field::Sound, 2);
+    p.SetInt(Field::Direction, 1);
+    p.SetText(Field::DirectionAngle, "90");
+    p.SetInt(Field::TollRoad, 1);
+    p.SetText(Field::Latitude, "35.5");
+    p.SetText(Field::Longitude, "139.75");
+    p.SetDateTime({2009, 3, 7, 10, 20, 30});
+    p.SetInt(Field::Mark3D, 5);
+    p.SetInt(Field::Mark3DSize, 3);
+    p.SetInt(Field::Mark3DAngle, 7);
+    p.SetText(Field::ImageFile, "map.BMP");
+    p.SetText(Field::Comment, "first\\nソ表");
+    return p;
+}
+
+// Out-of-range values and empty texts: every default of the writer.
+Point Plain() {
+    Point p;
+    p.SetInt(Field::Group, 11);
+    p.SetInt(Field::Mark, 55);
+    p.SetText(Field::Name, "");
+    p.SetInt(Field::Sound, 11);
+    p.SetInt(Field::Direction, 0);
+    p.SetInt(Field::TollRoad, 1);
+    p.SetText(Field::Latitude, "35.681236");
+    p.SetText(Field::Longitude, "139.767125");
+    p.SetText(Field::ImageFile, "map.jpg");
+    p.SetInt(Field::Mark3DSize, 9);
+    return p;
+}
+
+Point Unsaved() {
+    Point p = Rich();
+    p.SetInt(Field::SaveFlag, 0);
+    return p;
+}
+
+uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); }
+
+void MaskWriteDate(const Bytes& got, Bytes& want, size_t header) {
+    std::time_t now = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&now, &local);
+    ASSERT_GE(got.size(), header + 40);
+    EXPECT_EQ(got[header + 18], Bcd((local.tm_year + 1900) % 100));
+    EXPECT_EQ(got[header + 19], Bcd((local.tm_year + 1900) / 100));
+    std::memcpy(&want.at(header + 16), &got[header + 16], 8);
+}
+
+void WINAPI KeepText(char*, int) {}
+BOOL WINAPI AcceptTel(LPCSTR) { return TRUE; }
 
 std::string TextOf(const Point& p, Field f) { return p.Text(f).value_or("<unset>"); }
 

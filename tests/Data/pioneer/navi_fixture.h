@@ -45,8 +45,22 @@ void PutLe16(Bytes& b, size_t at, unsigned v);
 void PutLe32(Bytes& b, size_t at, uint32_t v);
 void PutText(Bytes& b, size_t at, const std::string& text);
 void Fill(Bytes& b, size_t at, size_t n, uint8_t v);
+uint8_t Bcd(int v);
+// The header's write date and time are the only bytes that follow the clock: checked for this year, then taken
+// over from the file into the expected image.
+void MaskWriteDate(const Bytes& got, Bytes& want, size_t header);
+// A host table whose byte limit leaves every text as it is and that accepts every telephone number.
+void WINAPI KeepText(char* text, int bytes);
+BOOL WINAPI AcceptTel(LPCSTR tel);
 // The four coordinate bytes of a whole count of 1/256 arc-second.
 uint32_t ArcUnits(double degrees);
+
+// Host points for the writers: Rich() has every field the formats carry, with trail bytes 0x5C and 0x5B in its
+// name, a half-width kana reading and full-width digits in its number; Plain() has every out-of-range value and
+// empty text the writers replace; Unsaved() is Rich() with save flag 0.
+Point Rich();
+Point Plain();
+Point Unsaved();
 
 // A point's field as the store holds it ("<unset>", nullopt when the point lacks it).
 std::string TextOf(const Point& p, Field f);

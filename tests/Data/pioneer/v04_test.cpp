@@ -1,7 +1,6 @@
 // Aspen and the V04 image: the writer's exact bytes against an image built here from the format's layout, the
 // reader on such images, round trips, bad files, memo files and the writer's limits.
 #include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,8 +36,6 @@ Bytes BlankV04() {
     for (size_t k = 0; k < 200; ++k) PutLe16(b, kIndex + 2 * k, 0xFFFF);
     return b;
 }
-
-uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); }
 
 // A point as the file holds it.
 struct V04Point {
@@ -98,54 +95,6 @@ void PutV04(Bytes& b, size_t k, const V04Point& p) {
     Fill(b, kFF15 + 15 * k, 15, 0xFF);
 }
 
-// ---- host points ------------------------------------------------------------------------------------------------
-
-// Trail bytes 0x5C (ソ, 表) and 0x5B (ー) in the name, a half-width kana reading, full-width digits in the number.
-Point Rich() {
-    Point p;
-    p.SetInt(Field::SaveFlag, 1);
-    p.SetInt(Field::Group, 3);
-    p.SetInt(Field::Mark, 12);
-    p.SetText(Field::Name, "  ソース表示\t ");
-    p.SetText(Field::Reading, "ｿｰｽ ﾋｮｳｼﾞ");
-    p.SetText(Field::Tel, "０３ー１２３４ー５６７８");
-    p.SetInt(Field::Sound, 2);
-    p.SetInt(Field::Direction, 1);
-    p.SetText(Field::DirectionAngle, "90");
-    p.SetInt(Field::TollRoad, 1);
-    p.SetText(Field::Latitude, "35.5");
-    p.SetText(Field::Longitude, "139.75");
-    p.SetDateTime({2009, 3, 7, 10, 20, 30});
-    p.SetInt(Field::Mark3D, 5);
-    p.SetInt(Field::Mark3DSize, 3);
-    p.SetInt(Field::Mark3DAngle, 7);
-    p.SetText(Field::ImageFile, "map.BMP");
-    p.SetText(Field::Comment, "first\\nソ表");
-    return p;
-}
-
-// Out-of-range values and empty texts: every default of the writer.
-Point Plain() {
-    Point p;
-    p.SetInt(Field::Group, 11);
-    p.SetInt(Field::Mark, 55);
-    p.SetText(Field::Name, "");
-    p.SetInt(Field::Sound, 11);
-    p.SetInt(Field::Direction, 0);
-    p.SetInt(Field::TollRoad, 1);
-    p.SetText(Field::Latitude, "35.681236");
-    p.SetText(Field::Longitude, "139.767125");
-    p.SetText(Field::ImageFile, "map.jpg");
-    p.SetInt(Field::Mark3DSize, 9);
-    return p;
-}
-
-Point Unsaved() {
-    Point p = Rich();
-    p.SetInt(Field::SaveFlag, 0);
-    return p;
-}
-
 V04Point RichInFile() {
     V04Point p;
     p.group = 3;
@@ -179,16 +128,6 @@ V04Point PlainInFile() {
 
 using AspenTest = NaviHost;
 
-// Header date bytes are the only ones that depend on the clock: taken over from the file after a plausibility check.
-void MaskWriteDate(const Bytes& got, Bytes& want) {
-    std::time_t now = std::time(nullptr);
-    std::tm local{};
-    localtime_r(&now, &local);
-    EXPECT_EQ(got[18], Bcd((local.tm_year + 1900) % 100));
-    EXPECT_EQ(got[19], Bcd((local.tm_year + 1900) / 100));
-    std::memcpy(&want[16], &got[16], 8);
-}
-
 TEST_F(AspenTest, WriterBytesFollowTheLayout) {
     auto aspen = Load("Aspen");
     Store().points = {Rich(), Unsaved(), Plain()};
@@ -200,7 +139,7 @@ TEST_F(AspenTest, WriterBytesFollowTheLayout) {
     PutV04(want, 1, PlainInFile());
     const Bytes got = ReadFile(path);
     ASSERT_EQ(got.size(), kSize);
-    MaskWriteDate(got, want);
+    MaskWriteDate(got, want, 0);
     EXPECT_TRUE(got == want) << Diff(got, want);
     // Only the first point has a memo; its line break is CR LF in the file.
     EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_001.TXT")), "first\r\nソ表");
@@ -503,9 +442,6 @@ TEST_F(AspenTest, ExportStopsAtCapacity) {
     EXPECT_EQ(TextOf(Store().points[0], Field::Name), "P0");
     EXPECT_EQ(TextOf(Store().points[1], Field::Name), "P2");
 }
-
-void WINAPI KeepText(char*, int) {}
-BOOL WINAPI AcceptTel(LPCSTR) { return TRUE; }
 
 // A host whose byte limit leaves texts as they are: every field still keeps to its width.
 TEST_F(AspenTest, FieldsKeepTheirWidthWhateverTheHostLimits) {
