@@ -148,6 +148,54 @@ Point Unsaved() {
     return p;
 }
 
+Point Edges() {
+    Point p = Plain();
+    p.SetText(Field::Name, "ﾃｽﾄ[1]\\");
+    p.SetText(Field::Reading, "てすと");
+    p.SetText(Field::Tel, "090-0000-1111");
+    p.SetInt(Field::Group, 10);
+    p.SetInt(Field::Mark, 54);
+    p.SetInt(Field::Sound, 10);
+    p.SetInt(Field::Mark3D, 53);
+    p.SetInt(Field::Mark3DSize, 4);
+    p.SetInt(Field::Mark3DAngle, 63);
+    p.SetInt(Field::Direction, 1);
+    p.SetText(Field::DirectionAngle, "359");
+    p.SetInt(Field::TollRoad, 0);
+    p.SetDateTime({2024, 12, 31, 23, 59, 59});
+    return p;
+}
+
+RoundTripWant RichRead() {
+    return {3, 12, 2, 5, 3, 7, 1, 1, "ソース表示", "ソース　ヒョウジ", "03-1234-5678", "35.500000", "139.750000", "90",
+            "map.BMP", "first\\nソ表", {2009, 3, 7, 10, 20, 30}};
+}
+
+RoundTripWant EdgesRead() {
+    return {10, 54, 10, 53, 4, 63, 1, -1, "ﾃｽﾄ[1]\\", "テスト", "090-0000-1111", "35.681236", "139.767125", "359",
+            "", "", {2024, 12, 31, 23, 59, 59}};
+}
+
+void ExpectPoint(const Point& p, const RoundTripWant& w) {
+    EXPECT_EQ(IntOf(p, Field::Group), w.group);
+    EXPECT_EQ(IntOf(p, Field::Mark), w.mark);
+    EXPECT_EQ(IntOf(p, Field::Sound), w.sound);
+    EXPECT_EQ(IntOf(p, Field::Mark3D), w.mark3d);
+    EXPECT_EQ(IntOf(p, Field::Mark3DSize), w.size);
+    EXPECT_EQ(IntOf(p, Field::Mark3DAngle), w.angle);
+    EXPECT_EQ(IntOf(p, Field::Direction), w.direction);
+    EXPECT_EQ(IntOf(p, Field::TollRoad).value_or(-1), w.toll);
+    EXPECT_EQ(TextOf(p, Field::Name), w.name);
+    EXPECT_EQ(TextOf(p, Field::Reading), w.reading);
+    EXPECT_EQ(TextOf(p, Field::Tel), w.tel);
+    EXPECT_EQ(TextOf(p, Field::Latitude), w.lat);
+    EXPECT_EQ(TextOf(p, Field::Longitude), w.lon);
+    EXPECT_EQ(TextOf(p, Field::DirectionAngle), w.angleText);
+    EXPECT_EQ(TextOf(p, Field::ImageFile), w.image);
+    EXPECT_EQ(TextOf(p, Field::Comment), w.comment);
+    EXPECT_EQ(p.GetDateTime(), w.date);
+}
+
 uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); }
 
 void MaskWriteDate(const Bytes& got, Bytes& want, size_t header) {

@@ -61,6 +61,18 @@ uint32_t ArcUnits(double degrees);
 Point Rich();
 Point Plain();
 Point Unsaved();
+// The highest value of every list the formats know (no toll road, direction on); the tests add image and memo.
+Point Edges();
+
+// What the reader gives back for a point: -1 for a toll road the point does not have.
+struct RoundTripWant {
+    int group, mark, sound, mark3d, size, angle, direction, toll;
+    std::string name, reading, tel, lat, lon, angleText, image, comment;
+    DateTime date;
+};
+RoundTripWant RichRead();
+RoundTripWant EdgesRead();
+void ExpectPoint(const Point& p, const RoundTripWant& want);
 
 // A point's field as the store holds it ("<unset>", nullopt when the point lacks it).
 std::string TextOf(const Point& p, Field f);

@@ -340,20 +340,7 @@ TEST_F(AspenTest, BadFilesAreRefused) {
 TEST_F(AspenTest, RoundTripKeepsEveryField) {
     auto aspen = Load("Aspen");
     Point a = Rich();
-    Point b = Plain();
-    b.SetText(Field::Name, "ﾃｽﾄ[1]\\");
-    b.SetText(Field::Reading, "てすと");
-    b.SetText(Field::Tel, "090-0000-1111");
-    b.SetInt(Field::Group, 10);
-    b.SetInt(Field::Mark, 54);
-    b.SetInt(Field::Sound, 10);
-    b.SetInt(Field::Mark3D, 53);
-    b.SetInt(Field::Mark3DSize, 4);
-    b.SetInt(Field::Mark3DAngle, 63);
-    b.SetInt(Field::Direction, 1);
-    b.SetText(Field::DirectionAngle, "359");
-    b.SetInt(Field::TollRoad, 0);
-    b.SetDateTime({2024, 12, 31, 23, 59, 59});
+    Point b = Edges();
     b.SetText(Field::ImageFile, "ソ.bmp");
     b.SetText(Field::Comment, "表\\nー\\\\n");
     Store().points = {a, b};
@@ -362,40 +349,12 @@ TEST_F(AspenTest, RoundTripKeepsEveryField) {
     ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
     ASSERT_EQ(Store().points.size(), 2u);
 
-    struct Want {
-        int group, mark, sound, mark3d, size, angle, direction, toll;
-        const char *name, *reading, *tel, *lat, *lon, *angleText, *image, *comment;
-        DateTime date;
-    };
-    const Want want[] = {
-        {3, 12, 2, 5, 3, 7, 1, 1, "ソース表示", "ソース　ヒョウジ", "03-1234-5678", "35.500000", "139.750000", "90",
-         "map.BMP", "first\\nソ表", {2009, 3, 7, 10, 20, 30}},
-        // A literal backslash-n in a memo comes back as a line break (the memo file cannot tell them apart).
-        {10, 54, 10, 53, 4, 63, 1, -1, "ﾃｽﾄ[1]\\", "テスト", "090-0000-1111", "35.681236", "139.767125", "359",
-         "ソ.bmp", "表\\nー\\n", {2024, 12, 31, 23, 59, 59}},
-    };
-    for (size_t n = 0; n < 2; ++n) {
-        SCOPED_TRACE(n);
-        const Point& p = Store().points[n];
-        const Want& w = want[n];
-        EXPECT_EQ(IntOf(p, Field::Group), w.group);
-        EXPECT_EQ(IntOf(p, Field::Mark), w.mark);
-        EXPECT_EQ(IntOf(p, Field::Sound), w.sound);
-        EXPECT_EQ(IntOf(p, Field::Mark3D), w.mark3d);
-        EXPECT_EQ(IntOf(p, Field::Mark3DSize), w.size);
-        EXPECT_EQ(IntOf(p, Field::Mark3DAngle), w.angle);
-        EXPECT_EQ(IntOf(p, Field::Direction), w.direction);
-        EXPECT_EQ(IntOf(p, Field::TollRoad).value_or(-1), w.toll);
-        EXPECT_EQ(TextOf(p, Field::Name), w.name);
-        EXPECT_EQ(TextOf(p, Field::Reading), w.reading);
-        EXPECT_EQ(TextOf(p, Field::Tel), w.tel);
-        EXPECT_EQ(TextOf(p, Field::Latitude), w.lat);
-        EXPECT_EQ(TextOf(p, Field::Longitude), w.lon);
-        EXPECT_EQ(TextOf(p, Field::DirectionAngle), w.angleText);
-        EXPECT_EQ(TextOf(p, Field::ImageFile), w.image);
-        EXPECT_EQ(TextOf(p, Field::Comment), w.comment);
-        EXPECT_EQ(p.GetDateTime(), w.date);
-    }
+    ExpectPoint(Store().points[0], RichRead());
+    RoundTripWant w = EdgesRead();
+    w.image = "ソ.bmp";
+    // A literal backslash-n in a memo comes back as a line break: the memo file cannot tell them apart.
+    w.comment = "表\\nー\\n";
+    ExpectPoint(Store().points[1], w);
 }
 
 // A second export beside the first keeps the memo already there and takes the next free name.
