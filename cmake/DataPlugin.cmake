@@ -1,10 +1,10 @@
 # Deliverables and format families of the data plug-ins.
 #
-# pinlore_data_plugin(<Name> [LIBS ...])
+# pinlore_data_plugin(<Name> [TEST_ONLY] [LIBS ...])
 #   The deliverable in the calling folder: <Name>_lib, an object library of the folder's *.cpp with its own copy of
 #   the framework's objects (unit tests link it), and <Name>.so, which exports only the five functions of the data
 #   plug-in interface. Every deliverable is recorded in the global property PINLORE_DATA_DELIVERABLES, which the
-#   tests read.
+#   tests read (a TEST_ONLY module, the tests' own probe, is not a deliverable).
 # pinlore_data_family(<name> [LIBS ...])
 #   A format family shared by several deliverables: a hidden static library of the calling folder's src/*.cpp with
 #   its include/ folder, linking the framework's headers (the deliverable that links it brings the framework).
@@ -15,6 +15,10 @@ function(pinlore_module_flags target)
   target_compile_options(${target} PRIVATE -fno-gnu-unique)
   set_target_properties(${target} PROPERTIES CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON
                         POSITION_INDEPENDENT_CODE ON)
+  get_target_property(_type ${target} TYPE)
+  if(NOT _type STREQUAL "SHARED_LIBRARY")
+    pinlore_fuzz_coverage(${target})
+  endif()
 endfunction()
 
 function(pinlore_data_family name)
@@ -34,9 +38,9 @@ function(pinlore_data_family name)
 endfunction()
 
 function(pinlore_data_plugin name)
-  cmake_parse_arguments(P "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(P "TEST_ONLY" "" "LIBS" ${ARGN})
   file(GLOB _own CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  add_library(${name}_lib OBJECT ${_own} ${P_SOURCES})
+  add_library(${name}_lib OBJECT ${_own})
   target_include_directories(${name}_lib PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
   target_link_libraries(${name}_lib PUBLIC data_plugin_headers ${P_LIBS})
   # Whoever links the deliverable's objects (its .so, a unit test) links the framework's objects with them.
@@ -49,5 +53,7 @@ function(pinlore_data_plugin name)
   target_link_options(${name} PRIVATE -Wl,-Bsymbolic -Wl,--no-undefined
                       -Wl,--version-script=${PINLORE_DATA_PLUGIN_EXPORTS})
   set_target_properties(${name} PROPERTIES PREFIX "" OUTPUT_NAME ${name} LINK_DEPENDS ${PINLORE_DATA_PLUGIN_EXPORTS})
-  set_property(GLOBAL APPEND PROPERTY PINLORE_DATA_DELIVERABLES ${name})
+  if(NOT P_TEST_ONLY)
+    set_property(GLOBAL APPEND PROPERTY PINLORE_DATA_DELIVERABLES ${name})
+  endif()
 endfunction()

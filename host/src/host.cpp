@@ -1,12 +1,11 @@
 #include "host/host.h"
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
 
+#include "host/module_loader.h"
 #include "host/point_io.h"
 #include "host/rules.h"
 
@@ -295,40 +294,21 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
     };
     std::unique_ptr<Plugin> p(new Plugin);
     p->path_ = path;
-    p->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!p->handle_) {
-        const char* why = dlerror();
-        return fail(why ? why : "cannot load");
-    }
-    auto sym = [&](const char* name) { return dlsym(p->handle_, name); };
-    struct Need {
-        const char* name;
-        void** slot;
-    } needs[] = {
-        {"GetDataDllFunction", reinterpret_cast<void**>(&p->exports_.get_data_dll_function)},
-        {"GetDataPlrFunctionSize", reinterpret_cast<void**>(&p->exports_.get_data_plr_function_size)},
-        {"GetDataDllFunctionSize", reinterpret_cast<void**>(&p->exports_.get_data_dll_function_size)},
-        {"GetFolderInfoSize", reinterpret_cast<void**>(&p->exports_.get_folder_info_size)},
-        {"GetMark2dSize", reinterpret_cast<void**>(&p->exports_.get_mark2d_size)},
-    };
-    for (const Need& n : needs) {
-        *n.slot = sym(n.name);
-        if (!*n.slot) return fail(std::string("no export ") + n.name);
-    }
-    struct Size {
-        const char* name;
-        int got;
-        size_t want;
-    } sizes[] = {
-        {"GetDataDllFunctionSize", p->exports_.get_data_dll_function_size(), sizeof(DataDllFunction)},
-        {"GetDataPlrFunctionSize", p->exports_.get_data_plr_function_size(), sizeof(DataPlrFunction)},
-        {"GetFolderInfoSize", p->exports_.get_folder_info_size(), sizeof(_FOLDERINFO)},
-        {"GetMark2dSize", p->exports_.get_mark2d_size(), sizeof(_MARK2D)},
-    };
-    for (const Size& s : sizes)
-        if (s.got < 0 || static_cast<size_t>(s.got) != s.want)
-            return fail(std::string(s.name) + " answers " + std::to_string(s.got) + ", this host has " +
-                        std::to_string(s.want));
+    std::string why;
+    p->handle_ = OpenModule(path,
+                            {{"GetDataDllFunction", reinterpret_cast<void**>(&p->exports_.get_data_dll_function)},
+                             {"GetDataPlrFunctionSize", reinterpret_cast<void**>(&p->exports_.get_data_plr_function_size)},
+                             {"GetDataDllFunctionSize", reinterpret_cast<void**>(&p->exports_.get_data_dll_function_size)},
+                             {"GetFolderInfoSize", reinterpret_cast<void**>(&p->exports_.get_folder_info_size)},
+                             {"GetMark2dSize", reinterpret_cast<void**>(&p->exports_.get_mark2d_size)}},
+                            &why);
+    if (!p->handle_) return fail(why);
+    if (!SizesMatch({{"GetDataDllFunctionSize", p->exports_.get_data_dll_function_size(), sizeof(DataDllFunction)},
+                     {"GetDataPlrFunctionSize", p->exports_.get_data_plr_function_size(), sizeof(DataPlrFunction)},
+                     {"GetFolderInfoSize", p->exports_.get_folder_info_size(), sizeof(_FOLDERINFO)},
+                     {"GetMark2dSize", p->exports_.get_mark2d_size(), sizeof(_MARK2D)}},
+                    &why))
+        return fail(why);
     if (p->exports_.get_data_dll_function(&p->table_) != &p->table_ || p->table_.cbSize != sizeof(DataDllFunction))
         return fail("GetDataDllFunction did not fill the table");
 #define PINHOST_CHECK_(name, ...) \
@@ -338,16 +318,9 @@ std::unique_ptr<Plugin> Plugin::Load(const std::string& path, std::string* error
     return p;
 }
 
-Plugin::~Plugin() {
-    if (handle_) dlclose(handle_);
-}
+Plugin::~Plugin() { CloseModule(handle_); }
 
-std::string Plugin::FileStem() const {
-    size_t slash = path_.find_last_of('/');
-    std::string base = slash == std::string::npos ? path_ : path_.substr(slash + 1);
-    size_t dot = base.rfind('.');
-    return dot == std::string::npos || dot == 0 ? base : base.substr(0, dot);
-}
+std::string Plugin::FileStem() const { return ModuleStem(path_); }
 
 Identity Plugin::ReadIdentity() const {
     auto text = [](LPCSTR s) { return s ? std::string(s) : std::string(); };

@@ -119,9 +119,9 @@ TEST_F(EntriesTest, WorkEntriesAreGuardedByInitialisationAndTheirFlag) {
     const int list[] = {0};
     const Case cases[] = {
         {"import", &CMainApp::m_bCanImport, &RecordingPlugin::nImport,
-         [](const DataDllFunction& d) { return d.ImportFile("/nonexistent/x.pmf", 0); }},
+         [](const DataDllFunction& d) { return d.ImportFile("/nonexistent/x.prb", 0); }},
         {"export", &CMainApp::m_bCanExport, &RecordingPlugin::nExport,
-         [&](const DataDllFunction& d) { return d.ExportFile("/nonexistent/x.pmf", 0, 1, list, 1); }},
+         [&](const DataDllFunction& d) { return d.ExportFile("/nonexistent/x.prb", 0, 1, list, 1); }},
         {"extra", &CMainApp::m_bCanExtraOperation, &RecordingPlugin::nExtra,
          [](const DataDllFunction& d) { return d.ExtraOperation(1, 2, 3); }},
     };
@@ -147,9 +147,9 @@ TEST_F(EntriesTest, IndexEntriesAnswerNoneOutsideTheirArrays) {
         const char* pszExtension;  // nullptr: NULL expected
         int nChoice;
     };
-    // Dogwood: one extension, no folder record, choices 200, 2000, -1.
+    // The probe: one extension, no folder record, choices 200, 2000, -1.
     const Case cases[] = {
-        {-1, nullptr, -1}, {0, ".pmf", 200}, {1, nullptr, 2000}, {2, nullptr, -1}, {3, nullptr, -1}, {-2147483647 - 1, nullptr, -1},
+        {-1, nullptr, -1}, {0, ".prb", 200}, {1, nullptr, 2000}, {2, nullptr, -1}, {3, nullptr, -1}, {-2147483647 - 1, nullptr, -1},
     };
     EXPECT_EQ(m_dll.GetExtensionCount(), 1);
     EXPECT_EQ(m_dll.GetFolderInfoCount(), 0);
@@ -211,12 +211,12 @@ TEST_F(EntriesTest, NoExceptionReachesTheHost) {
     CMainApp::m_bInitialized = TRUE;
     CMainApp::m_bCanImport = TRUE;
     m_plugin.bThrow = true;
-    EXPECT_EQ(m_dll.ImportFile("x.pmf", 0), FALSE);
+    EXPECT_EQ(m_dll.ImportFile("x.prb", 0), FALSE);
     EXPECT_EQ(m_dll.GetPointLimit(), -1);
 }
 
 TEST_F(EntriesTest, ColumnEntriesAnswerTheGridsProfile) {
-    // Dogwood's profile: titles empty (never NULL) before initialisation, flags and widths constant.
+    // The probe's profile: titles empty (never NULL) before initialisation, flags and widths constant.
     EXPECT_STREQ(m_dll.GetTitleGroup(), "");
     EXPECT_STREQ(m_dll.GetTitleAccess(), "");
     EXPECT_EQ(m_dll.GetFlagName(), TRUE);
@@ -232,7 +232,7 @@ TEST(PluginBaseTest, ImportAndExportWithoutAFormatReportFailureAndTouchNothing) 
     ASSERT_TRUE(CMainApp::m_bCanImport && CMainApp::m_bCanExport);
     char szPath[] = "/tmp/plugin_base_XXXXXX";
     ASSERT_NE(mkdtemp(szPath), nullptr);
-    const std::string path = std::string(szPath) + "/out.pmf";
+    const std::string path = std::string(szPath) + "/out.prb";
     data_plugin::CPlugin plugin;
     const int list[] = {0};
     EXPECT_EQ(plugin.ImportFile(path.c_str(), 0), FALSE);

@@ -102,7 +102,7 @@ TEST(LifecycleTest, FailedStartUpRunsTheExitOnce) {
             EXPECT_EQ(CMainApp::m_pPlugin, nullptr);
             EXPECT_EQ(CMainApp::m_pGrid, nullptr);
             EXPECT_EQ(CMainApp::m_pOption, nullptr);
-            EXPECT_EQ(dll.ImportFile("/nonexistent/x.pmf", 0), FALSE);
+            EXPECT_EQ(dll.ImportFile("/nonexistent/x.prb", 0), FALSE);
             EXPECT_EQ(dll.GetPointLimit(), -1);
         }
         EXPECT_EQ(app.nExits, 1);

@@ -1,4 +1,4 @@
-// Dogwood's settings in the registry: the point limit in "\Save" and DisplayName once per load.
+// The probe's settings in the registry: the point limit in "\Save" and DisplayName once per load.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,8 +14,8 @@ namespace {
 
 using data_plugin::CMainApp;
 
-const char kPluginKey[] = "Software\\SettingsTest\\Option\\DataPlugin\\6990123D-F0B9-4F01-8908-A3C9FC286CBA";
-const char kSaveKey[] = "Software\\SettingsTest\\Option\\DataPlugin\\6990123D-F0B9-4F01-8908-A3C9FC286CBA\\Save";
+const char kPluginKey[] = "Software\\SettingsTest\\Option\\DataPlugin\\00000000-0000-4000-8000-00000000B0BE";
+const char kSaveKey[] = "Software\\SettingsTest\\Option\\DataPlugin\\00000000-0000-4000-8000-00000000B0BE\\Save";
 
 const char* WINAPI Root() { return "Software\\SettingsTest"; }
 
@@ -130,7 +130,7 @@ TEST_F(SettingsTest, DisplayNameIsWrittenOncePerLoad) {
     const Value name = ReadValue(kPluginKey, "DisplayName");
     ASSERT_EQ(name.status, ERROR_SUCCESS);
     EXPECT_EQ(name.type, static_cast<DWORD>(REG_SZ));
-    const std::string expected = "Panasonic PMF";
+    const std::string expected = "Probe";
     EXPECT_EQ(std::string(name.data.begin(), name.data.end()), std::string(expected.c_str(), expected.size() + 1));
 
     HKEY hKey = nullptr;

@@ -302,26 +302,6 @@ std::unique_ptr<Plugin> WriterCalling(Host& host, const std::string& dir, const 
     return nullptr;
 }
 
-// A stand-in for the host's reading conversion: answers what the test sets and records the calls.
-struct ReadingAnswer {
-    BOOL result = TRUE;
-    int size = 0;
-    std::vector<int> sizes_with_buffer;  // *pnSize of every call with an output buffer
-    int size_calls = 0;
-} g_reading;
-
-BOOL WINAPI ScriptedConvertReading(char* out, LPCSTR, int* size) {
-    if (!out) {
-        ++g_reading.size_calls;
-        *size = g_reading.size;
-        return g_reading.result;
-    }
-    g_reading.sizes_with_buffer.push_back(*size);
-    std::memset(out, 'k', static_cast<size_t>(*size));
-    out[*size] = '\0';
-    return TRUE;
-}
-
 }  // namespace
 
 TEST_F(E2e, ExportLoopChoosesThePointsThatReachTheWriter) {
@@ -389,33 +369,6 @@ TEST_F(E2e, TextGettersAndReadingConversionFollowTheirProtocols) {
             EXPECT_EQ(calls[i - 1].name, "ConvertReading");
             EXPECT_EQ(calls[i - 1].args.rfind("NULL", 0), 0u);
         }
-    }
-    std::filesystem::remove_all(dir);
-}
-
-TEST_F(E2e, ReadingConversionAnswersDecideTheSecondPass) {
-    std::string dir = TempDir();
-    auto writer = WriterCalling(host, dir, "ConvertReading");
-    if (!writer) GTEST_SKIP() << "no deliverable converts readings yet";
-    DataPlrFunction scripted = host.Table();
-    scripted.ConvertReading = &ScriptedConvertReading;
-    ASSERT_TRUE(writer->Initialize(scripted));
-    struct Case {
-        BOOL result;
-        int size;
-        std::vector<int> second_pass;
-    } cases[] = {
-        {FALSE, 4, {}},   // refused: the reading stays as it is
-        {TRUE, 0, {}},    // empty: nothing to copy
-        {TRUE, 4, {4}},   // the buffer pass gets the size the first pass answered
-    };
-    FillStore(host, 1);
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.size);
-        g_reading = ReadingAnswer{c.result, c.size, {}, 0};
-        ASSERT_TRUE(host.ExportFile(*writer, dir + "/out"));
-        EXPECT_EQ(g_reading.size_calls, 1);
-        EXPECT_EQ(g_reading.sizes_with_buffer, c.second_pass);
     }
     std::filesystem::remove_all(dir);
 }

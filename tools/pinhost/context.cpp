@@ -35,45 +35,64 @@ Host& Context::Host() {
 
 void Context::UnloadPlugins() {
     while (!plugins_.empty()) plugins_.pop_back();
+    while (!map_plugins_.empty()) map_plugins_.pop_back();
 }
 
+namespace {
+
+// The file of a plug-in named by path, by file name (any case) in dir, or by display name (Loader::Load(f, nullptr)
+// and its ReadIdentity().display_name); empty and *error when there is none.
+template <class Loader>
+std::string ResolvePluginPath(const std::string& name_or_path, const std::string& dir, std::string* error) {
+    if (LooksLikePath(name_or_path)) return name_or_path;
+    std::vector<std::string> files = FindPluginFiles(dir);
+    for (const std::string& f : files)
+        if (Lower(fs::path(f).stem().string()) == Lower(name_or_path)) return f;
+    // Not a file name: try the display names.
+    auto wanted = pinlore::host::Utf8ToCp932(name_or_path);
+    for (const std::string& f : files) {
+        auto p = Loader::Load(f, nullptr);
+        if (p && wanted && Lower(p->ReadIdentity().display_name) == Lower(*wanted)) return f;
+    }
+    *error = "no plug-in \"" + name_or_path + "\" in " + (dir.empty() ? "(no folder)" : dir);
+    return std::string();
+}
+
+// The loaded plug-in of path, loaded now when it is not yet.
+template <class P>
+P* LoadOnce(std::vector<std::unique_ptr<P>>& loaded, const std::string& path, std::string* error) {
+    for (auto& p : loaded)
+        if (fs::weakly_canonical(p->Path()) == fs::weakly_canonical(path)) return p.get();
+    auto p = P::Load(path, error);
+    if (!p) return nullptr;
+    loaded.push_back(std::move(p));
+    return loaded.back().get();
+}
+
+}  // namespace
+
 Plugin* Context::Plugin(const std::string& name_or_path, bool initialize, std::string* error) {
-    std::string path;
-    if (LooksLikePath(name_or_path)) {
-        path = name_or_path;
-    } else {
-        std::vector<std::string> files = FindPluginFiles(plugin_dir);
-        for (const std::string& f : files)
-            if (Lower(fs::path(f).stem().string()) == Lower(name_or_path)) path = f;
-        if (path.empty()) {
-            // Not a file name: try the display names.
-            auto wanted = pinlore::host::Utf8ToCp932(name_or_path);
-            for (const std::string& f : files) {
-                auto p = pinlore::host::Plugin::Load(f, nullptr);
-                if (p && wanted && Lower(p->ReadIdentity().display_name) == Lower(*wanted)) {
-                    path = f;
-                    break;
-                }
-            }
-        }
-        if (path.empty()) {
-            *error = "no plug-in \"" + name_or_path + "\" in " + (plugin_dir.empty() ? "(no folder)" : plugin_dir);
-            return nullptr;
-        }
-    }
-    pinlore::host::Plugin* plugin = nullptr;
-    for (auto& p : plugins_)
-        if (fs::weakly_canonical(p->Path()) == fs::weakly_canonical(path)) plugin = p.get();
-    if (!plugin) {
-        if (initialize) Host();  // the host outlives every plug-in
-        auto loaded = pinlore::host::Plugin::Load(path, error);
-        if (!loaded) return nullptr;
-        plugins_.push_back(std::move(loaded));
-        plugin = plugins_.back().get();
-    }
+    std::string path = ResolvePluginPath<pinlore::host::Plugin>(name_or_path, plugin_dir, error);
+    if (path.empty()) return nullptr;
+    if (initialize) Host();  // the host outlives every plug-in
+    pinlore::host::Plugin* plugin = LoadOnce(plugins_, path, error);
+    if (!plugin) return nullptr;
     if (initialize) {
         if (!LoadRegistry(error)) return nullptr;
         plugin->Initialize(Host().Table());
+    }
+    return plugin;
+}
+
+pinlore::host::MapPlugin* Context::MapPlugin(const std::string& name_or_path, bool initialize, std::string* error) {
+    std::string path = ResolvePluginPath<pinlore::host::MapPlugin>(name_or_path, map_plugin_dir, error);
+    if (path.empty()) return nullptr;
+    if (initialize && !map_host_) map_host_ = std::make_unique<pinlore::host::MapHost>();
+    pinlore::host::MapPlugin* plugin = LoadOnce(map_plugins_, path, error);
+    if (!plugin) return nullptr;
+    if (initialize) {
+        if (!LoadRegistry(error)) return nullptr;
+        plugin->Initialize(map_host_->Table());
     }
     return plugin;
 }

@@ -1,4 +1,4 @@
-// pinhost VERB [ARGS] — runs data plug-ins through the stand-in host.
+// pinhost VERB [ARGS] — runs data and map plug-ins through the stand-in host.
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,17 +14,18 @@ std::string DefaultRegistryFile() {
     return "pinhost-registry.reg";
 }
 
-std::string DefaultPluginDir() {
-    if (const char* dir = std::getenv("PINHOST_PLUGIN_DIR"); dir && *dir) return dir;
-    return PINHOST_BUILD_PLUGIN_DIR;
+std::string DefaultDir(const char* variable, const char* build_dir) {
+    if (const char* dir = std::getenv(variable); dir && *dir) return dir;
+    return build_dir;
 }
 
 void Usage(std::ostream& out) {
-    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] VERB [ARGS]\n"
+    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] VERB [ARGS]\n"
            "       pinhost VERB --help\n\n"
-           "Runs the data plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
+           "Runs the data and map plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
-           "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "). Settings live in a .reg file, by default\n"
+           "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "); map plug-ins in --map-dir, $PINHOST_MAP_PLUGIN_DIR\n"
+           "or " PINHOST_BUILD_MAP_PLUGIN_DIR ". Settings live in a .reg file, by default\n"
            "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg.\n\nverbs:\n";
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         std::string name = v.name;
@@ -37,13 +38,18 @@ void Usage(std::ostream& out) {
 int main(int argc, char** argv) {
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();
-    ctx.plugin_dir = DefaultPluginDir();
+    ctx.plugin_dir = DefaultDir("PINHOST_PLUGIN_DIR", PINHOST_BUILD_PLUGIN_DIR);
+    ctx.map_plugin_dir = DefaultDir("PINHOST_MAP_PLUGIN_DIR", PINHOST_BUILD_MAP_PLUGIN_DIR);
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
-        if ((w == "--registry" || w == "--plugin-dir") && i + 1 < argc) {
-            (w == "--registry" ? ctx.registry_file : ctx.plugin_dir) = argv[++i];
-        } else if (w == "--registry" || w == "--plugin-dir") {
+        std::string* global = w == "--registry" ? &ctx.registry_file
+                              : w == "--plugin-dir" ? &ctx.plugin_dir
+                              : w == "--map-dir" ? &ctx.map_plugin_dir
+                                                 : nullptr;
+        if (global && i + 1 < argc) {
+            *global = argv[++i];
+        } else if (global) {
             std::cerr << "pinhost: " << w << " needs a value\n";
             return 2;
         } else {

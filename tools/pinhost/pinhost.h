@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/host.h"
+#include "host/map_host.h"
 
 namespace pinhost {
 
@@ -22,11 +23,14 @@ public:
     std::ostream& err;
     std::string plugin_dir;     // --plugin-dir, $PINHOST_PLUGIN_DIR, or the build's plug-in folder
     std::string registry_file;  // --registry, or the user's config folder
+    std::string map_plugin_dir;  // --map-dir, $PINHOST_MAP_PLUGIN_DIR, or the build's map plug-in folder
 
     pinlore::host::Host& Host();
     // A plug-in by name (file name without ".so", any case, or the display name) or by path; loaded once,
     // initialised with the host's table when asked. nullptr and *error on failure.
     pinlore::host::Plugin* Plugin(const std::string& name_or_path, bool initialize, std::string* error);
+    // The same for a map plug-in, looked for in map_plugin_dir; initialised with the map host's table when asked.
+    pinlore::host::MapPlugin* MapPlugin(const std::string& name_or_path, bool initialize, std::string* error);
     // The registry file: loaded before the first plug-in is initialised, saved when the command changed it.
     bool LoadRegistry(std::string* error);
     bool SaveRegistryIfChanged(std::string* error);
@@ -36,6 +40,8 @@ public:
 private:
     std::unique_ptr<pinlore::host::Host> host_;
     std::vector<std::unique_ptr<pinlore::host::Plugin>> plugins_;
+    std::unique_ptr<pinlore::host::MapHost> map_host_;
+    std::vector<std::unique_ptr<pinlore::host::MapPlugin>> map_plugins_;
     std::optional<std::string> registry_at_load_;
 };
 
@@ -53,6 +59,12 @@ struct Args {
 std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& words, const char* usage,
                               const std::vector<std::string>& flags, const std::vector<std::string>& valued,
                               size_t min_positional, size_t max_positional, int* exit_code);
+
+// An option page as a person sees it: title, dialog id, then one line a control with its kind, id, text, check
+// state and list. Nothing for NULL.
+void PrintPage(std::ostream& out, const char* title, HWND page);
+// Types the words ID=TEXT (UTF-8) into the enabled controls of the pages; false and *error on the first it cannot.
+bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND>& pages, std::string* error);
 
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);

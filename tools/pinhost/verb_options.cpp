@@ -1,38 +1,9 @@
-#include <cstdlib>
 #include <ostream>
 
-#include "host/point_io.h"
 #include "pinhost.h"
-#include "ui/headless.h"
 #include "ui/ui.h"
 
 namespace pinhost {
-namespace {
-
-void PrintPage(std::ostream& o, const char* title, HWND page) {
-    if (page == nullptr) return;
-    ui::ControlInfo info;
-    ui::GetControlInfo(page, &info);
-    o << title << " (dialog " << info.templateId << "):\n";
-    for (HWND c : ui::GetChildWindows(page)) {
-        ui::GetControlInfo(c, &info);
-        if (info.kind == ui::ControlKind::Line) continue;
-        o << "  " << ui::ControlKindName(info.kind) << "\t";
-        if (info.id != IDC_STATIC) o << info.id;
-        o << "\t" << (info.enabled ? "" : "(disabled) ") << "\"" << Utf8(info.text) << "\"";
-        if (info.kind == ui::ControlKind::CheckBox || info.kind == ui::ControlKind::RadioButton)
-            o << (info.check ? " [x]" : " [ ]");
-        if (!info.items.empty()) {
-            o << " list:";
-            for (size_t i = 0; i < info.items.size(); ++i)
-                o << (static_cast<int>(i) == info.curSel ? " *" : " ") << "\"" << Utf8(info.items[i].first) << "\"";
-        }
-        o << "\n";
-    }
-}
-
-}  // namespace
-
 int Verb_options(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
         "usage: pinhost options PLUGIN [ID=TEXT ...] [--defaults | --saved] [--apply | --save]\n"
@@ -57,23 +28,8 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
     if (args->Has("--saved")) t.ShowSavedOptionSettings();
     else t.ShowOptionSettings(args->Has("--defaults") ? TRUE : FALSE);
 
-    for (size_t i = 1; i < args->positional.size(); ++i) {
-        const std::string& w = args->positional[i];
-        size_t eq = w.find('=');
-        if (eq == std::string::npos || eq == 0) return Fail(ctx, "expected ID=TEXT, got \"" + w + "\"");
-        const std::string digits = w.substr(0, eq);
-        char* end = nullptr;
-        long id = std::strtol(digits.c_str(), &end, 10);
-        if (*end != '\0') return Fail(ctx, "expected ID=TEXT, got \"" + w + "\"");
-        HWND control = nullptr;
-        for (HWND p : pages)
-            if (p && !control) control = GetDlgItem(p, static_cast<int>(id));
-        if (!control) return Fail(ctx, "no control " + std::to_string(id) + " on the pages");
-        if (!IsWindowEnabled(control)) return Fail(ctx, "control " + std::to_string(id) + " is disabled");
-        auto text = pinlore::host::Utf8ToCp932(w.substr(eq + 1));
-        if (!text) return Fail(ctx, "text of control " + std::to_string(id) + " has no CP932 form");
-        SetWindowTextA(control, text->c_str());
-    }
+    std::vector<std::string> typed(args->positional.begin() + 1, args->positional.end());
+    if (!TypeIntoPages(typed, {pages[0], pages[1], pages[2]}, &error)) return Fail(ctx, error);
     if (args->Has("--apply") || args->Has("--save")) {
         t.ApplyOptionSettings(args->Has("--save") ? TRUE : FALSE);
         t.ShowOptionSettings(FALSE);  // what the plug-in holds now

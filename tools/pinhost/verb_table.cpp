@@ -8,7 +8,12 @@
     X(export, "write the points of a CSV or JSON file with a plug-in")                     \
     X(convert, "convert between two plug-ins' files or the host's CSV/JSON")              \
     X(grid, "print the value lists and column profile a plug-in gives the host's grid")   \
-    X(options, "show a plug-in's option pages; type into them, apply and save")
+    X(options, "show a plug-in's option pages; type into them, apply and save")             \
+    X(maps, "list the map plug-ins of a folder with identity and capabilities")           \
+    X(showmap, "have a map plug-in show its map")                                          \
+    X(gotopoint, "move a map plug-in's map to a point, and read it back")                 \
+    X(readpoint, "read the centre of a map plug-in's map")                                 \
+    X(mapoptions, "show a map plug-in's option page; type into it, apply and save")
 
 namespace pinhost {
 

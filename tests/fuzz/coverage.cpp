@@ -1,5 +1,6 @@
-// Edge coverage for libFuzzer from GCC's -fsanitize-coverage=trace-pc: the build renames the hook to
-// pinlore_cov_trace_pc, which counts each call site in an 8-bit counter table that libFuzzer watches.
+// Edge coverage for libFuzzer from GCC's -fsanitize-coverage=trace-pc: the fuzz targets link with
+// --wrap=__sanitizer_cov_trace_pc, so the instrumented code calls this hook (libFuzzer's own runtime defines the
+// plain name), which counts each call site in an 8-bit counter table that libFuzzer watches.
 #include <cstddef>
 #include <cstdint>
 
@@ -22,7 +23,7 @@ struct Register {
 
 }  // namespace
 
-extern "C" void pinlore_cov_trace_pc() {
+extern "C" void __wrap___sanitizer_cov_trace_pc() {
     const auto pc = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
     ++counters[(pc ^ (pc >> 15)) & (kSlots - 1)];
 }

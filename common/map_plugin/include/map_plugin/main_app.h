@@ -1,0 +1,107 @@
+// The map plug-in module's application object and its process-wide state.
+#pragma once
+
+#include <type_traits>
+
+#include <platform/module_startup.h>
+#include <platform/module_state.h>
+#include <platform/platform.h>
+#include <ui/resources.h>
+
+#include <pinlore_abi/map_plugin.h>
+
+namespace map_plugin {
+
+class CPlugin;
+class COption;
+
+// The plug-in icon every deliverable hands to the host: 16 x 16 pixels.
+constexpr UINT kIconBitmapId = 1000;
+
+// One deliverable as data: identity, capabilities, default zoom and the background of its icon.
+struct MapPluginSpec {
+    const char* pszDisplayName = "";
+    const char* pszDescription = "";
+    const char* pszGuid = "";  // 36 upper-case hex characters, no braces; also the name of its registry key
+    BOOL bCanShowMap = FALSE;
+    BOOL bCanReadPoint = FALSE;
+    BOOL bCanWritePoint = FALSE;
+    const char* pszDefaultZoom = nullptr;  // nullptr: keeps no zoom; "": a zoom without an option page
+    COLORREF crIcon = 0;
+};
+
+class CMainApp : public CWinApp {
+public:
+    CMainApp();
+    ~CMainApp() override;
+
+    BOOL InitInstance() override;
+    int ExitInstance() override;
+
+    virtual void RegisterPlugin() = 0;
+    virtual void LoadSettings();
+    virtual void SaveSettings();
+
+    // Registration steps shared by every deliverable: identity and flags, then the plug-in object (given the
+    // description when it takes one) and the option object.
+    template <class TPlugin, class TOption>
+    static void Register(const MapPluginSpec& spec) {
+        RegisterIdentity(spec);
+        if constexpr (std::is_constructible_v<TPlugin, const MapPluginSpec&>)
+            m_pPlugin = new TPlugin(spec);
+        else
+            m_pPlugin = new TPlugin;
+        m_pOption = new TOption;
+    }
+    static void RegisterIdentity(const MapPluginSpec& spec);
+
+    // The module's state: defined in the deliverable's translation unit by PINLORE_MAP_PLUGIN_STATE(), so that
+    // it is constructed before theApp and destroyed after it.
+    static CMainApp* m_pThis;
+    static MapPlrFunction m_HostFunction;
+    static CPlugin* m_pPlugin;
+    static COption* m_pOption;
+    static DWORD m_dwHostData;
+    static BOOL m_bInitialized;
+    static BOOL m_bCanShowMap;
+    static BOOL m_bCanReadPoint;
+    static BOOL m_bCanWritePoint;
+    static CString m_strDisplayName;
+    static CString m_strDescription;
+    static CString m_strGuid;
+};
+
+}  // namespace map_plugin
+
+#define PINLORE_MAP_PLUGIN_STATE()                                                \
+    map_plugin::CMainApp* map_plugin::CMainApp::m_pThis = nullptr;               \
+    MapPlrFunction map_plugin::CMainApp::m_HostFunction = {};                     \
+    map_plugin::CPlugin* map_plugin::CMainApp::m_pPlugin = nullptr;              \
+    map_plugin::COption* map_plugin::CMainApp::m_pOption = nullptr;              \
+    DWORD map_plugin::CMainApp::m_dwHostData = 0;                                 \
+    BOOL map_plugin::CMainApp::m_bInitialized = FALSE;                            \
+    BOOL map_plugin::CMainApp::m_bCanShowMap = FALSE;                             \
+    BOOL map_plugin::CMainApp::m_bCanReadPoint = FALSE;                           \
+    BOOL map_plugin::CMainApp::m_bCanWritePoint = FALSE;                          \
+    CString map_plugin::CMainApp::m_strDisplayName;                               \
+    CString map_plugin::CMainApp::m_strDescription;                               \
+    CString map_plugin::CMainApp::m_strGuid
+
+// The module's state, its application object theApp in namespace ns, whose registration creates TPlugin and
+// TOption from spec, and its start-up object.
+#define PINLORE_MAP_PLUGIN_APP(ns, spec, TPlugin, TOption)                        \
+    PINLORE_MAP_PLUGIN_STATE();                                                   \
+    namespace ns {                                                                \
+    class CMyMainApp : public map_plugin::CMainApp {                              \
+    public:                                                                       \
+        void RegisterPlugin() override { Register<TPlugin, TOption>(spec); }      \
+    };                                                                            \
+    CMyMainApp theApp;                                                            \
+    }                                                                             \
+    static platform::CModuleStartup s_moduleStartup(ns::theApp)
+
+// A deliverable: its icon bitmap (a placeholder picture on the spec's colour) and its application.
+#define PINLORE_MAP_PLUGIN_MODULE(ns, spec, TPlugin, TOption)                                          \
+    static const ui::ModuleResources s_mapPluginResources(                                             \
+        ui::ThisModule(), {}, {{map_plugin::kIconBitmapId, 16, 16, (spec).crIcon}});                   \
+    PINLORE_MAP_PLUGIN_APP(ns, spec, TPlugin, TOption)

@@ -1,0 +1,50 @@
+#include "map_plugin/main_app.h"
+
+#include "map_plugin/option.h"
+#include "map_plugin/plugin.h"
+
+namespace map_plugin {
+
+CMainApp::CMainApp() : CWinApp(nullptr) { m_pThis = this; }
+
+CMainApp::~CMainApp() {
+    if (m_pThis == this) m_pThis = nullptr;
+}
+
+BOOL CMainApp::InitInstance() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    RegisterPlugin();
+    return CWinApp::InitInstance();
+}
+
+int CMainApp::ExitInstance() {
+    AFX_MANAGE_STATE(AfxGetStaticModuleState());
+    if (m_pPlugin != nullptr) {
+        delete m_pPlugin;
+        m_pPlugin = nullptr;
+    }
+    if (m_pOption != nullptr) {
+        delete m_pOption;
+        m_pOption = nullptr;
+    }
+    return CWinApp::ExitInstance();
+}
+
+void CMainApp::LoadSettings() {
+    if (m_pPlugin != nullptr) m_pPlugin->LoadSettings();
+}
+
+void CMainApp::SaveSettings() {
+    if (m_pPlugin != nullptr) m_pPlugin->SaveSettings();
+}
+
+void CMainApp::RegisterIdentity(const MapPluginSpec& spec) {
+    m_strDisplayName = spec.pszDisplayName;
+    m_strDescription = spec.pszDescription;
+    m_strGuid = spec.pszGuid;
+    m_bCanShowMap = spec.bCanShowMap;
+    m_bCanReadPoint = spec.bCanReadPoint;
+    m_bCanWritePoint = spec.bCanWritePoint;
+}
+
+}  // namespace map_plugin

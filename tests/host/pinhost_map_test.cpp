@@ -1,0 +1,124 @@
+// pinhost's map verbs as a person runs them, on the real map modules and the probe module whose map works.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Outcome {
+    int code;
+    std::string out, err;
+};
+
+std::string Slurp(const fs::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    return ss.str();
+}
+
+struct PinhostMap : ::testing::Test {
+    fs::path dir = fs::temp_directory_path() / ("pinhost_map_" + std::to_string(::getpid()));
+    void SetUp() override { fs::create_directories(dir); }
+    void TearDown() override { fs::remove_all(dir); }
+
+    Outcome Pinhost(const std::string& args, const std::string& map_dir = MAP_PLUGIN_DIR) {
+        std::string cmd = "cd '" + dir.string() + "' && PINHOST_MAP_PLUGIN_DIR='" + map_dir + "' '" + PINHOST +
+                          "' --registry '" + (dir / "registry.reg").string() + "' " + args + " >out.txt 2>err.txt";
+        int status = std::system(cmd.c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+    }
+};
+
+}  // namespace
+
+TEST_F(PinhostMap, ListsTheTwelveWithIdentityAndCapabilities) {
+    Outcome o = Pinhost("maps");
+    ASSERT_EQ(o.code, 0) << o.err;
+    const char* lines[] = {
+        "Heron     Heron         show, read, write  2271D432-2001-47F2-824D-E1CFF719EB64\n",
+        "Plover    いつもNAVI    show, read, write  F44C80C1-BEB8-4659-988E-2B0185C07A8D\n",
+        "Finch     MAPPLE        show, read, write  9A428118-18FA-42A2-9E1E-E52E8BB79B91\n",
+        "Kestrel   Kestrel       show, read, write  AA87216F-D2F5-4C1A-BFCC-130602269989\n",
+        "Crane     Crane         read, write        86B0CA09-B5D5-44C6-A1FB-4CE395F9367B\n",
+        "Dunlin    Dunlin        read, write        A62EFA60-4AB3-4ED5-96FA-962939450BB7\n",
+    };
+    // pinhost prints UTF-8; this source's literals are CP932, so the Japanese name is matched by its UTF-8 bytes.
+    for (std::string line : lines) {
+        size_t at = line.find("\x82\xA2\x82\xC2\x82\xE0");  // いつも in CP932
+        if (at != std::string::npos) line.replace(at, 6, "\xE3\x81\x84\xE3\x81\xA4\xE3\x82\x82");
+        EXPECT_NE(o.out.find(line), std::string::npos) << line << "\nin:\n" << o.out;
+    }
+    int rows = 0;
+    for (char c : o.out) rows += c == '\n';
+    EXPECT_EQ(rows, 13);  // a header and the twelve
+}
+
+TEST_F(PinhostMap, VerbsAnswerWithExitCodeAndReason) {
+    struct Case {
+        const char* args;
+        int code;
+        const char* out;
+        const char* err;
+    } cases[] = {
+        {"--help", 0, "gotopoint", ""},
+        {"gotopoint --help", 0, "usage: pinhost gotopoint PLUGIN LATITUDE LONGITUDE [--read]", ""},
+        {"gotopoint Osprey 35", 2, "", "pinhost: missing arguments"},
+        {"gotopoint Osprey north 135", 1, "", "pinhost: expected a latitude and a longitude"},
+        {"showmap Nowhere", 1, "", "pinhost: no plug-in \"Nowhere\""},
+        // The deliverables' maps are not built yet: they show, move and read nothing.
+        {"showmap Osprey", 1, "", "pinhost: Osprey did not show its map\n"},
+        {"gotopoint Lark 35 135", 1, "", "pinhost: Lark did not move its map\n"},
+        {"readpoint Crane", 1, "", "pinhost: Crane read no point from its map\n"},
+        {"mapoptions Kestrel --save", 0, "No option page.\n", ""},
+        {"mapoptions mapple", 0, "No option page.\n", ""},  // by display name, any case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome o = Pinhost(c.args);
+        EXPECT_EQ(o.code, c.code) << o.err;
+        EXPECT_NE(o.out.find(c.out), std::string::npos) << o.out;
+        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "registry.reg"));  // nothing was stored
+}
+
+TEST_F(PinhostMap, AWorkingMapShowsMovesAndReadsBack) {
+    const std::string probe_dir = fs::path(MAP_PROBE).parent_path().string();
+    Outcome shown = Pinhost("showmap map_probe", probe_dir);
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out, "Shown: the map of map_probe\n");
+    Outcome moved = Pinhost("gotopoint map_probe 35.681236 139.767125 --read", probe_dir);
+    EXPECT_EQ(moved.code, 0) << moved.err;
+    EXPECT_EQ(moved.out,
+              "Moved: the map of map_probe to latitude 35.681236, longitude 139.767125\n"
+              "Map centre: latitude 35.681236, longitude 139.767125\n");
+    Outcome refused = Pinhost("gotopoint " + std::string(MAP_PROBE) + " 95 139");
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, "pinhost: map_probe did not move its map\n");
+    // A fresh process has a closed map: nothing to read.
+    Outcome read = Pinhost("readpoint map_probe", probe_dir);
+    EXPECT_EQ(read.code, 1);
+    EXPECT_EQ(read.err, "pinhost: map_probe read no point from its map\n");
+}
+
+TEST_F(PinhostMap, OptionPageIsShownTypedIntoAndSavedWithTheDisplayName) {
+    const std::string probe_dir = fs::path(MAP_PROBE).parent_path().string();
+    Outcome o = Pinhost("mapoptions map_probe 1203=14 --save", probe_dir);
+    ASSERT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out, "Map page (dialog 384):\n  edit\t1203\t\"14\"\n");
+    std::string reg = Slurp(dir / "registry.reg");
+    EXPECT_NE(reg.find("\"DisplayName\"=\"Probe\""), std::string::npos) << reg;
+    EXPECT_NE(reg.find("\"Applies\"=dword:00000001"), std::string::npos) << reg;
+    Outcome bad = Pinhost("mapoptions map_probe 999=1", probe_dir);
+    EXPECT_EQ(bad.code, 1);
+    EXPECT_EQ(bad.err, "pinhost: no control 999 on the pages\n");
+}

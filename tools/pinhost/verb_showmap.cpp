@@ -1,0 +1,22 @@
+#include <ostream>
+
+#include "pinhost.h"
+
+namespace pinhost {
+
+int Verb_showmap(Context& ctx, const std::vector<std::string>& words) {
+    static const char* usage =
+        "usage: pinhost showmap PLUGIN\n"
+        "Has the map plug-in show its map (the service's start page, or the map program).\n";
+    int code = 0;
+    auto args = ParseArgs(ctx, words, usage, {}, {}, 1, 1, &code);
+    if (!args) return code;
+    std::string error;
+    pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
+    if (!plugin) return Fail(ctx, error);
+    if (!plugin->Entries().ShowMap()) return Fail(ctx, plugin->FileStem() + " did not show its map");
+    ctx.out << "Shown: the map of " << plugin->FileStem() << "\n";
+    return 0;
+}
+
+}  // namespace pinhost
