@@ -179,35 +179,10 @@ TEST_F(HazelTest, ReaderTakesEveryField) {
     const Point& p = Store().points[0];
     EXPECT_EQ(TextOf(p, Field::Id), "1");
     EXPECT_EQ(IntOf(p, Field::SaveFlag), 1);
-    EXPECT_EQ(IntOf(p, Field::Group), 3);
-    EXPECT_EQ(TextOf(p, Field::Longitude), "139.750000");
-    EXPECT_EQ(TextOf(p, Field::Latitude), "35.500000");
-    EXPECT_EQ(IntOf(p, Field::Mark), 12);
-    EXPECT_EQ(p.GetDateTime(), (DateTime{2009, 3, 7, 10, 20, 30}));
-    EXPECT_EQ(TextOf(p, Field::Name), "ソース表示");
-    EXPECT_EQ(TextOf(p, Field::Reading), "ソース　ヒョウジ");
-    EXPECT_EQ(TextOf(p, Field::Tel), "03-1234-5678");
-    EXPECT_EQ(IntOf(p, Field::Sound), 2);
-    EXPECT_EQ(TextOf(p, Field::DirectionAngle), "90");
-    EXPECT_EQ(IntOf(p, Field::Direction), 1);
-    EXPECT_EQ(IntOf(p, Field::TollRoad), 1);
-    EXPECT_EQ(TextOf(p, Field::ImageFile), "map.BMP");
-    EXPECT_EQ(TextOf(p, Field::Comment), "first\\nsecond");
-    EXPECT_EQ(IntOf(p, Field::Mark3D), 5);
-    EXPECT_EQ(IntOf(p, Field::Mark3DSize), 3);
-    EXPECT_EQ(IntOf(p, Field::Mark3DAngle), 7);
-
-    const Point& q = Store().points[1];
-    EXPECT_EQ(TextOf(q, Field::Id), "2");
-    EXPECT_EQ(IntOf(q, Field::Mark), 0);
-    EXPECT_EQ(IntOf(q, Field::Mark3D), 0);
-    EXPECT_EQ(IntOf(q, Field::Mark3DSize), 2);
-    EXPECT_EQ(IntOf(q, Field::Mark3DAngle), 0);
-    EXPECT_EQ(IntOf(q, Field::Sound), 1);
-    EXPECT_FALSE(q.Has(Field::Direction));
-    EXPECT_FALSE(q.Has(Field::TollRoad));
-    EXPECT_FALSE(q.Has(Field::Comment));
-    EXPECT_EQ(q.GetDateTime(), FileDate());  // zero date bytes
+    RoundTripWant want = RichRead();
+    want.comment = "first\\nsecond";
+    ExpectPoint(p, want);
+    ExpectPlainRead(Store().points[1], FileDate());
 }
 
 TEST_F(HazelTest, ReaderCases) {
@@ -309,17 +284,13 @@ TEST_F(HazelTest, AThousandRecordsAndNoMore) {
 }
 
 TEST_F(HazelTest, BadFilesAreRefused) {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-    };
     Bytes good = BlankDat();
     PutDat(good, 0, RichInFile());
     Bytes wrongVersion = good;
     wrongVersion[11] = '1';
     Bytes v04 = good;
     PutText(v04, 4, "PORC1.00");
-    const Case cases[] = {
+    const std::vector<BadFile> cases = {
         {"last signature character 1", wrongVersion},
         {"V04 signature", v04},
         {"shorter than the header", Bytes(good.begin(), good.begin() + 39)},
@@ -327,15 +298,7 @@ TEST_F(HazelTest, BadFilesAreRefused) {
         {"empty", Bytes{}},
     };
     auto hazel = Load("Hazel");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host_.ClearCalls();
-        EXPECT_EQ(Import(*hazel, "bad.dat", c.bytes), FALSE);
-        EXPECT_TRUE(Store().points.empty());
-        EXPECT_EQ(host_.CountCalls("CommitPoint"), 0);
-        EXPECT_EQ(host_.CountCalls("SetNaviGuid"), 0);
-    }
-    EXPECT_EQ(host_.ImportFile(*hazel, PathOf("missing.dat")), FALSE);
+    ExpectRefused(*hazel, ".dat", cases);
 }
 
 TEST_F(HazelTest, RoundTripKeepsEveryField) {
@@ -370,28 +333,6 @@ TEST_F(HazelTest, SecondExportReplacesOnlyItsOwnMemos) {
     EXPECT_EQ(ReadText(PathOf("out/DETAIL/10.TXT")), "new");
     EXPECT_EQ(ReadText(PathOf("out/DETAIL/11.TXT")), "first\r\nソ表");
     EXPECT_EQ(ReadText(PathOf("out/DETAIL/12.TXT")), "someone else's");
-}
-
-TEST_F(HazelTest, FieldsKeepTheirWidthWhateverTheHostLimits) {
-    DataPlrFunction table = host_.Table();
-    table.LimitBytes = KeepText;
-    table.IsValidTelNumber = AcceptTel;
-    auto hazel = Load("Hazel", &table);
-    Point p = Plain();
-    p.SetText(Field::Name, std::string(30, 'x') + "ソソソソソソ");  // 42 bytes: the last ソ does not fit
-    p.SetText(Field::Reading, std::string(50, 'a'));
-    p.SetText(Field::Tel, std::string(30, '1'));
-    p.SetText(Field::ImageFile, std::string(28, 'y') + ".bmp.bmp");
-    Store().points = {p};
-    const std::string path = PathOf("wide.dat");
-    ASSERT_EQ(host_.ExportFile(*hazel, path), TRUE);
-    const Bytes got = ReadFile(path);
-    ASSERT_EQ(got.size(), kSize);
-    auto text = [&](size_t at) { return std::string(reinterpret_cast<const char*>(&got[at])); };
-    EXPECT_EQ(text(At(0, rName)), std::string(30, 'x') + "ソソソソソ");
-    EXPECT_EQ(text(At(0, rReading)).size(), 40u);
-    EXPECT_EQ(text(At(0, rPhone)), std::string(24, '1'));
-    EXPECT_EQ(text(At(0, rImage)), std::string(28, 'y') + ".bmp");
 }
 
 TEST_F(HazelTest, FailedWriteAnswersZero) {

@@ -76,6 +76,18 @@ BOOL NaviHost::Import(pinlore::host::Plugin& plugin, const std::string& file, co
     return host_.ImportFile(plugin, WriteFile(file, bytes));
 }
 
+void NaviHost::ExpectRefused(pinlore::host::Plugin& plugin, const std::string& ext, const std::vector<BadFile>& files) {
+    for (const BadFile& f : files) {
+        SCOPED_TRACE(f.what);
+        host_.ClearCalls();
+        EXPECT_EQ(Import(plugin, "bad" + ext, f.bytes), FALSE);
+        EXPECT_TRUE(Store().points.empty());
+        EXPECT_EQ(host_.CountCalls("CommitPoint"), 0);
+        EXPECT_EQ(host_.CountCalls("SetNaviGuid"), 0);
+    }
+    EXPECT_EQ(host_.ImportFile(plugin, PathOf("missing" + ext)), FALSE);
+}
+
 DateTime NaviHost::FileDate() {
     const auto& t = Store().source_time;
     EXPECT_TRUE(t.has_value());
@@ -194,6 +206,26 @@ void ExpectPoint(const Point& p, const RoundTripWant& w) {
     EXPECT_EQ(TextOf(p, Field::ImageFile), w.image);
     EXPECT_EQ(TextOf(p, Field::Comment), w.comment);
     EXPECT_EQ(p.GetDateTime(), w.date);
+}
+
+void ExpectPlainRead(const Point& q, const DateTime& fileDate) {
+    EXPECT_EQ(TextOf(q, Field::Id), "2");
+    EXPECT_EQ(TextOf(q, Field::Name), "無題");
+    EXPECT_EQ(IntOf(q, Field::Group), 0);
+    EXPECT_EQ(IntOf(q, Field::Mark), 0);
+    EXPECT_EQ(IntOf(q, Field::Mark3D), 0);
+    EXPECT_EQ(IntOf(q, Field::Mark3DSize), 2);
+    EXPECT_EQ(IntOf(q, Field::Mark3DAngle), 0);
+    EXPECT_EQ(IntOf(q, Field::Sound), 1);
+    EXPECT_EQ(TextOf(q, Field::DirectionAngle), "0");
+    EXPECT_FALSE(q.Has(Field::TollRoad));
+    EXPECT_FALSE(q.Has(Field::Direction));
+    EXPECT_FALSE(q.Has(Field::Comment));
+    EXPECT_EQ(TextOf(q, Field::Reading), "");
+    EXPECT_EQ(TextOf(q, Field::Tel), "");
+    EXPECT_EQ(TextOf(q, Field::ImageFile), "");
+    // Date bytes of zero fail the check: the file's time takes their place.
+    EXPECT_EQ(q.GetDateTime(), fileDate);
 }
 
 uint8_t Bcd(int v) { return static_cast<uint8_t>((v / 10 % 10) << 4 | v % 10); }

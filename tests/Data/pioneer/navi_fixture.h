@@ -19,6 +19,11 @@ using pinlore::host::Field;
 using pinlore::host::Point;
 using Bytes = std::vector<uint8_t>;
 
+struct BadFile {
+    const char* what;
+    Bytes bytes;
+};
+
 class NaviHost : public ::testing::Test {
 protected:
     void SetUp() override;
@@ -33,6 +38,8 @@ protected:
     static void WriteText(const std::string& path, const std::string& text);
     // Writes the bytes to the file and imports it; the points land in Store().
     BOOL Import(pinlore::host::Plugin& plugin, const std::string& file, const Bytes& bytes);
+    // Each file, and a file that does not exist, is refused: the import answers 0 and the host gets no point.
+    void ExpectRefused(pinlore::host::Plugin& plugin, const std::string& ext, const std::vector<BadFile>& files);
     pinlore::host::PointStore& Store() { return host_.Store(); }
     // The file's last-write time as the host was told it.
     DateTime FileDate();
@@ -73,6 +80,8 @@ struct RoundTripWant {
 RoundTripWant RichRead();
 RoundTripWant EdgesRead();
 void ExpectPoint(const Point& p, const RoundTripWant& want);
+// The second point of a file holding Plain() as its writer leaves it, read back.
+void ExpectPlainRead(const Point& q, const DateTime& fileDate);
 
 // A point's field as the store holds it ("<unset>", nullopt when the point lacks it).
 std::string TextOf(const Point& p, Field f);

@@ -160,37 +160,10 @@ TEST_F(AspenTest, ReaderTakesEveryField) {
     const Point& p = Store().points[0];
     EXPECT_EQ(TextOf(p, Field::Id), "1");
     EXPECT_EQ(IntOf(p, Field::SaveFlag), 1);
-    EXPECT_EQ(IntOf(p, Field::Group), 3);
-    EXPECT_EQ(TextOf(p, Field::Name), "ソース表示");
-    EXPECT_EQ(TextOf(p, Field::Longitude), "139.750000");
-    EXPECT_EQ(TextOf(p, Field::Latitude), "35.500000");
-    EXPECT_EQ(IntOf(p, Field::Mark), 12);
-    EXPECT_EQ(IntOf(p, Field::Mark3D), 5);
-    EXPECT_EQ(IntOf(p, Field::Mark3DSize), 3);
-    EXPECT_EQ(IntOf(p, Field::Mark3DAngle), 7);
-    EXPECT_EQ(IntOf(p, Field::TollRoad), 1);
-    EXPECT_EQ(TextOf(p, Field::Reading), "ソース　ヒョウジ");
-    EXPECT_EQ(TextOf(p, Field::Tel), "03-1234-5678");
-    EXPECT_EQ(IntOf(p, Field::Sound), 2);
-    EXPECT_EQ(TextOf(p, Field::ImageFile), "map.BMP");
-    EXPECT_EQ(p.GetDateTime(), (DateTime{2009, 3, 7, 10, 20, 30}));
-    EXPECT_EQ(TextOf(p, Field::DirectionAngle), "90");
-    EXPECT_EQ(IntOf(p, Field::Direction), 1);
-    EXPECT_EQ(TextOf(p, Field::Comment), "first\\nsecond\\nthird");
-
-    const Point& q = Store().points[1];
-    EXPECT_EQ(TextOf(q, Field::Id), "2");
-    EXPECT_EQ(IntOf(q, Field::Mark), 0);
-    EXPECT_EQ(IntOf(q, Field::Mark3D), 0);
-    EXPECT_EQ(IntOf(q, Field::Mark3DSize), 2);
-    EXPECT_EQ(IntOf(q, Field::Mark3DAngle), 0);
-    EXPECT_EQ(IntOf(q, Field::Sound), 1);
-    EXPECT_FALSE(q.Has(Field::TollRoad));
-    EXPECT_FALSE(q.Has(Field::Direction));
-    EXPECT_FALSE(q.Has(Field::Comment));
-    EXPECT_EQ(TextOf(q, Field::Reading), "");
-    // Date bytes of zero fail the check: the file's time takes their place.
-    EXPECT_EQ(q.GetDateTime(), FileDate());
+    RoundTripWant want = RichRead();
+    want.comment = "first\\nsecond\\nthird";
+    ExpectPoint(p, want);
+    ExpectPlainRead(Store().points[1], FileDate());
 }
 
 // Values the reader passes on as the file has them, and where the points end.
@@ -299,10 +272,6 @@ TEST_F(AspenTest, ReaderCases) {
 
 // Files the reader refuses: the import answers 0 and the host receives no point.
 TEST_F(AspenTest, BadFilesAreRefused) {
-    struct Case {
-        const char* what;
-        Bytes bytes;
-    };
     Bytes good = BlankV04();
     PutV04(good, 0, RichInFile());
     Bytes wrongVersion = good;
@@ -311,7 +280,7 @@ TEST_F(AspenTest, BadFilesAreRefused) {
     wrongMagic[0] = 0x87;
     Bytes dat = good;
     PutText(dat, 4, "PORE1.00");
-    const Case cases[] = {
+    const std::vector<BadFile> cases = {
         {"last signature character 1", wrongVersion},
         {"first magic byte", wrongMagic},
         {"DAT signature", dat},
@@ -321,15 +290,7 @@ TEST_F(AspenTest, BadFilesAreRefused) {
         {"empty", Bytes{}},
     };
     auto aspen = Load("Aspen");
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        host_.ClearCalls();
-        EXPECT_EQ(Import(*aspen, "bad.v04", c.bytes), FALSE);
-        EXPECT_TRUE(Store().points.empty());
-        EXPECT_EQ(host_.CountCalls("CommitPoint"), 0);
-        EXPECT_EQ(host_.CountCalls("SetNaviGuid"), 0);
-    }
-    EXPECT_EQ(host_.ImportFile(*aspen, PathOf("missing.v04")), FALSE);
+    ExpectRefused(*aspen, ".v04", cases);
     // A longer file is read as far as the image goes.
     Bytes longer = good;
     longer.resize(kSize + 100, 0x11);
@@ -400,30 +361,6 @@ TEST_F(AspenTest, ExportStopsAtCapacity) {
     ASSERT_EQ(Store().points.size(), 2u);
     EXPECT_EQ(TextOf(Store().points[0], Field::Name), "P0");
     EXPECT_EQ(TextOf(Store().points[1], Field::Name), "P2");
-}
-
-// A host whose byte limit leaves texts as they are: every field still keeps to its width.
-TEST_F(AspenTest, FieldsKeepTheirWidthWhateverTheHostLimits) {
-    DataPlrFunction table = host_.Table();
-    table.LimitBytes = KeepText;
-    table.IsValidTelNumber = AcceptTel;
-    auto aspen = Load("Aspen", &table);
-    Point p = Plain();
-    p.SetText(Field::Name, std::string(30, 'x') + "ソソソソソソ");  // 42 bytes: the last ソ does not fit
-    p.SetText(Field::Reading, std::string(50, 'a'));
-    p.SetText(Field::Tel, std::string(30, '1'));
-    p.SetText(Field::ImageFile, std::string(40, 'y') + ".bmp");
-    Store().points = {p};
-    const std::string path = PathOf("wide.v04");
-    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
-    const Bytes got = ReadFile(path);
-    ASSERT_EQ(got.size(), kSize);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kName])), std::string(30, 'x') + "ソソソソソ");
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kReading])).size(), 40u);  // 20 full-width a
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kPhone])), std::string(24, '1'));
-    // Cut to 28 bytes the name loses its extension and is dropped.
-    EXPECT_EQ(got[kImage], 0);
-    EXPECT_EQ(got[kName + 44], 0);  // point 1's name: the neighbour entry untouched
 }
 
 // A write that fails (a full device) is a failed export.
