@@ -2,9 +2,9 @@
 #include <clarion/grid_spec.h>
 #include <data_plugin/main_app.h>
 
-namespace Larch {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Larch {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Clarion PNT 550",
@@ -22,10 +22,31 @@ constexpr data_plugin::DeliverableSpec kSpec{
         .profile = clarion::kPnt550Profile,
         .titles = clarion::kTitles,
         .markStrips = {{1000, 2304, 16}, {1001, 16, 16}, {1002, 16, 16}},
+        .fillMarks = clarion::FillMarks,
+        .fillSounds = clarion::FillSounds,
     },
     .options = {.bSavePage = true, .bGroupPage = true},
 };
 
+// Groups are counted from 1 on the device: group 0 is グループ 1.
+class CMyGrid : public data_plugin::CGrid {
+public:
+    CMyGrid() : CGrid(kSpec.grid) {}
+    void FillGroupList(CStringArray& list, const UINT* pnCount) override {
+        for (UINT i = 1; i <= *pnCount; ++i) {
+            CString s;
+            s.Format("グループ %d", static_cast<int>(i));
+            list.Add(s);
+        }
+        CGrid::FillGroupList(list, pnCount);
+    }
+};
+
+class CMyOption : public data_plugin::COption {
+public:
+    CMyOption() : COption(kSpec.options) {}
+};
+
 }  // namespace Larch
 
-PINLORE_DATA_PLUGIN(Larch, kSpec);
+PINLORE_DATA_PLUGIN_CLASSES(Larch, Larch::kSpec);

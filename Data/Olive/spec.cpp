@@ -1,9 +1,9 @@
 // Olive: bookmark files of a web map service, import only.
 #include <data_plugin/main_app.h>
 
-namespace Olive {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Olive {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Olive",

@@ -2,9 +2,9 @@
 #include <clarion/grid_spec.h>
 #include <data_plugin/main_app.h>
 
-namespace Rowan {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Rowan {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Clarion PNT 250",
@@ -19,6 +19,8 @@ constexpr data_plugin::DeliverableSpec kSpec{
         .profile = clarion::kPnt250Profile,
         .titles = clarion::kTitles,
         .markStrips = {{1000, 3136, 16}, {1001, 16, 16}, {1002, 16, 16}},
+        .fillMarks = clarion::FillMarks,
+        .fillSounds = clarion::FillSounds,
     },
     .options = {.bSavePage = true},
 };

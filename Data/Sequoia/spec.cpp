@@ -1,11 +1,28 @@
 // Sequoia: MioMap CSV files.
+#include <data_plugin/fillers.h>
 #include <data_plugin/main_app.h>
+
+#include "MyPlugin.h"
 
 namespace Sequoia {
 
-using CMyPlugin = data_plugin::CPlugin;
 using C = pinlore_abi::GridColumn;
 using W = pinlore_abi::WidthColumn;
+
+namespace {
+
+// The file knows only whether the approach alarm sounds: every sound but the first switches it on.
+void FillAlarms(data_plugin::CGrid&, CStringArray& list, const UINT* pnCount) {
+    list.RemoveAll();
+    list.Add("00:接近アラームなし");
+    for (UINT i = 1; i < *pnCount; ++i) {
+        CString s;
+        s.Format("%02d:接近アラームあり", static_cast<int>(i));
+        list.Add(s);
+    }
+}
+
+}  // namespace
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "MioMap CSV",
@@ -23,6 +40,11 @@ constexpr data_plugin::DeliverableSpec kSpec{
              W::Access}),
         .markStrips = {{1000, 16, 16}},
         .crMarkMask = 0xC0C0C0,
+        // The alarm radii in metres.
+        .distances = {"10", "20", "30", "40", "50", "60", "70", "80", "90", "100", "110", "120", "130", "140",
+                      "150", "160", "170", "180", "190", "200"},
+        .fillMarks = data_plugin::MarksOnImage0,
+        .fillSounds = FillAlarms,
     },
     .options = {.bSavePage = true},
 };

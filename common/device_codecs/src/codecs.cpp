@@ -45,14 +45,16 @@ void DegreesToArcUnits(double degrees, BYTE code[4]) {
     PutLe32(u, code);
 }
 
-void DegreesToArcUnits(const char* text, BYTE code[4]) {
+CString StripNumberText(const char* text) {
     CString clean = text;
     clean.Remove('\n');
     clean.Remove('\t');
     clean.Remove(' ');
     clean.Replace("\\n", "");
-    DegreesToArcUnits(crt32::atof(clean), code);
+    return clean;
 }
+
+void DegreesToArcUnits(const char* text, BYTE code[4]) { DegreesToArcUnits(crt32::atof(StripNumberText(text)), code); }
 
 CString FormatDegrees(double degrees) {
     const double scaled = degrees * 1000000.0;
@@ -108,6 +110,13 @@ PointDateTime FileModificationDate(const CFileStatus& status) {
 BOOL SourceFileTime(const CFileStatus& status, SYSTEMTIME& time) {
     std::memset(&time, 0, sizeof time);
     return status.m_mtime.GetAsSystemTime(time);
+}
+
+PointDateTime OpenFileTimes(const CFile& file, SYSTEMTIME& sourceTime) {
+    CFileStatus status;
+    file.GetStatus(status);
+    SourceFileTime(status, sourceTime);
+    return FileModificationDate(status);
 }
 
 void BcdDate4::Decode(const BYTE* p, PointDateTime& d) {

@@ -23,3 +23,14 @@ inline constexpr std::initializer_list<std::pair<pinlore_abi::GridColumn, const 
     {C::Mark, "アイコン番号"}, {C::Reading, "認識愛称"}, {C::Address, "位置"}, {C::Sound, "音声アイコン番号"}};
 
 }  // namespace clarion
+
+namespace clarion {
+
+// Marks "0000:自宅", "0001" … for the host's count: each of the first images its own, then bitmap 1001's image up
+// to mark 255 (the last the file holds), bitmap 1002's beyond.
+void FillMarks(data_plugin::CGrid& grid, data_plugin::CMarkArray& list, const UINT* pnCount);
+
+// The device's 17 sounds, then the ones the file cannot hold, marked ×.
+void FillSounds(data_plugin::CGrid& grid, CStringArray& list, const UINT* pnCount);
+
+}  // namespace clarion

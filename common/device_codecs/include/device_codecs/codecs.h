@@ -20,7 +20,9 @@ double ArcUnitsToDegrees(const BYTE code[4]);
 // Rounded half up to the nearest 1/256 second; a negative or NaN value gives 0, a value beyond the code
 // gives 0xFFFFFFFF.
 void DegreesToArcUnits(double degrees, BYTE code[4]);
-// The host's coordinate text: LF, TAB, spaces and the two characters "\n" are removed before it is read.
+// A host number text made readable: LF, TAB, spaces and the two characters "\n" removed.
+CString StripNumberText(const char* text);
+// The host's coordinate text, stripped as above before it is read.
 void DegreesToArcUnits(const char* text, BYTE code[4]);
 // Six decimals, rounded half up; negative or NaN gives "0.000000".
 CString FormatDegrees(double degrees);
@@ -53,6 +55,9 @@ inline BOOL IsValidPointDate(const PointDateTime& d) {
 PointDateTime FileModificationDate(const CFileStatus& status);
 // The same time for the host's source-file time (milliseconds 0); FALSE when it cannot be expressed.
 BOOL SourceFileTime(const CFileStatus& status, SYSTEMTIME& time);
+// For a reader of a format without point dates: the open file's last write as the source-file time and, as
+// answered, as every point's date.
+PointDateTime OpenFileTimes(const CFile& file, SYSTEMTIME& sourceTime);
 
 // Packed decimal date of 4 bytes: day, month, year modulo 100, century.
 struct BcdDate4 {

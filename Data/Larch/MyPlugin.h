@@ -1,0 +1,14 @@
+#pragma once
+
+#include <clarion/PluginClarionPnt.h>
+
+namespace Larch {
+
+// Clarion PNT files of the 550-point devices.
+class CMyPlugin : public clarion::CPluginClarionPnt {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Larch

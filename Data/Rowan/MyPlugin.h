@@ -1,0 +1,14 @@
+#pragma once
+
+#include <clarion/PluginClarionPnt.h>
+
+namespace Rowan {
+
+// Clarion PNT files of the 250-point devices.
+class CMyPlugin : public clarion::CPluginClarionPnt {
+public:
+    CMyPlugin();
+    ~CMyPlugin() override;
+};
+
+}  // namespace Rowan
