@@ -2,9 +2,9 @@
 #include <data_plugin/main_app.h>
 #include <pioneer/grid_spec.h>
 
-namespace Aspen {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Aspen {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Pioneer V04",
@@ -14,7 +14,7 @@ constexpr data_plugin::DeliverableSpec kSpec{
     .bExportTarget = TRUE, .bCanImport = TRUE, .bCanExport = TRUE,
     .nDefaultPointLimit = 200,
     .nMaxPointLimit = 200,
-    .grid = pioneer::kNaviGrid,
+    .grid = pioneer::kV04Grid,
     .options = {.bSavePage = true, .bGroupPage = true},
 };
 

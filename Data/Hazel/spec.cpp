@@ -2,9 +2,9 @@
 #include <data_plugin/main_app.h>
 #include <pioneer/grid_spec.h>
 
-namespace Hazel {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Hazel {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Pioneer DAT",
@@ -14,7 +14,7 @@ constexpr data_plugin::DeliverableSpec kSpec{
     .bExportTarget = TRUE, .bCanImport = TRUE, .bCanExport = TRUE,
     .nDefaultPointLimit = 1000,
     .nMaxPointLimit = 1000,
-    .grid = pioneer::kNaviGrid,
+    .grid = pioneer::kDatGrid,
     .options = {.bSavePage = true, .bGroupPage = true},
 };
 

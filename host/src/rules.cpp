@@ -240,14 +240,16 @@ void EncodeMark3D(BYTE* field, int mark3d) {
     PutLe16(field, mark3d >= 1 && mark3d <= 0xFFFE ? static_cast<unsigned>(mark3d) : 0xFFFFu);
 }
 
+constexpr int kNoMark3DAngle = 0xE0;
+
 int DecodeMark3DAngle(const BYTE* field) {
     if (!field) return 0;
-    return field[0] == 0xFF ? 0 : field[0];
+    return field[0] >= kNoMark3DAngle ? 0 : field[0];
 }
 
 void EncodeMark3DAngle(BYTE* field, int angle) {
     if (!field) return;
-    field[0] = static_cast<BYTE>(angle >= 0 && angle <= 254 ? angle : 0xFF);
+    field[0] = static_cast<BYTE>(angle >= 0 && angle < kNoMark3DAngle ? angle : kNoMark3DAngle);
 }
 
 }  // namespace pinlore::host::rules

@@ -166,13 +166,18 @@ TEST(HostRules, Mark3DCodecsAreReversible) {
         EXPECT_EQ(field[1], 0xFF);
         EXPECT_EQ(rules::DecodeMark3D(field), 0);
     }
-    for (int angle : {0, 7, 254}) {
+    for (int angle : {0, 7, 63, 223}) {
         BYTE field[2] = {0, 0x5A};
         rules::EncodeMark3DAngle(field, angle);
         EXPECT_EQ(field[1], 0x5A);  // one byte only: the next byte belongs to another field
         EXPECT_EQ(rules::DecodeMark3DAngle(field), angle);
     }
-    BYTE field[1];
-    rules::EncodeMark3DAngle(field, 255);
-    EXPECT_EQ(rules::DecodeMark3DAngle(field), 0);
+    for (int outside : {224, 255, -1}) {
+        BYTE field[1];
+        rules::EncodeMark3DAngle(field, outside);
+        EXPECT_EQ(field[0], 0xE0);
+        EXPECT_EQ(rules::DecodeMark3DAngle(field), 0);
+    }
+    // The writers' "no 3D mark" bytes.
+    for (BYTE none : {0xE0, 0xFF}) EXPECT_EQ(rules::DecodeMark3DAngle(&none), 0);
 }

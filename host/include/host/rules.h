@@ -43,7 +43,9 @@ void EncodeSound(char* field, int sound);
 // 3D mark: 2 bytes little-endian, the mark number 1-65534; 0xFFFF (or 0) for no 3D mark.
 int DecodeMark3D(const BYTE* field);
 void EncodeMark3D(BYTE* field, int mark3d);
-// 3D-mark angle: one byte, the index into the angle list 0-254; 0xFF reads as 0.
+// 3D-mark angle: one byte (never more: the next byte belongs to another field), the index into the angle list
+// 0-223; bytes 0xE0 and above read as 0, so the DAT writer's 0xE0 for "no 3D mark" and the V04 writer's 0xFF
+// both mean no rotation; an angle outside 0-223 is written as 0xE0.
 int DecodeMark3DAngle(const BYTE* field);
 void EncodeMark3DAngle(BYTE* field, int angle);
 

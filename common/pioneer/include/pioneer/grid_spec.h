@@ -1,7 +1,10 @@
 // Grid data the Pioneer deliverables share.
 #pragma once
 
+#include <data_plugin/fillers.h>
 #include <data_plugin/spec.h>
+
+#include "pioneer/navi_grid.h"
 
 namespace pioneer {
 
@@ -15,8 +18,10 @@ inline constexpr data_plugin::ColumnProfile kNaviProfile = data_plugin::MakeColu
     {W::Area, W::Prefecture, W::Zip, W::Address, W::Distance, W::NameDecoration, W::RouteName, W::SpeedCamera,
      W::HomePage, W::BusinessHours, W::Access});
 
-// V04 (Aspen) and DAT (Hazel): groups 1 to 10 are the ones the user may rename.
-inline constexpr data_plugin::GridSpec kNaviGrid{
+// V04 (Aspen) and DAT (Hazel): groups 1 to 10 are the ones the user may rename; the Kenwood marks on their own
+// images. The two grids differ in one 3D-mark name.
+template <const char* kMark3D26>
+inline constexpr data_plugin::GridSpec kNaviGridWith{
     .lists = data_plugin::kGroupList | data_plugin::kMarkList | data_plugin::kSoundList | data_plugin::kMark3DList |
              data_plugin::kMark3DSizeList | data_plugin::kMark3DAngleList,
     .nFirstEditableGroup = 1,
@@ -25,7 +30,14 @@ inline constexpr data_plugin::GridSpec kNaviGrid{
     .profile = kNaviProfile,
     .titles = {{C::Reading, "ヨミ"}},
     .markStrips = {{1000, 800, 16}, {1002, 16, 16}},
+    .fillMarks = data_plugin::MarksOnOwnImages,
+    .fillSounds = FillNaviSounds,
+    .fillMark3D = FillNaviMark3DWith<kMark3D26>,
+    .fillMark3DSize = FillNaviMark3DSizes,
+    .fillMark3DAngle = FillNaviMark3DAngles,
 };
+inline constexpr const data_plugin::GridSpec& kV04Grid = kNaviGridWith<kV04Mark3D26>;
+inline constexpr const data_plugin::GridSpec& kDatGrid = kNaviGridWith<kDatMark3D26>;
 
 // PNT 1.01 (Juniper) and 1.02 (Kapok).
 inline constexpr data_plugin::GridSpec kPntGrid{

@@ -1,0 +1,267 @@
+// The V04 image: 79 108 bytes, a 40-byte header, then one array of 200 entries per field, then a trailer.
+#include <cstdint>
+#include <vector>
+
+#include <data_plugin/export_loop.h>
+#include <data_plugin/main_app.h>
+#include <device_codecs/byte_io.h>
+#include <device_codecs/codecs.h>
+#include <device_codecs/memo_files.h>
+#include <platform/numbers.h>
+#include <pioneer/v04_dat_fields.h>
+
+#include "MyPlugin.h"
+
+namespace Aspen {
+
+namespace {
+
+using data_plugin::CMainApp;
+namespace dc = device_codecs;
+
+constexpr size_t kImageSize = 79108;
+constexpr int kPoints = 200;
+constexpr uint32_t kDataOffset = 40;
+constexpr uint32_t kDataLength = 78400;
+constexpr uint32_t kTrailerOffset = 78440;
+constexpr uint32_t kTrailerLength = 668;
+
+// One array: its offset and the width of an entry.
+struct Array {
+    size_t offset;
+    size_t width;
+    constexpr size_t At(int k) const { return offset + static_cast<size_t>(k) * width; }
+};
+
+constexpr Array kIndex{40, 2};
+constexpr Array kGroup{440, 2};
+constexpr Array kName{840, 44};
+constexpr Array kPosition{9640, 8};
+constexpr Array kMark{11240, 4};
+constexpr Array kMark3D{12040, 2};
+constexpr Array kMark3DSize{12440, 2};
+constexpr Array kMark3DAngle{12840, 2};
+constexpr Array kTurnpike{13240, 2};
+constexpr Array kReading{13640, 44};
+constexpr Array kPhone{22440, 28};
+constexpr Array kSound{28040, 32};
+constexpr Array kImage{34440, 32};
+constexpr Array kDate{40840, 4};
+constexpr Array kTime{41640, 4};
+constexpr Array kDateCopy{42440, 4};
+constexpr Array kTimeCopy{43240, 4};
+constexpr Array kOne44040{44040, 2};
+constexpr Array kPositionCopy{44440, 64};
+constexpr Array kFill57240{57240, 32};
+constexpr Array kFill63640{63640, 4};
+constexpr Array kFill64440{64440, 2};
+constexpr Array kDirection{64840, 2};
+constexpr Array kDirectionOn{65240, 2};
+constexpr Array kDirectionFlag{65640, 2};
+constexpr Array kMemo{66040, 32};
+constexpr Array kOne72840{72840, 2};
+constexpr Array kConst74040{74040, 4};
+constexpr Array kFill75040{75040, 15};
+
+static_assert(kFill75040.At(kPoints) + 400 == kTrailerOffset && kTrailerOffset + kTrailerLength == kImageSize);
+
+constexpr size_t kNameBytes = 40;
+constexpr size_t kReadingBytes = 40;
+constexpr size_t kPhoneBytes = 24;
+constexpr size_t kSoundNameBytes = 30;
+constexpr size_t kImageReadBytes = 30;
+constexpr int kImageWriteBytes = 28;
+constexpr size_t kMemoReadBytes = 30;
+constexpr size_t kMemoWriteBytes = 29;
+constexpr int kMarkOffset = 38;
+
+// A writer placed at one entry of the image.
+dc::ByteWriter At(std::vector<uint8_t>& image, size_t offset) {
+    dc::ByteWriter w(image.data(), image.size());
+    w.Seek(offset);
+    return w;
+}
+
+CString TextAt(const std::vector<uint8_t>& image, size_t offset, size_t width) {
+    dc::ByteReader r(image.data(), image.size());
+    CString text;
+    if (r.Seek(offset)) r.ReadText(text, width);
+    return text;
+}
+
+}  // namespace
+
+BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
+    if (!CMainApp::m_bCanImport) return FALSE;
+    pioneer::NaviInput in;
+    if (!pioneer::ReadNaviInput(*this, pszPath, nOpenFlags, kImageSize, in)) return FALSE;
+    const std::vector<uint8_t>& image = in.bytes;
+    if (!dc::CheckNaviSignature(image.data(), image.size(), dc::kNaviSignatureV04)) return FALSE;
+    if (image.size() < kImageSize) return FALSE;
+
+    for (int k = 0; k < kPoints && image[kIndex.At(k) + 1] != 0xFF; ++k) {
+        const int id = k + 1;
+        const int save = 1;
+        SetPointId(&id);
+        SetPointSaveFlag(&save);
+        const int group = image[kGroup.At(k)];
+        SetPointGroup(&group);
+        SetPointName(TextAt(image, kName.At(k), kNameBytes));
+        SetPointLongitude(dc::FormatDegrees(dc::ArcUnitsToDegrees(&image[kPosition.At(k)])));
+        SetPointLatitude(dc::FormatDegrees(dc::ArcUnitsToDegrees(&image[kPosition.At(k) + 4])));
+        // Passed on as the file has it, also below zero.
+        const int mark = image[kMark.At(k)] - kMarkOffset;
+        SetPointMark(&mark);
+        const int mark3d = image[kMark3D.At(k)] > 53 ? 0 : image[kMark3D.At(k)];
+        SetPointMark3D(&mark3d);
+        const int size = image[kMark3DSize.At(k)] > 4 ? 2 : image[kMark3DSize.At(k)];
+        SetPointMark3DSize(&size);
+        // The writer puts the host's angle code in the entry's first byte.
+        const int angle = DecodeMark3DAngle(&image[kMark3DAngle.At(k)]);
+        SetPointMark3DAngle(&angle);
+        if (image[kTurnpike.At(k)] != 0) {
+            const int toll = 1;
+            SetPointTollRoad(&toll);
+        }
+        SetPointReading(TextAt(image, kReading.At(k), kReadingBytes));
+        SetPointTel(TextAt(image, kPhone.At(k), kPhoneBytes));
+        const int soundBytes = static_cast<int>(kSoundNameBytes);
+        const int sound = DecodeSound(reinterpret_cast<const char*>(&image[kSound.At(k)]), &soundBytes);
+        SetPointSound(&sound);
+        SetPointImageFile(TextAt(image, kImage.At(k), kImageReadBytes));
+        dc::PointDateTime date;
+        dc::BcdDate4::Decode(&image[kDate.At(k)], date);
+        dc::BcdTime4::Decode(&image[kTime.At(k)], date);
+        pioneer::SetPointDate(*this, dc::IsValidPointDate(date) ? date : dc::FileModificationDate(in.status));
+        CString angleText;
+        angleText.Format("%d", DecodeDirection(&image[kDirection.At(k)]));
+        SetPointDirectionAngle(angleText);
+        if (image[kDirectionOn.At(k)] == 0) {
+            const int on = 1;
+            SetPointDirection(&on);
+        }
+        const CString memoFile = TextAt(image, kMemo.At(k), kMemoReadBytes);
+        if (!memoFile.IsEmpty()) {
+            const CString memo = dc::ReadMemoFile(pszPath, memoFile, dc::MemoFormat::V04);
+            if (!memo.IsEmpty()) SetPointComment(memo);
+        }
+        CommitPoint();
+    }
+    SetNaviGuid(CMainApp::m_strGuid);
+    return TRUE;
+}
+
+BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
+    if (!CMainApp::m_bCanExport) return FALSE;
+    CFile file;
+    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+
+    std::vector<uint8_t> image(kImageSize, 0);
+    for (int k = 0; k < kPoints; ++k) At(image, kIndex.At(k)).WriteU16Le(0xFFFF);
+    const dc::HostTextServices host = pioneer::HostServices(*this);
+
+    int k = 0;
+    data_plugin::ForEachExportPoint(
+        *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, kPoints, [&](const int* pn) {
+            const int i = *pn;
+            At(image, kIndex.At(k)).WriteU16Le(static_cast<uint16_t>(k));
+
+            int group = 0;
+            GetPointGroup(&i, &group);
+            image[kGroup.At(k)] = static_cast<uint8_t>(pioneer::InRangeOr(group, 0, 10, 0));
+
+            At(image, kName.At(k)).WriteText(pioneer::NaviPointName(*this, i, kNameBytes), kNameBytes);
+
+            CString lon, lat;
+            GetPointLongitude(&i, lon);
+            GetPointLatitude(&i, lat);
+            dc::DegreesToArcUnits(lon, &image[kPosition.At(k)]);
+            dc::DegreesToArcUnits(lat, &image[kPosition.At(k) + 4]);
+            At(image, kPositionCopy.At(k)).WriteBytes(&image[kPosition.At(k)], 8);
+
+            int mark = 0;
+            GetPointMark(&i, &mark);
+            const uint8_t markBytes[4] = {static_cast<uint8_t>(pioneer::InRangeOr(mark, 0, 54, 0) + kMarkOffset), 18,
+                                          0xFF, 0xFF};
+            At(image, kMark.At(k)).WriteBytes(markBytes, 4);
+
+            int mark3d = 0;
+            GetPointMark3D(&i, &mark3d);
+            if (mark3d != 0) {
+                image[kMark3D.At(k)] = static_cast<uint8_t>(mark3d);
+                int size = 0;
+                GetPointMark3DSize(&i, &size);
+                image[kMark3DSize.At(k)] = static_cast<uint8_t>(pioneer::InRangeOr(size, 0, 4, 2));
+                int angle = 0;
+                GetPointMark3DAngle(&i, &angle);
+                EncodeMark3DAngle(&image[kMark3DAngle.At(k)], &angle);
+            } else {
+                At(image, kMark3D.At(k)).WriteU16Le(0xFFFF);
+                At(image, kMark3DSize.At(k)).WriteU16Le(0xFFFF);
+                At(image, kMark3DAngle.At(k)).WriteU16Le(0xFFFF);
+            }
+
+            At(image, kReading.At(k)).WriteText(pioneer::NaviReading(*this, i, kReadingBytes), kReadingBytes);
+
+            CString tel;
+            GetPointTel(&i, tel);
+            dc::NormalizePhoneNumber(tel, TRUE, kPhoneBytes, host);
+            At(image, kPhone.At(k)).WriteText(tel, kPhoneBytes);
+
+            int sound = 0;
+            GetPointSound(&i, &sound);
+            sound = pioneer::InRangeOr(sound, 0, 10, 1);
+            EncodeSound(reinterpret_cast<char*>(&image[kSound.At(k)]), &sound);
+
+            At(image, kImage.At(k)).WriteText(pioneer::NaviImageFile(*this, i, kImageWriteBytes), kImageWriteBytes);
+
+            dc::PointDateTime date;
+            GetPointDateTime(&i, &date.year, &date.month, &date.day, &date.hour, &date.minute, &date.second);
+            dc::BcdDate4::Encode(date, &image[kDate.At(k)]);
+            dc::BcdTime4::Encode(date, &image[kTime.At(k)]);
+            dc::BcdDate4::Encode(date, &image[kDateCopy.At(k)]);
+            dc::BcdTime4::Encode(date, &image[kTimeCopy.At(k)]);
+
+            At(image, kFill57240.At(k)).WriteFill(0xFF, kFill57240.width);
+            At(image, kFill63640.At(k)).WriteFill(0xFF, kFill63640.width);
+            At(image, kFill64440.At(k)).WriteFill(0xFF, kFill64440.width);
+
+            int direction = 0;
+            GetPointDirection(&i, &direction);
+            CString angleText;
+            GetPointDirectionAngle(&i, angleText);
+            const double degrees = crt32::atof(angleText);
+            EncodeDirection(&image[kDirection.At(k)], &direction, &degrees);
+            if (direction != 0) {
+                image[kDirectionFlag.At(k)] = 1;
+                int toll = 0;
+                GetPointTollRoad(&i, &toll);
+                if (toll != 0) image[kTurnpike.At(k)] = 1;
+            } else {
+                image[kDirectionOn.At(k)] = 2;
+                image[kDirectionFlag.At(k)] = 0xFF;
+            }
+
+            const CString memo = pioneer::NaviMemo(*this, i);
+            if (!memo.IsEmpty())
+                At(image, kMemo.At(k)).WriteText(dc::WriteMemoFile(pszPath, memo, dc::MemoFormat::V04, 0, host),
+                                                 kMemoWriteBytes);
+
+            image[kOne44040.At(k)] = 1;
+            image[kOne72840.At(k)] = 1;
+            image[kConst74040.At(k)] = 8;
+            image[kConst74040.At(k) + 1] = 6;
+            At(image, kFill75040.At(k)).WriteFill(0xFF, kFill75040.width);
+            ++k;
+            return true;
+        });
+
+    dc::NaviFileHeader header =
+        dc::MakeNaviFileHeader(dc::kNaviSignatureV04, kDataLength, kDataOffset, kTrailerLength, kTrailerOffset);
+    dc::SetNaviFileHeaderWriteTime(header, dc::LocalDateTimeNow());
+    dc::ByteWriter out(image.data(), image.size());
+    dc::WriteNaviFileHeader(out, header);
+    return pioneer::WriteNaviImage(file, image);
+}
+
+}  // namespace Aspen
