@@ -45,14 +45,16 @@ void DegreesToArcUnits(double degrees, BYTE code[4]) {
     PutLe32(u, code);
 }
 
-void DegreesToArcUnits(const char* text, BYTE code[4]) {
+double CoordinateTextDegrees(const char* text) {
     CString clean = text;
     clean.Remove('\n');
     clean.Remove('\t');
     clean.Remove(' ');
     clean.Replace("\\n", "");
-    DegreesToArcUnits(crt32::atof(clean), code);
+    return crt32::atof(clean);
 }
+
+void DegreesToArcUnits(const char* text, BYTE code[4]) { DegreesToArcUnits(CoordinateTextDegrees(text), code); }
 
 CString FormatDegrees(double degrees) {
     const double scaled = degrees * 1000000.0;

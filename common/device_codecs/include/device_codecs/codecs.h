@@ -22,6 +22,8 @@ double ArcUnitsToDegrees(const BYTE code[4]);
 void DegreesToArcUnits(double degrees, BYTE code[4]);
 // The host's coordinate text: LF, TAB, spaces and the two characters "\n" are removed before it is read.
 void DegreesToArcUnits(const char* text, BYTE code[4]);
+// The degrees of such a text, as the writers read it.
+double CoordinateTextDegrees(const char* text);
 // Six decimals, rounded half up; negative or NaN gives "0.000000".
 CString FormatDegrees(double degrees);
 

@@ -1,0 +1,48 @@
+#include "pioneer/point_setters.h"
+
+#include <cstring>
+
+namespace pioneer {
+
+bool OpenForImport(data_plugin::CPlugin& plugin, CFile& file, LPCSTR pszPath, UINT nOpenFlags,
+                   device_codecs::PointDateTime& fileDate) {
+    if (!file.Open(pszPath, nOpenFlags)) return false;
+    CFileStatus status;
+    file.GetStatus(status);
+    SYSTEMTIME fileTime;
+    device_codecs::SourceFileTime(status, fileTime);
+    plugin.SetSourceFileTime(&fileTime);
+    fileDate = device_codecs::FileModificationDate(status);
+    return true;
+}
+
+CString FieldText(const BYTE* p, size_t nMax) {
+    const char* text = reinterpret_cast<const char*>(p);
+    const size_t len = strnlen(text, nMax);
+    return CString(text, static_cast<int>(device_codecs::FitCp932(text, len, nMax)));
+}
+
+void EncodeBcdDateTime7(const device_codecs::PointDateTime& d, BYTE* p) {
+    BYTE year[2];
+    device_codecs::IntToBcd(d.year, year);
+    p[0] = year[1];
+    p[1] = year[0];
+    p[2] = device_codecs::IntToBcd(d.month);
+    p[3] = device_codecs::IntToBcd(d.day);
+    p[4] = device_codecs::IntToBcd(d.hour);
+    p[5] = device_codecs::IntToBcd(d.minute);
+    p[6] = device_codecs::IntToBcd(d.second);
+}
+
+device_codecs::PointDateTime DecodeBcdDateTime7(const BYTE* p) {
+    device_codecs::PointDateTime d;
+    d.year = device_codecs::BcdToInt(p[0]) * 100 + device_codecs::BcdToInt(p[1]);
+    d.month = device_codecs::BcdToInt(p[2]);
+    d.day = device_codecs::BcdToInt(p[3]);
+    d.hour = device_codecs::BcdToInt(p[4]);
+    d.minute = device_codecs::BcdToInt(p[5]);
+    d.second = device_codecs::BcdToInt(p[6]);
+    return d;
+}
+
+}  // namespace pioneer
