@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include <platform/cp932.h>
+
 namespace pioneer {
 
 bool OpenForImport(data_plugin::CPlugin& plugin, CFile& file, LPCSTR pszPath, UINT nOpenFlags,
@@ -19,7 +21,14 @@ bool OpenForImport(data_plugin::CPlugin& plugin, CFile& file, LPCSTR pszPath, UI
 CString FieldText(const BYTE* p, size_t nMax) {
     const char* text = reinterpret_cast<const char*>(p);
     const size_t len = strnlen(text, nMax);
-    return CString(text, static_cast<int>(device_codecs::FitCp932(text, len, nMax)));
+    // A lead byte in the last place of a full field has its trail byte outside: it is left out.
+    size_t end = 0;
+    while (end < len) {
+        const bool bCut = cp932::IsLeadByte(static_cast<unsigned char>(text[end])) && end + 1 == nMax;
+        if (bCut) break;
+        end += cp932::CharLen(text + end, text + len);
+    }
+    return CString(text, static_cast<int>(end));
 }
 
 void EncodeBcdDateTime7(const device_codecs::PointDateTime& d, BYTE* p) {
