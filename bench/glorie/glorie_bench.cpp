@@ -1,6 +1,5 @@
 // 100 000 points exported to a Sony XYZ file and imported back through Alder.so and the stand-in host.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_bench.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -23,32 +23,16 @@ const int kPoints = [] {
     return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
 }();
 
-struct Setup {
-    pinlore::host::Host host;
-    std::unique_ptr<pinlore::host::Plugin> alder;
-    std::string path;
+struct Setup : bench::ModuleBench {
     std::string text;  // the exported file
 
-    Setup() {
-        std::string error;
-        alder = pinlore::host::Plugin::Load(ALDER_SO, &error);
-        if (!alder || !alder->Initialize(host.Table())) {
-            std::fprintf(stderr, "Alder.so: %s\n", error.c_str());
-            std::exit(1);
-        }
-        host.SetCallLogging(false);
-        path = (std::filesystem::temp_directory_path() / ("glorie_bench_" + std::to_string(::getpid()) + ".xml"))
-                   .string();
+    Setup() : ModuleBench(ALDER_SO, "glorie_bench", ".xml") {
         Fill();
-        host.ExportFile(*alder, path);
+        host.ExportFile(*module, path);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         text = s.str();
-    }
-    ~Setup() {
-        alder.reset();
-        std::filesystem::remove(path);
     }
 
     void Fill() {
@@ -87,10 +71,7 @@ Setup& Shared() {
 void BM_AlderExport(benchmark::State& state) {
     Setup& s = Shared();
     s.Fill();
-    for (auto _ : state) {
-        if (!s.host.ExportFile(*s.alder, s.path)) state.SkipWithError("export failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    s.Export(state, kPoints);
 }
 
 void BM_AlderImport(benchmark::State& state) {
@@ -98,11 +79,7 @@ void BM_AlderImport(benchmark::State& state) {
     {
         std::ofstream(s.path, std::ios::binary) << s.text;
     }
-    for (auto _ : state) {
-        if (!s.host.ImportFile(*s.alder, s.path)) state.SkipWithError("import failed");
-        if (s.host.Store().points.size() != static_cast<size_t>(kPoints)) state.SkipWithError("points lost");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    s.Import(state, kPoints);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.text.size()));
 }
 
