@@ -37,6 +37,35 @@ struct ModuleBench {
         std::filesystem::remove(path);
     }
 
+    // n points with every field a format may carry; each format writes what it knows.
+    void FillPoints(int n) {
+        auto& points = host.Store().points;
+        points.clear();
+        char buf[64];
+        for (int i = 0; i < n; ++i) {
+            pinlore::host::Point p;
+            p.SetInt(pinlore::host::Field::SaveFlag, 1);
+            std::snprintf(buf, sizeof buf, "地点ソース %d", i);
+            p.SetText(pinlore::host::Field::Name, buf);
+            p.SetText(pinlore::host::Field::Reading, "ﾁﾃﾝｿｰｽ");
+            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
+            p.SetText(pinlore::host::Field::Latitude, buf);
+            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
+            p.SetText(pinlore::host::Field::Longitude, buf);
+            p.SetText(pinlore::host::Field::Comment, "表示 & 予定");
+            p.SetText(pinlore::host::Field::Tel, "03-1234-5678");
+            p.SetText(pinlore::host::Field::Address, "東京都港区芝公園4-2-8");
+            p.SetText(pinlore::host::Field::Zip, "105-0011");
+            p.SetInt(pinlore::host::Field::Group, i % 12);
+            p.SetInt(pinlore::host::Field::Mark, i % 1098);
+            p.SetInt(pinlore::host::Field::Sound, i % 7);
+            p.SetInt(pinlore::host::Field::Mark3D, i % 35);
+            p.SetText(pinlore::host::Field::Distance, "300");
+            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
+            points.push_back(p);
+        }
+    }
+
     // Every point of the store, each time to the same file.
     void Export(benchmark::State& state, int points) {
         for (auto _ : state) {

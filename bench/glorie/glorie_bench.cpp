@@ -15,8 +15,6 @@
 
 namespace {
 
-using pinlore::host::Field;
-
 // GLORIE_BENCH_POINTS overrides the count, for a quick look at how the times grow.
 const int kPoints = [] {
     const char* v = std::getenv("GLORIE_BENCH_POINTS");
@@ -27,39 +25,12 @@ struct Setup : bench::ModuleBench {
     std::string text;  // the exported file
 
     Setup() : ModuleBench(ALDER_SO, "glorie_bench", ".xml") {
-        Fill();
+        FillPoints(kPoints);
         host.ExportFile(*module, path);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         text = s.str();
-    }
-
-    void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース %d", i);
-            p.SetText(Field::Name, buf);
-            p.SetText(Field::Reading, "ﾁﾃﾝｿｰｽ");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
-            p.SetText(Field::Comment, "表示 & 予定");
-            p.SetText(Field::Tel, "03-1234-5678");
-            p.SetText(Field::Address, "東京都港区芝公園4-2-8");
-            p.SetText(Field::Zip, "105-0011");
-            p.SetInt(Field::Group, i % 12);
-            p.SetInt(Field::Mark, i % 1098);
-            p.SetInt(Field::Sound, i % 7);
-            p.SetText(Field::Distance, "300");
-            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
-            points.push_back(p);
-        }
     }
 };
 
@@ -70,7 +41,7 @@ Setup& Shared() {
 
 void BM_AlderExport(benchmark::State& state) {
     Setup& s = Shared();
-    s.Fill();
+    s.FillPoints(kPoints);
     s.Export(state, kPoints);
 }
 

@@ -11,37 +11,12 @@
 
 namespace {
 
-using pinlore::host::Field;
-
 constexpr int kPoints = 100;
 
 struct Setup : bench::ModuleBench {
     Setup() : ModuleBench(JUNIPER_SO, "pnt_bench", ".pnt") {
-        Fill();
+        FillPoints(kPoints);
         host.ExportFile(*module, path);
-    }
-
-    void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース%d", i);
-            p.SetText(Field::Name, buf);
-            p.SetText(Field::Reading, "ﾁﾃﾝｿｰｽﾄｳｷｮｳ");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
-            p.SetText(Field::Tel, "03-1234-5678");
-            p.SetInt(Field::Mark, i % 50);
-            p.SetInt(Field::Mark3D, i % 35);
-            p.SetInt(Field::Sound, i % 6);
-            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
-            points.push_back(p);
-        }
     }
 };
 
@@ -52,7 +27,7 @@ Setup& Shared() {
 
 void BM_PntExport(benchmark::State& state) {
     Setup& s = Shared();
-    s.Fill();
+    s.FillPoints(kPoints);
     s.Export(state, kPoints);
 }
 
