@@ -7,7 +7,6 @@
 #include <data_plugin/export_loop.h>
 #include <data_plugin/main_app.h>
 #include <device_codecs/byte_io.h>
-#include <platform/cp932.h>
 #include <platform/paths.h>
 
 #include "pioneer/kana_code.h"
@@ -16,8 +15,6 @@
 namespace pioneer {
 
 using data_plugin::CMainApp;
-using device_codecs::BcdToInt;
-using device_codecs::IntToBcd;
 using device_codecs::PointDateTime;
 
 namespace {
