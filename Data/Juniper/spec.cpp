@@ -2,9 +2,9 @@
 #include <data_plugin/main_app.h>
 #include <pioneer/grid_spec.h>
 
-namespace Juniper {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Juniper {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Pioneer PNT 1.01",

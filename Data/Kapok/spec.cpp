@@ -2,9 +2,9 @@
 #include <data_plugin/main_app.h>
 #include <pioneer/grid_spec.h>
 
-namespace Kapok {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Kapok {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Pioneer PNT 1.02",

@@ -2,9 +2,9 @@
 #include <data_plugin/main_app.h>
 #include <pioneer/grid_spec.h>
 
-namespace Teak {
+#include "MyPlugin.h"
 
-using CMyPlugin = data_plugin::CPlugin;
+namespace Teak {
 
 constexpr data_plugin::DeliverableSpec kSpec{
     .pszDisplayName = "Pioneer V03",

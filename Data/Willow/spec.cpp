@@ -1,9 +1,10 @@
 // Willow: Pioneer V01 files, import only.
 #include <data_plugin/main_app.h>
 
+#include "MyPlugin.h"
+
 namespace Willow {
 
-using CMyPlugin = data_plugin::CPlugin;
 using C = pinlore_abi::GridColumn;
 using W = pinlore_abi::WidthColumn;
 

@@ -1,6 +1,5 @@
 // 100 000 points exported to a Sony XYZ file and imported back through Alder.so and the stand-in host.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,11 +10,10 @@
 #include <string>
 
 #include "host/host.h"
+#include "module_bench.h"
 #include "xml/XmlDocument.h"
 
 namespace {
-
-using pinlore::host::Field;
 
 // GLORIE_BENCH_POINTS overrides the count, for a quick look at how the times grow.
 const int kPoints = [] {
@@ -23,59 +21,16 @@ const int kPoints = [] {
     return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
 }();
 
-struct Setup {
-    pinlore::host::Host host;
-    std::unique_ptr<pinlore::host::Plugin> alder;
-    std::string path;
+struct Setup : bench::ModuleBench {
     std::string text;  // the exported file
 
-    Setup() {
-        std::string error;
-        alder = pinlore::host::Plugin::Load(ALDER_SO, &error);
-        if (!alder || !alder->Initialize(host.Table())) {
-            std::fprintf(stderr, "Alder.so: %s\n", error.c_str());
-            std::exit(1);
-        }
-        host.SetCallLogging(false);
-        path = (std::filesystem::temp_directory_path() / ("glorie_bench_" + std::to_string(::getpid()) + ".xml"))
-                   .string();
-        Fill();
-        host.ExportFile(*alder, path);
+    Setup() : ModuleBench(ALDER_SO, "glorie_bench", ".xml") {
+        FillPoints(kPoints);
+        host.ExportFile(*module, path);
         std::ifstream in(path, std::ios::binary);
         std::ostringstream s;
         s << in.rdbuf();
         text = s.str();
-    }
-    ~Setup() {
-        alder.reset();
-        std::filesystem::remove(path);
-    }
-
-    void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース %d", i);
-            p.SetText(Field::Name, buf);
-            p.SetText(Field::Reading, "ﾁﾃﾝｿｰｽ");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
-            p.SetText(Field::Comment, "表示 & 予定");
-            p.SetText(Field::Tel, "03-1234-5678");
-            p.SetText(Field::Address, "東京都港区芝公園4-2-8");
-            p.SetText(Field::Zip, "105-0011");
-            p.SetInt(Field::Group, i % 12);
-            p.SetInt(Field::Mark, i % 1098);
-            p.SetInt(Field::Sound, i % 7);
-            p.SetText(Field::Distance, "300");
-            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
-            points.push_back(p);
-        }
     }
 };
 
@@ -86,11 +41,8 @@ Setup& Shared() {
 
 void BM_AlderExport(benchmark::State& state) {
     Setup& s = Shared();
-    s.Fill();
-    for (auto _ : state) {
-        if (!s.host.ExportFile(*s.alder, s.path)) state.SkipWithError("export failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    s.FillPoints(kPoints);
+    s.Export(state, kPoints);
 }
 
 void BM_AlderImport(benchmark::State& state) {
@@ -98,11 +50,7 @@ void BM_AlderImport(benchmark::State& state) {
     {
         std::ofstream(s.path, std::ios::binary) << s.text;
     }
-    for (auto _ : state) {
-        if (!s.host.ImportFile(*s.alder, s.path)) state.SkipWithError("import failed");
-        if (s.host.Store().points.size() != static_cast<size_t>(kPoints)) state.SkipWithError("points lost");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
+    s.Import(state, kPoints);
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.text.size()));
 }
 

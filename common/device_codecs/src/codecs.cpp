@@ -54,7 +54,9 @@ CString StripNumberText(const char* text) {
     return clean;
 }
 
-void DegreesToArcUnits(const char* text, BYTE code[4]) { DegreesToArcUnits(crt32::atof(StripNumberText(text)), code); }
+double CoordinateTextDegrees(const char* text) { return crt32::atof(StripNumberText(text)); }
+
+void DegreesToArcUnits(const char* text, BYTE code[4]) { DegreesToArcUnits(CoordinateTextDegrees(text), code); }
 
 CString FormatDegrees(double degrees) {
     const double scaled = degrees * 1000000.0;

@@ -24,6 +24,8 @@ void DegreesToArcUnits(double degrees, BYTE code[4]);
 CString StripNumberText(const char* text);
 // The host's coordinate text, stripped as above before it is read.
 void DegreesToArcUnits(const char* text, BYTE code[4]);
+// The degrees of such a text, as the writers read it.
+double CoordinateTextDegrees(const char* text);
 // Six decimals, rounded half up; negative or NaN gives "0.000000".
 CString FormatDegrees(double degrees);
 

@@ -40,6 +40,13 @@ inline constexpr const data_plugin::GridSpec& kV04Grid = kNaviGridWith<kV04Mark3
 inline constexpr const data_plugin::GridSpec& kDatGrid = kNaviGridWith<kDatMark3D26>;
 
 // PNT 1.01 (Juniper) and 1.02 (Kapok).
+// Marks 0-49 by name on their own images (49 on bitmap 1001), every further mark on the last image (bitmap 1002).
+void FillPntMarks(data_plugin::CGrid& grid, data_plugin::CMarkArray& list, const UINT* pnCount);
+// The device's five sounds; the host's further ones are marked as unknown to the device.
+void FillPntSounds(data_plugin::CGrid& grid, CStringArray& list, const UINT* pnCount);
+// The device's 34 3D marks, likewise.
+void FillPntMark3D(data_plugin::CGrid& grid, CStringArray& list, const UINT* pnCount);
+
 inline constexpr data_plugin::GridSpec kPntGrid{
     .lists = data_plugin::kGroupList | data_plugin::kMarkList | data_plugin::kSoundList | data_plugin::kMark3DList,
     .nFirstEditableGroup = 1,
@@ -54,6 +61,9 @@ inline constexpr data_plugin::GridSpec kPntGrid{
     .titles = {{C::Reading, "ふりがな"}},
     .markStrips = {{1000, 880, 16}, {1001, 16, 16}, {1002, 16, 16}},
     .removedMarkImages = {54, 53, 52, 51, 50, 49},
+    .fillMarks = FillPntMarks,
+    .fillSounds = FillPntSounds,
+    .fillMark3D = FillPntMark3D,
 };
 
 }  // namespace pioneer

@@ -1,0 +1,9 @@
+#include "MyPlugin.h"
+
+namespace Kapok {
+
+CMyPlugin::CMyPlugin() : CPluginPioneerPnt(pioneer::kPntVersion102) {}
+
+CMyPlugin::~CMyPlugin() = default;
+
+}  // namespace Kapok

@@ -1,0 +1,68 @@
+#include "deliverable_host.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "deliverables.h"
+#include "platform/registry.h"
+
+namespace deliverable_test {
+
+void DeliverableHost::SetUp() {
+    platform::RegistryReset();
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    auto dir = std::filesystem::temp_directory_path() /
+               ("deliverable_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    dir_ = dir.string();
+}
+
+void DeliverableHost::TearDown() {
+    std::filesystem::remove_all(dir_);
+    platform::RegistryReset();
+}
+
+std::unique_ptr<pinlore::host::Plugin> DeliverableHost::Load(const std::string& name) {
+    const char* path = "";
+    for (const DeliverablePath& d : kDeliverables)
+        if (name == d.name) path = d.path;
+    std::string error;
+    auto plugin = pinlore::host::Plugin::Load(path, &error);
+    EXPECT_TRUE(plugin) << name << ": " << error;
+    if (plugin) {
+        EXPECT_TRUE(plugin->Initialize(host_.Table()));
+    }
+    return plugin;
+}
+
+std::string DeliverableHost::WriteFile(const std::string& file, const std::string& bytes) const {
+    const std::string path = PathOf(file);
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+
+std::string DeliverableHost::ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+BOOL DeliverableHost::ImportBytes(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file) {
+    return host_.ImportFile(plugin, WriteFile(file, bytes));
+}
+
+pinlore::host::DateTime DeliverableHost::FileDate() {
+    const auto& t = Store().source_time;
+    EXPECT_TRUE(t.has_value());
+    if (!t) return {};
+    return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
+}
+
+std::string TextOf(const pinlore::host::Point& p, pinlore::host::Field f) { return p.Text(f).value_or("<unset>"); }
+
+}  // namespace deliverable_test

@@ -1,0 +1,36 @@
+// A test with the stand-in host, a private folder for its files and the data deliverables loaded by name.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "host/host.h"
+
+namespace deliverable_test {
+
+class DeliverableHost : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // The deliverable's module (Alder, Juniper …), dlopen'ed and initialised with this host's table.
+    std::unique_ptr<pinlore::host::Plugin> Load(const std::string& name);
+    std::string PathOf(const std::string& file) const { return dir_ + "/" + file; }
+    std::string WriteFile(const std::string& file, const std::string& bytes) const;
+    static std::string ReadFile(const std::string& path);
+    // Writes the bytes to the file and imports it; the points land in Store().
+    BOOL ImportBytes(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file);
+    pinlore::host::PointStore& Store() { return host_.Store(); }
+    // The date every point without its own gets: the file's last-write time as the host was told it.
+    pinlore::host::DateTime FileDate();
+
+    pinlore::host::Host host_;
+    std::string dir_;
+};
+
+// "<unset>" for a field the point lacks.
+std::string TextOf(const pinlore::host::Point& p, pinlore::host::Field f);
+
+}  // namespace deliverable_test
