@@ -1,6 +1,10 @@
 #include "host/points.h"
 
+#include <algorithm>
+#include <bit>
 #include <cctype>
+#include <cstring>
+#include <stdexcept>
 #include <string>
 
 namespace pinlore::host {
@@ -64,5 +68,172 @@ std::optional<DateTime> Point::GetDateTime() const {
     if (!Has(Field::DateTime)) return std::nullopt;
     return date_time_;
 }
+
+bool Point::operator==(const Point& other) const {
+    if (mask_ != other.mask_) return false;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask_ >> i) & 1u)) continue;
+        switch (kFields[i].type) {
+        case FieldType::Id:
+        case FieldType::Int:
+            if (num_[i] != other.num_[i]) return false;
+            break;
+        case FieldType::Text:
+            if (text_[i] != other.text_[i]) return false;
+            break;
+        case FieldType::DateTime:
+            if (!(date_time_ == other.date_time_)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// ---- PointList ----
+
+namespace {
+
+uint32_t Load32(const char* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+void Store32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+constexpr size_t kFirstBlock = 4096, kLargestBlock = size_t{1} << 20;
+
+}  // namespace
+
+PointList& PointList::operator=(const PointList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+}
+
+char* PointList::Room(size_t bytes) {
+    if (bytes > free_left_) {
+        // Blocks grow with the store up to a ceiling; a record larger than that gets a block of its own.
+        size_t size = std::clamp(blocks_.size() * kFirstBlock * 2, kFirstBlock, kLargestBlock);
+        size = std::max(size, bytes);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        free_ = blocks_.back().get();
+        free_left_ = size;
+    }
+    char* at = free_;
+    free_ += bytes;
+    free_left_ -= bytes;
+    return at;
+}
+
+const char* PointList::Pack(const Point& p) {
+    const uint32_t mask = p.Mask();
+    const int fields = std::popcount(mask);
+    size_t bytes = 4 + 4 * static_cast<size_t>(fields);
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask >> i) & 1u)) continue;
+        if (kFields[i].type == FieldType::Text) bytes += 4 + p.TextView(static_cast<Field>(i)).size();
+        if (kFields[i].type == FieldType::DateTime) bytes += 6 * 4;
+    }
+    char* rec = Room(bytes);
+    Store32(rec, mask);
+    char* slot = rec + 4;
+    char* payload = slot + 4 * fields;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask >> i) & 1u)) continue;
+        const Field f = static_cast<Field>(i);
+        switch (kFields[i].type) {
+        case FieldType::Id:
+        case FieldType::Int: Store32(slot, static_cast<uint32_t>(*p.Int(f))); break;
+        case FieldType::Text: {
+            std::string_view t = p.TextView(f);
+            Store32(slot, static_cast<uint32_t>(payload - rec));
+            Store32(payload, static_cast<uint32_t>(t.size()));
+            if (!t.empty()) std::memcpy(payload + 4, t.data(), t.size());
+            payload += 4 + t.size();
+            break;
+        }
+        case FieldType::DateTime: {
+            DateTime dt = *p.GetDateTime();
+            const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+            Store32(slot, static_cast<uint32_t>(payload - rec));
+            std::memcpy(payload, v, sizeof v);
+            payload += sizeof v;
+            break;
+        }
+        }
+        slot += 4;
+    }
+    return rec;
+}
+
+uint32_t PointList::Mask(size_t i) const { return Load32(records_[i]); }
+
+uint32_t PointList::Slot(size_t i, Field f) const {
+    const char* rec = records_[i];
+    const uint32_t below = Load32(rec) & ((1u << static_cast<int>(f)) - 1u);
+    return Load32(rec + 4 + 4 * std::popcount(below));
+}
+
+std::optional<int> PointList::Int(size_t i, Field f) const {
+    if (!Has(i, f)) return std::nullopt;
+    return static_cast<int>(Slot(i, f));
+}
+
+std::optional<std::string_view> PointList::Text(size_t i, Field f) const {
+    if (!Has(i, f)) return std::nullopt;
+    const char* payload = records_[i] + Slot(i, f);
+    return std::string_view(payload + 4, Load32(payload));
+}
+
+std::optional<DateTime> PointList::GetDateTime(size_t i) const {
+    if (!Has(i, Field::DateTime)) return std::nullopt;
+    int v[6];
+    std::memcpy(v, records_[i] + Slot(i, Field::DateTime), sizeof v);
+    return DateTime{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+const Point PointList::operator[](size_t i) const {
+    Point p;
+    const uint32_t mask = Mask(i);
+    for (int k = 0; k < kFieldCount; ++k) {
+        if (!((mask >> k) & 1u)) continue;
+        const Field f = static_cast<Field>(k);
+        switch (kFields[k].type) {
+        case FieldType::Id:
+        case FieldType::Int: p.SetInt(f, *Int(i, f)); break;
+        case FieldType::Text: p.SetText(f, *Text(i, f)); break;
+        case FieldType::DateTime: p.SetDateTime(*GetDateTime(i)); break;
+        }
+    }
+    return p;
+}
+
+const Point PointList::at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("PointList::at");
+    return (*this)[i];
+}
+
+void PointList::Set(size_t i, const Point& p) { records_.at(i) = Pack(p); }
+
+void PointList::clear() {
+    records_.clear();
+    blocks_.clear();
+    free_ = nullptr;
+    free_left_ = 0;
+}
+
+namespace {
+
+template <typename List>
+bool SamePoints(const PointList& a, const List& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool PointList::operator==(const PointList& other) const { return SamePoints(*this, other); }
+bool PointList::operator==(const std::vector<Point>& other) const { return SamePoints(*this, other); }
 
 }  // namespace pinlore::host

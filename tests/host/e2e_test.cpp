@@ -26,7 +26,10 @@ std::string PathOf(const std::string& name) {
 
 struct E2e : ::testing::Test {
     Host host;
-    void SetUp() override { platform::RegistryReset(); }
+    void SetUp() override {
+        platform::RegistryReset();
+        host.SetCallLogging(true);
+    }
     void TearDown() override { platform::RegistryReset(); }
 
     std::unique_ptr<Plugin> Load(const std::string& name) {
@@ -366,7 +369,7 @@ TEST_F(E2e, TextGettersAndReadingConversionFollowTheirProtocols) {
         // Every copy of a text is preceded by the length of the same text of the same point.
         if (IsPointGetter(c) && c.args.find("&buffer") != std::string::npos) {
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1].name, c.name + "Length");
+            EXPECT_EQ(calls[i - 1].name, std::string(c.name) + "Length");
             EXPECT_EQ(IndexOf(calls[i - 1]), IndexOf(c));
         }
         if (c.name == "GetNaviGuid") {
@@ -418,8 +421,11 @@ TEST_F(E2e, AreaAndPrefectureAreDerivedOnlyFromAnAddressWithAPrefecture) {
         p = Plugin::Load(PathOf(name), nullptr);
         if (!p || !p->Initialize(host.Table())) continue;
         FillStore(host, 2);
-        host.Store().points[0].SetText(Field::Address, "東京都港区芝公園");
-        host.Store().points[1].SetText(Field::Address, "港区芝公園");
+        for (auto [i, address] : {std::pair<size_t, const char*>{0, "東京都港区芝公園"}, {1, "港区芝公園"}}) {
+            Point with_address = host.Store().points[i];
+            with_address.SetText(Field::Address, address);
+            host.Store().points.Set(i, with_address);
+        }
         host.ClearCalls();
         if (host.ExportFile(*p, dir + "/addresses") && host.CountCalls("GetPointAddressLength") > 0 &&
             host.ImportFile(*p, dir + "/addresses") && host.CountCalls("SetPointAddress") == 2)

@@ -23,6 +23,7 @@ const char* SoPath(const std::string& name) {
 }  // namespace
 
 void GlorieHost::SetUp() {
+    host_.SetCallLogging(true);
     platform::RegistryReset();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
     auto dir = std::filesystem::temp_directory_path() /

@@ -68,6 +68,7 @@ std::string Store(const std::string& logical) {
 class PlrBinaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host_.SetCallLogging(true);
         std::string error;
         plugin_ = Plugin::Load(PLR_MODULE_PATH, &error);
         ASSERT_TRUE(plugin_) << error;
@@ -96,7 +97,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     BOOL Import(const std::string& bytes) { return host_.ImportFile(*plugin_, WriteFile("in.plr", bytes)); }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
     // Position of the first logged call of an entry, or -1.
     int FirstCall(const std::string& name) {
         for (size_t i = 0; i < host_.Calls().size(); ++i)
