@@ -1,4 +1,7 @@
 // The host document's binary form: a 64-byte header, then the shuffled stream of tag records.
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -85,10 +88,16 @@ const PlrField kPlrFields[] = {
 #undef PLR_NUMBER
 #undef PLR_TEXT
 
+// The field of each tag from the lowest to the highest, looked up once a record.
+constexpr uint16_t kFirstFieldTag = PLR_TAG_ID, kLastFieldTag = PLR_TAG_FILE_KEY;
+const auto kFieldOfTag = [] {
+    std::array<const PlrField*, kLastFieldTag - kFirstFieldTag + 1> table{};
+    for (const PlrField& f : kPlrFields) table[f.tag - kFirstFieldTag] = &f;
+    return table;
+}();
+
 const PlrField* FindPlrField(uint16_t tag) {
-    for (const PlrField& f : kPlrFields)
-        if (f.tag == tag) return &f;
-    return nullptr;
+    return tag >= kFirstFieldTag && tag <= kLastFieldTag ? kFieldOfTag[tag - kFirstFieldTag] : nullptr;
 }
 
 bool IsS0(const CString& strGuid) { return strGuid == "S0"; }
@@ -111,6 +120,35 @@ struct PendingDateTime {
         }
     }
 };
+
+// "a/bb/cc" as printf's "%d/%02d/%02d" writes it (width 2 for the first too with nFirstWidth 2): numbers 0-9
+// get a leading zero, every other number is written as it is.
+std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int nFirstWidth = 0) {
+    char* p = out;
+    const int v[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        if (k) *p++ = sep;
+        if ((k || nFirstWidth == 2) && v[k] >= 0 && v[k] < 10) *p++ = '0';
+        p = std::to_chars(p, out + sizeof out, v[k]).ptr;
+    }
+    return std::string_view(out, static_cast<size_t>(p - out));
+}
+
+// Writes the stored form of the logical body, a chunk at a time: the body reversed, its even bytes (from the
+// end) first, then its odd ones.
+void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
+    const size_t n = logical.size(), nFirst = n - n / 2;
+    uint8_t chunk[64 * 1024];
+    size_t k = 0;
+    while (k < n) {
+        const size_t nPart = k < nFirst ? nFirst : n;  // a chunk never straddles the two halves
+        const size_t nChunk = std::min(sizeof chunk, nPart - k);
+        size_t from = n - (k < nFirst ? 1 + 2 * k : 2 + 2 * (k - nFirst));
+        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = logical[from];
+        file.Write(chunk, static_cast<UINT>(nChunk));
+        k += nChunk;
+    }
+}
 
 }  // namespace
 
@@ -221,6 +259,7 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     const size_t nIdentity = body.Size();
 
     int nRunning = 0;
+    char szDateTime[40];
     auto writePoint = [&](const int* pnPoint) {
         body.AddTag(PLR_TAG_POINT);
         ++nRunning;
@@ -261,10 +300,8 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             case Kind::DateTime: {
                 int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
                 GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
-                strText.Format("%d/%02d/%02d", y, mo, d);
-                body.AddText(PLR_TAG_DATE, View(strText));
-                strText.Format("%02d:%02d:%02d", h, mi, s);
-                body.AddText(PLR_TAG_TIME, View(strText));
+                body.AddText(PLR_TAG_DATE, JoinNumbers(y, mo, d, '/', szDateTime));
+                body.AddText(PLR_TAG_TIME, JoinNumbers(h, mi, s, ':', szDateTime, 2));
                 break;
             }
             }
@@ -280,13 +317,8 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     data_plugin::ForEachExportPoint(*this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Include,
                                     -1, writePoint);
 
-    const std::vector<uint8_t>& logical = body.Bytes();
-    const size_t nBody = logical.size(), nFirstPart = nBody - nBody / 2;
-    std::unique_ptr<uint8_t[]> stored(new uint8_t[nBody]);
-    ShufflePlrBody(logical.data(), nBody, stored.get());
     file.Write(&header, sizeof header);
-    file.Write(stored.get(), static_cast<UINT>(nFirstPart));
-    file.Write(stored.get() + nFirstPart, static_cast<UINT>(nBody - nFirstPart));
+    WriteShuffled(file, body.Bytes());
     file.Flush();
     file.Close();
     return file.GetErrorCode() == 0;

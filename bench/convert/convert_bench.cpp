@@ -1,12 +1,11 @@
 // pinhost convert of N generated points (.plr to .plr and Alder to Alder) as a person runs it, a child
-// process whose wall time and resident peak are taken from wait4, beside the floor of the same run: the
+// process whose wall time and resident peak (from /usr/bin/time) are taken, beside the floor of the same run: the
 // file's bytes read into a freshly allocated buffer and written out again. In process: the GLORIE import and
 // export beside a one-shot CXmlDocument parse of the same text. The ratios are printed after the runs.
 // CONVERT_BENCH_POINTS sets N (100 000 by default).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -116,9 +115,12 @@ Setup& Shared() {
 
 double FileMiB(const std::string& path) { return std::filesystem::file_size(path) / (1024.0 * 1024.0); }
 
-// Runs pinhost with the words; false unless it exits 0. *peak_kib is the child's resident peak.
+// Runs pinhost with the words under /usr/bin/time, which reports the resident peak of pinhost alone (a
+// child spawned from this process would count this process's pages too); false unless it exits 0.
 bool RunPinhost(const std::vector<std::string>& words, long* peak_kib) {
-    std::vector<std::string> all = {PINHOST_EXE, "--registry", Shared().registry};
+    const std::string report = Shared().dir + "/peak.txt";
+    std::vector<std::string> all = {"/usr/bin/time", "-f", "%M", "-o", report, PINHOST_EXE,
+                                    "--registry", Shared().registry};
     all.insert(all.end(), words.begin(), words.end());
     std::vector<char*> argv;
     for (std::string& w : all) argv.push_back(w.data());
@@ -127,13 +129,12 @@ bool RunPinhost(const std::vector<std::string>& words, long* peak_kib) {
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
-    int rc = posix_spawn(&pid, PINHOST_EXE, &actions, nullptr, argv.data(), environ);
+    int rc = posix_spawn(&pid, all[0].c_str(), &actions, nullptr, argv.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
     if (rc != 0) return false;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) return false;
-    *peak_kib = usage.ru_maxrss;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    std::ifstream(report) >> *peak_kib;
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 

@@ -1,7 +1,6 @@
 #include "host/points.h"
 
 #include <algorithm>
-#include <bit>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -93,11 +92,6 @@ bool Point::operator==(const Point& other) const {
 
 namespace {
 
-uint32_t Load32(const char* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
 void Store32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 constexpr size_t kFirstBlock = 4096, kLargestBlock = size_t{1} << 20;
@@ -126,7 +120,7 @@ char* PointList::Room(size_t bytes) {
 
 const char* PointList::Pack(const Point& p) {
     const uint32_t mask = p.Mask();
-    const int fields = std::popcount(mask);
+    const uint32_t fields = Count(mask);
     size_t bytes = 4 + 4 * static_cast<size_t>(fields);
     for (int i = 0; i < kFieldCount; ++i) {
         if (!((mask >> i) & 1u)) continue;
@@ -165,12 +159,10 @@ const char* PointList::Pack(const Point& p) {
     return rec;
 }
 
-uint32_t PointList::Mask(size_t i) const { return Load32(records_[i]); }
-
-uint32_t PointList::Slot(size_t i, Field f) const {
-    const char* rec = records_[i];
-    const uint32_t below = Load32(rec) & ((1u << static_cast<int>(f)) - 1u);
-    return Load32(rec + 4 + 4 * std::popcount(below));
+void PointList::Append(const char* record) {
+    if ((size_ & (kPage - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
+        pages_.push_back(std::make_unique_for_overwrite<const char*[]>(kPage));
+    Entry(size_++) = record;
 }
 
 std::optional<int> PointList::Int(size_t i, Field f) const {
@@ -180,14 +172,14 @@ std::optional<int> PointList::Int(size_t i, Field f) const {
 
 std::optional<std::string_view> PointList::Text(size_t i, Field f) const {
     if (!Has(i, f)) return std::nullopt;
-    const char* payload = records_[i] + Slot(i, f);
+    const char* payload = Record(i) + Slot(i, f);
     return std::string_view(payload + 4, Load32(payload));
 }
 
 std::optional<DateTime> PointList::GetDateTime(size_t i) const {
     if (!Has(i, Field::DateTime)) return std::nullopt;
     int v[6];
-    std::memcpy(v, records_[i] + Slot(i, Field::DateTime), sizeof v);
+    std::memcpy(v, Record(i) + Slot(i, Field::DateTime), sizeof v);
     return DateTime{v[0], v[1], v[2], v[3], v[4], v[5]};
 }
 
@@ -212,10 +204,14 @@ const Point PointList::at(size_t i) const {
     return (*this)[i];
 }
 
-void PointList::Set(size_t i, const Point& p) { records_.at(i) = Pack(p); }
+void PointList::Set(size_t i, const Point& p) {
+    if (i >= size_) throw std::out_of_range("PointList::Set");
+    Entry(i) = Pack(p);
+}
 
 void PointList::clear() {
-    records_.clear();
+    pages_.clear();
+    size_ = 0;
     blocks_.clear();
     free_ = nullptr;
     free_left_ = 0;

@@ -4,7 +4,7 @@
 #pragma once
 #include <array>
 #include <cstdint>
-#include <deque>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <memory>
@@ -111,14 +111,14 @@ public:
     PointList& operator=(std::initializer_list<Point> points) { return assign(points.begin(), points.end()); }
     PointList& operator=(const std::vector<Point>& points) { return assign(points.begin(), points.end()); }
 
-    size_t size() const { return records_.size(); }
-    bool empty() const { return records_.empty(); }
+    size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
     const Point operator[](size_t i) const;
     const Point at(size_t i) const;  // std::out_of_range past the end
     const_iterator begin() const { return {this, 0}; }
     const_iterator end() const { return {this, size()}; }
 
-    void push_back(const Point& p) { records_.push_back(Pack(p)); }
+    void push_back(const Point& p) { Append(Pack(p)); }
     void Set(size_t i, const Point& p);  // the old record's room is not reused
     void clear();
     bool operator==(const PointList& other) const;
@@ -127,6 +127,7 @@ public:
 
     // One field of point i without building the point; nullopt when the point lacks it.
     bool Has(size_t i, Field f) const { return (Mask(i) >> static_cast<int>(f)) & 1u; }
+    uint32_t Mask(size_t i) const { return Load32(Record(i)); }
     std::optional<int> Int(size_t i, Field f) const;               // Id and the int fields
     std::optional<std::string_view> Text(size_t i, Field f) const;  // the text fields
     std::optional<DateTime> GetDateTime(size_t i) const;
@@ -138,12 +139,32 @@ private:
         for (; first != last; ++first) push_back(*first);
         return *this;
     }
+    static constexpr size_t kPageBits = 12, kPage = size_t{1} << kPageBits;
+    static uint32_t Load32(const char* p) {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    // Bits set in v, without a library call on processors GCC does not assume to count them.
+    static uint32_t Count(uint32_t v) {
+        v = v - ((v >> 1) & 0x55555555u);
+        v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+        return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
+    }
+    const char* Record(size_t i) const { return pages_[i >> kPageBits][i & (kPage - 1)]; }
+    // The record's slot of field f, which it has.
+    uint32_t Slot(size_t i, Field f) const {
+        const char* rec = Record(i);
+        return Load32(rec + 4 + 4 * Count(Load32(rec) & ((1u << static_cast<int>(f)) - 1u)));
+    }
+    const char*& Entry(size_t i) { return pages_[i >> kPageBits][i & (kPage - 1)]; }
+    void Append(const char* record);
     const char* Pack(const Point& p);
     char* Room(size_t bytes);
-    uint32_t Mask(size_t i) const;
-    uint32_t Slot(size_t i, Field f) const;
 
-    std::deque<const char*> records_;
+    // Where each point's record lies, in pages of kPage that never move; then the records' blocks.
+    std::vector<std::unique_ptr<const char*[]>> pages_;
+    size_t size_ = 0;
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     size_t free_left_ = 0;
