@@ -1,8 +1,10 @@
-// Parses generated point XML of 1, 10 and 100 MB with CXmlDocument and with pugixml in the same run.
+// Parses generated point XML of 1, 10 and 100 MB with CXmlDocument and with pugixml in the same run, beside
+// the floor of any parser: one memchr pass over the text for '<'.
 #include <benchmark/benchmark.h>
 #include <pugixml.hpp>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 #include "xml/XmlDocument.h"
@@ -82,8 +84,25 @@ void BM_PugixmlReused(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// The floor: find every '<' of the text, nothing else.
+void BM_MemchrFloor(benchmark::State& state) {
+    const std::string& text = Points(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        const char* p = text.data();
+        const char* const end = p + text.size();
+        size_t count = 0;
+        while ((p = static_cast<const char*>(std::memchr(p, '<', static_cast<size_t>(end - p)))) != nullptr) {
+            ++count;
+            ++p;
+        }
+        benchmark::DoNotOptimize(count);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 }  // namespace
 
+BENCHMARK(BM_MemchrFloor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CXmlDocument)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CXmlDocumentReused)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

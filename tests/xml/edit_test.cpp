@@ -21,8 +21,8 @@ void ExpectSameAsReparse(CXmlDocument& doc, const std::vector<const char*>& attr
     parsed.NextElement(nullptr);
     for (size_t i = 0; i < edited.size(); ++i) {
         SCOPED_TRACE("element " + std::to_string(i));
-        const XmlElementRecord* e = doc.GetRecord(edited[i]);
-        const XmlElementRecord* f = parsed.GetRecord(fresh[i]);
+        const auto e = doc.GetRecord(edited[i]);
+        const auto f = parsed.GetRecord(fresh[i]);
         EXPECT_EQ(Str(doc.GetElementName(edited[i])), Str(parsed.GetElementName(fresh[i])));
         EXPECT_EQ(e->start + e->indentation, f->start);
         EXPECT_EQ(e->length - e->indentation, f->length);
@@ -63,13 +63,13 @@ TEST(XmlEdit, ChildTurnsAnEmptyElementIntoStartAndEndTag) {
     const std::string expected = "\t<list>\r\n\t\t<item>1</item>\r\n\t\t<item>2</item>\r\n\t</list>\r\n";
     EXPECT_EQ(Str(doc.GetText()), expected);
 
-    const XmlElementRecord* r = doc.GetRecord(list);
+    const auto r = doc.GetRecord(list);
     EXPECT_EQ(r->start, 0);
     EXPECT_EQ(r->indentation, 1);
     EXPECT_EQ(r->startTagLength, 7);
     EXPECT_EQ(r->endTagLength, 7);
     EXPECT_EQ(r->length, static_cast<int>(expected.size()) - 2);
-    const XmlElementRecord* i = doc.GetRecord(item);
+    const auto i = doc.GetRecord(item);
     EXPECT_EQ(i->start, 9);
     EXPECT_EQ(i->length, 16);
     EXPECT_EQ(i->startTagLength, 8);
@@ -100,7 +100,7 @@ TEST(XmlEdit, ChildOfParsedElements) {
         const int r = doc.GetCurrent();
         ASSERT_TRUE(doc.AppendElement("c", "", XML_INSERT_CHILD));
         EXPECT_EQ(Str(doc.GetText()), c.expected);
-        const XmlElementRecord* rec = doc.GetRecord(r);
+        const auto rec = doc.GetRecord(r);
         EXPECT_EQ(rec->endTagLength, 4);
         EXPECT_FALSE(rec->flags & XML_NOT_ENDED);
         EXPECT_EQ(rec->length, static_cast<int>(strlen(c.expected)));
@@ -126,7 +126,7 @@ TEST(XmlEdit, UnknownRecordsReadEmptyAndAreNotEdited) {
     ASSERT_TRUE(doc.NextElement("r"));
     for (const int record : {-1, 2, 99, 0x10000}) {
         SCOPED_TRACE(record);
-        EXPECT_EQ(doc.GetRecord(record), nullptr);
+        EXPECT_FALSE(doc.GetRecord(record).has_value());
         EXPECT_EQ(Str(doc.GetElementName(record)), "");
         EXPECT_EQ(Str(doc.ReadAttribute(record, "a")), "");
         EXPECT_EQ(Str(doc.ReadText(record)), "");

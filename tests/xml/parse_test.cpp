@@ -104,7 +104,7 @@ TEST(XmlParse, RecordsDescribeTheText) {
     auto index = [&](int position) { return position < 0 ? 0 : order[static_cast<size_t>(position)]; };
     for (size_t i = 0; i < order.size(); ++i) {
         SCOPED_TRACE(i);
-        const XmlElementRecord* r = doc.GetRecord(order[i]);
+        const auto r = doc.GetRecord(order[i]);
         const Expected& e = expected[i];
         EXPECT_EQ(r->start, e.start);
         EXPECT_EQ(r->length, e.length);
@@ -128,7 +128,7 @@ TEST(XmlParse, ChildrenOfAnUnendedElementBecomeItsFollowingSiblings) {
     EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "b", "c"}));
     EXPECT_TRUE(doc.GetRecord(0)->flags & XML_SUBTREE_BAD);
     const int a = doc.GetRecord(r)->firstChild;
-    const XmlElementRecord* ra = doc.GetRecord(a);
+    const auto ra = doc.GetRecord(a);
     EXPECT_TRUE(ra->flags & XML_NOT_ENDED);
     EXPECT_EQ(ra->length, ra->startTagLength);
     EXPECT_EQ(ra->firstChild, 0);
@@ -191,7 +191,7 @@ TEST(XmlParse, LongTagsKeepExactLengths) {
     ASSERT_TRUE(doc.SetText(text.c_str()));
     const int r = doc.GetRecord(0)->firstChild;
     const int longElement = doc.GetRecord(r)->firstChild;
-    const XmlElementRecord* e = doc.GetRecord(longElement);
+    const auto e = doc.GetRecord(longElement);
     EXPECT_EQ(e->endTagLength, 2003);
     EXPECT_EQ(e->startTagLength, static_cast<int>(1 + 2000 + 4 + attr.size() + 2));
     ASSERT_TRUE(doc.NextElement("r"));
@@ -235,7 +235,7 @@ TEST(XmlParse, ReserveRecordsFollowsTheGrowthRule) {
     EXPECT_FALSE(doc.NextElement(nullptr)) << "navigation without records finds nothing";
     EXPECT_FALSE(doc.AppendElement("b", "", 0)) << "nothing to insert under";
     EXPECT_EQ(Str(doc.GetText()), "<a/>");
-    EXPECT_EQ(doc.GetRecord(0), nullptr);
+    EXPECT_FALSE(doc.GetRecord(0).has_value());
     EXPECT_TRUE(doc.Parse());
 }
 

@@ -5,7 +5,7 @@ std::vector<int> DocumentOrder(const CXmlDocument& doc) {
     int e = doc.GetRecord(0)->firstChild;
     while (e) {
         order.push_back(e);
-        const XmlElementRecord* r = doc.GetRecord(e);
+        const auto r = doc.GetRecord(e);
         if (r->firstChild) {
             e = r->firstChild;
             continue;

@@ -2,6 +2,8 @@
 #pragma once
 
 #include <array>
+#include <cstdint>
+#include <cstring>
 
 #include "platform/cp932.h"
 #include "xml/XmlDocument.h"
@@ -44,8 +46,45 @@ constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
 
 inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
+// Eight bytes at a time: the scanners below step over plain bytes in words and look at single bytes only
+// where something may stop them. In each mask the lowest set bit marks the first byte that qualifies.
+namespace words {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kEnabled = true;
+#else
+constexpr bool kEnabled = false;
+#endif
+constexpr uint64_t kOnes = 0x0101010101010101ull;
+constexpr uint64_t kHighs = 0x8080808080808080ull;
+
+inline uint64_t Load(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+inline uint64_t Below(uint64_t v, unsigned n) { return (v - kOnes * n) & ~v & kHighs; }
+inline uint64_t Equal(uint64_t v, char c) { return Below(v ^ (kOnes * static_cast<unsigned char>(c)), 1); }
+inline int First(uint64_t mask) { return __builtin_ctzll(mask) >> 3; }
+
+}  // namespace words
+
 // End of a start-tag name (white space, '/' or '>').
 inline int TagNameEnd(const char* s, int q, int end) {
+    if constexpr (words::kEnabled) {
+        // Candidates: control bytes and space, '/', '>', and bytes from 0x80 (which the loop below steps).
+        while (q + 8 <= end) {
+            const uint64_t v = words::Load(s + q);
+            const uint64_t m = words::Below(v, 0x21) | words::Equal(v, '/') | words::Equal(v, '>') | (v & words::kHighs);
+            if (!m) {
+                q += 8;
+                continue;
+            }
+            q += words::First(m);
+            if (At(kTagNameStop, s[q]) && !IsLead(s[q])) return q;
+            break;
+        }
+    }
     while (q < end) {
         if (!At(kTagNameStop, s[q])) {
             ++q;
@@ -57,6 +96,21 @@ inline int TagNameEnd(const char* s, int q, int end) {
     return q;
 }
 
+// From q, the first byte that may matter inside a start tag: a quote, '/', '>' or a byte from 0x80.
+inline int SkipTagBody(const char* s, int q, int end) {
+    if constexpr (words::kEnabled) {
+        while (q + 8 <= end) {
+            const uint64_t v = words::Load(s + q);
+            const uint64_t m = words::Equal(v, '"') | words::Equal(v, '\'') | words::Equal(v, '/') |
+                               words::Equal(v, '>') | (v & words::kHighs);
+            if (m) return q + words::First(m);
+            q += 8;
+        }
+    }
+    while (q < end && !At(kTagBodyStop, s[q]) && static_cast<unsigned char>(s[q]) < 0x80) ++q;
+    return q;
+}
+
 // Position after the first '>' outside quotes, or -1 when the text ends first. closed: the tag ends
 // in "/>" with the '/' right after the name, white space or a quote.
 inline int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
@@ -65,6 +119,8 @@ inline int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
     bool slashOk = false;
     int afterDouble = -1;  // position right after the last double-byte character
     for (int q = nameEnd; q < end;) {
+        q = SkipTagBody(s, q, end);
+        if (q >= end) break;
         const char c = s[q];
         if (!At(kTagBodyStop, c)) {
             ++q;
@@ -121,19 +177,17 @@ inline bool ScanStartTag(XmlScanState& st, XmlToken& t, bool copyName) {
 // ScanToken; copyName false leaves a start tag's or processing instruction's name as a range in the text.
 int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 
-// Position of the next '<' at a character boundary from q, or end. Texts between tags are short: a byte
-// loop beats a library search here.
+// Position of the next '<' from q, or end. A CP932 trail byte is never below 0x40, so every '<' is one.
+// Runs between tags are mostly short (a line break and indentation, a number): the first bytes are
+// looked at in place before a library call.
 inline int SkipText(const char* s, int q, int end) {
-    while (q < end) {
-        const auto c = static_cast<unsigned char>(s[q]);
-        if (c != '<' && c < 0x81) {
-            ++q;
-            continue;
-        }
-        if (c == '<') break;
-        q += xml_chars::CharLen(s, q, end);
+    if constexpr (words::kEnabled) {
+        for (int i = 0; i < 2 && q + 8 <= end; ++i, q += 8)
+            if (const uint64_t m = words::Equal(words::Load(s + q), '<')) return q + words::First(m);
     }
-    return q;
+    if (q >= end) return end;
+    const void* lt = std::memchr(s + q, '<', static_cast<size_t>(end - q));
+    return lt ? static_cast<int>(static_cast<const char*>(lt) - s) : end;
 }
 
 // The name-match rule on byte ranges: the wanted name's first n bytes are the name, ending on a character

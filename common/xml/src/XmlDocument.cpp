@@ -10,13 +10,24 @@ namespace {
 
 constexpr int kSegmentRecords = 0x10000;
 
+
+// Where a flag of XmlElementRecord::flags is kept in the packed word.
+constexpr uint32_t StoredFlag(uint32_t flag) {
+    return flag == XML_NOT_ENDED     ? 1u << 28
+           : flag == XML_CONTENT_BAD ? 1u << 29
+           : flag == XML_SUBTREE_BAD ? 1u << 30
+           : flag == XML_DISCARDED   ? 1u << 31
+                                     : 0;
+}
+constexpr uint32_t kKeptFlags[] = {XML_NOT_ENDED, XML_CONTENT_BAD, XML_SUBTREE_BAD, XML_DISCARDED};
+
 // Records are plain data: segments live in malloc'd blocks so that a growing segment can be realloc'd,
 // which moves a large block's pages instead of copying them. A record is cleared when it is handed out,
 // so pages that are never used are never touched.
-XmlElementRecord* ResizeSegment(XmlElementRecord* segment, int count) {
-    void* p = std::realloc(segment, sizeof(XmlElementRecord) * static_cast<size_t>(count));
+XmlStoredRecord* ResizeSegment(XmlStoredRecord* segment, int count) {
+    void* p = std::realloc(segment, sizeof(XmlStoredRecord) * static_cast<size_t>(count));
     if (!p) throw std::bad_alloc();
-    return static_cast<XmlElementRecord*>(p);
+    return static_cast<XmlStoredRecord*>(p);
 }
 
 }  // namespace
@@ -26,23 +37,82 @@ CXmlDocument::CXmlDocument() { Parse(); }
 CXmlDocument::~CXmlDocument() { DeleteRecords(); }
 
 void CXmlDocument::DeleteRecords() {
-    for (XmlElementRecord* segment : m_segments) std::free(segment);
+    for (XmlStoredRecord* segment : m_segments) std::free(segment);
     m_segments.clear();
     m_segments.shrink_to_fit();
     m_nCapacity = 0;
     m_nNextFree = 0;
     m_nDiscarded = 0;
+    m_wideEndTags.clear();
+    m_wideIndents.clear();
+    m_wideDepths.clear();
     ResetCursor();
 }
 
-const XmlElementRecord* CXmlDocument::GetRecord(int index) const {
-    return IsRecord(index) ? &Rec(index) : nullptr;
+const CXmlDocument::PackedField CXmlDocument::kEndTagField{0, 0xFFF, &CXmlDocument::m_wideEndTags};
+const CXmlDocument::PackedField CXmlDocument::kIndentField{12, 0xFF, &CXmlDocument::m_wideIndents};
+const CXmlDocument::PackedField CXmlDocument::kDepthField{20, 0xFF, &CXmlDocument::m_wideDepths};
+
+int CXmlDocument::Packed(int index, const PackedField& field) const {
+    const uint32_t bits = Rec(index).packed >> field.shift & field.mask;
+    return bits == field.mask ? (this->*field.wide).at(index) : static_cast<int>(bits);
+}
+
+void CXmlDocument::SetPacked(int index, const PackedField& field, int value) {
+    auto bits = static_cast<uint32_t>(value);
+    if (bits >= field.mask) {
+        (this->*field.wide)[index] = value;
+        bits = field.mask;
+    }
+    uint32_t& packed = Rec(index).packed;
+    packed = (packed & ~(field.mask << field.shift)) | bits << field.shift;
+}
+
+int CXmlDocument::EndTagLength(int index) const { return Packed(index, kEndTagField); }
+void CXmlDocument::SetEndTagLength(int index, int length) { SetPacked(index, kEndTagField, length); }
+int CXmlDocument::Indentation(int index) const { return Packed(index, kIndentField); }
+void CXmlDocument::SetIndentation(int index, int tabs) { SetPacked(index, kIndentField, tabs); }
+int CXmlDocument::Depth(int index) const { return Packed(index, kDepthField); }
+void CXmlDocument::SetDepth(int index, int depth) { SetPacked(index, kDepthField, depth); }
+
+bool CXmlDocument::HasFlag(int index, uint32_t flag) const { return Rec(index).packed & StoredFlag(flag); }
+
+void CXmlDocument::SetFlag(int index, uint32_t flag, bool on) {
+    if (on)
+        Rec(index).packed |= StoredFlag(flag);
+    else
+        Rec(index).packed &= ~StoredFlag(flag);
+}
+
+std::optional<XmlElementRecord> CXmlDocument::GetRecord(int index) const {
+    if (!IsRecord(index)) return std::nullopt;
+    const XmlStoredRecord& r = Rec(index);
+    uint32_t flags = 0;
+    for (const uint32_t f : kKeptFlags)
+        if (HasFlag(index, f)) flags |= f;
+    if (index != 0 && !HasFlag(index, XML_DISCARDED) && Rec(r.parent).firstChild == index) flags |= XML_FIRST_CHILD;
+    return XmlElementRecord{r.start,        r.length,      r.startTagLength,     EndTagLength(index),
+                            Depth(index),   flags,         r.parent,
+                            r.firstChild,   r.nextSibling, r.previousSibling,    Indentation(index)};
 }
 
 bool CXmlDocument::SetText(const char* text) {
     m_strText = text ? text : "";
     m_strError.Empty();
     return Parse();
+}
+
+bool CXmlDocument::SetText(CString&& text) {
+    m_strText = std::move(text);
+    m_strError.Empty();
+    return Parse();
+}
+
+void CXmlDocument::ReserveText(size_t bytes) {
+    const int length = m_strText.GetLength();
+    if (bytes <= m_strText.str().capacity() || bytes > 0x7FFFFFFE) return;
+    m_strText.GetBuffer(static_cast<int>(bytes));
+    m_strText.ReleaseBuffer(length);
 }
 
 void CXmlDocument::ResetCursor() {
@@ -75,7 +145,7 @@ bool CXmlDocument::ReserveRecords(int count) {
 int CXmlDocument::NewRecord() {
     if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
     const int index = m_nNextFree++;
-    Rec(index) = XmlElementRecord{};
+    Rec(index) = XmlStoredRecord{};
     return index;
 }
 
@@ -85,7 +155,10 @@ bool CXmlDocument::Parse() {
     m_nNextFree = 1;
     ReserveRecords(m_strText.GetLength() / 64 + 8);
     m_nDiscarded = 0;
-    Rec(0) = XmlElementRecord{};
+    m_wideEndTags.clear();
+    m_wideIndents.clear();
+    m_wideDepths.clear();
+    Rec(0) = XmlStoredRecord{};
 
     int root = 0;
     if (m_strText.IsEmpty()) {
@@ -105,47 +178,29 @@ bool CXmlDocument::Parse() {
     }
     ResetCursor();
     if (!kept.IsEmpty()) m_strError = m_strError.IsEmpty() ? kept : kept + ", " + m_strError;
-    return !(Rec(0).flags & XML_SUBTREE_BAD) && root && !Rec(root).nextSibling;
+    return !HasFlag(0, XML_SUBTREE_BAD) && root && !Rec(root).nextSibling;
 }
 
-inline __attribute__((always_inline)) void CXmlDocument::LinkLast(int parent, int record) {
-    XmlElementRecord& r = Rec(record);
-    r.parent = parent;
-    r.nextSibling = 0;
-    const int first = Rec(parent).firstChild;
-    if (first) {
-        const int last = Rec(first).previousSibling;
-        Rec(last).nextSibling = record;
-        r.previousSibling = last;
-        Rec(first).previousSibling = record;
-    } else {
-        Rec(parent).firstChild = record;
-        r.flags |= XML_FIRST_CHILD;
-        r.previousSibling = record;
-    }
-}
-
-// Closes the `count` innermost open elements (the innermost is m_scratch.back() after collection) as not
-// ended below the open element `stop`. Their children become their following siblings under `stop`.
+// Closes the `count` innermost open elements (the innermost is m_scratch.front()) as not ended below the
+// open element `stop`. Their children become their following siblings under `stop`.
 // Splicing from the outermost inwards gives the same tree as closing one at a time from the innermost,
 // but moves every child once, so unclosed deep nesting stays linear.
 void CXmlDocument::CloseNotEnded(int stop, int count) {
     bool contentBad = false;
     for (int i = 0; i < count; ++i) {
         const int e = m_scratch[static_cast<size_t>(count - 1 - i)];  // outermost first
-        XmlElementRecord& r = Rec(e);
-        r.flags |= XML_NOT_ENDED;
-        r.endTagLength = 0;
+        SetFlag(e, XML_NOT_ENDED);
+        SetEndTagLength(e, 0);
+        XmlStoredRecord& r = Rec(e);
         r.length = r.startTagLength;
-        if (r.flags & XML_CONTENT_BAD) {
-            r.flags &= ~XML_CONTENT_BAD;
+        if (HasFlag(e, XML_CONTENT_BAD)) {
+            SetFlag(e, XML_CONTENT_BAD, false);
             contentBad = true;
         }
         const int fc = r.firstChild;
         if (!fc) continue;
         const int lc = Rec(fc).previousSibling;
         for (int c = fc; c; c = Rec(c).nextSibling) Rec(c).parent = stop;
-        Rec(fc).flags &= ~XML_FIRST_CHILD;
         // e is the last child of stop here: the outer ones were spliced in front of it.
         Rec(lc).nextSibling = r.nextSibling;
         Rec(fc).previousSibling = e;
@@ -153,111 +208,159 @@ void CXmlDocument::CloseNotEnded(int stop, int count) {
         r.firstChild = 0;
         Rec(Rec(stop).firstChild).previousSibling = lc;
     }
-    if (contentBad) Rec(stop).flags |= XML_CONTENT_BAD;
+    if (contentBad) SetFlag(stop, XML_CONTENT_BAD);
 }
 
 int CXmlDocument::ParseElements(XmlScanState& st) { return ParseElements(st, 0); }
 
+namespace {
+
+// An element whose end tag has not been seen yet (or the parent of the parse, at the bottom of the stack).
+// Its last child is kept here and written to its first child's previous-sibling link only when it closes:
+// one write per parent instead of one per child.
+struct OpenElement {
+    int record;
+    int nameFirst;
+    int nameLength;
+    int firstChild;
+    int lastChild;
+};
+
+}  // namespace
+
 int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     m_strError.Empty();
-    const int base = Rec(top).depth;
     const char* s = st.text;
-    std::vector<XmlToken> stack(6);
-    int open = 0;
-    int cur = top;  // innermost open element
+    const int end = st.end;
+    std::vector<OpenElement> open;
+    open.reserve(16);
+    {
+        const int fc = Rec(top).firstChild;
+        open.push_back({top, 0, 0, fc, fc ? Rec(fc).previousSibling : 0});
+    }
+    const int base = Depth(top);
     int first = 0;
-    // An end tag ends the open element at stack position k (record e) and, unended, every one above it.
-    auto endElement = [&](int k, int e, int tagStart, int tagLength) __attribute__((always_inline)) {
-        XmlElementRecord& f = Rec(e);
-        f.length = tagStart + tagLength - f.start;
-        f.endTagLength = tagLength;
-        if (k < open - 1) {
-            const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
+    XmlToken tok;
+    // Writes the deferred last-child links of the stack from position k up, so the records alone
+    // describe the tree there.
+    auto settle = [&](size_t k) {
+        for (; k < open.size(); ++k)
+            if (open[k].lastChild) Rec(open[k].firstChild).previousSibling = open[k].lastChild;
+    };
+    // Closes the elements above stack position k as not ended, below the element at k.
+    auto closeAbove = [&](size_t k) {
+        settle(k);
+        m_scratch.clear();
+        for (size_t i = open.size() - 1; i > k; --i) m_scratch.push_back(open[i].record);
+        CloseNotEnded(open[k].record, static_cast<int>(m_scratch.size()));
+        open.resize(k + 1);
+        if (open[k].firstChild) open[k].lastChild = Rec(open[k].firstChild).previousSibling;
+    };
+    auto innerName = [&]() { return CString(s + open.back().nameFirst, open.back().nameLength); };
+    // The end tag at tagStart ends the open element at stack position k and, unended, every one above it.
+    auto endElement = [&](size_t k, int tagStart, int tagLength) __attribute__((always_inline)) {
+        const int e = open[k].record;
+        if (k + 1 < open.size()) {
             if (m_strError.IsEmpty())
                 m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                  GetTokenText(st).GetString(), tagStart + 1,
-                                  CString(s + inner.nameFirst, inner.nameLength).GetString(), Rec(cur).start);
-            Rec(top).flags |= XML_SUBTREE_BAD;
-            m_scratch.clear();
-            for (int x = cur; x != e; x = Rec(x).parent) m_scratch.push_back(x);
-            CloseNotEnded(e, static_cast<int>(m_scratch.size()));
+                                  GetTokenText(st).GetString(), tagStart + 1, innerName().GetString(),
+                                  Rec(open.back().record).start);
+            SetFlag(top, XML_SUBTREE_BAD);
+            closeAbove(k);
+        } else if (open[k].lastChild != open[k].firstChild) {
+            Rec(open[k].firstChild).previousSibling = open[k].lastChild;
         }
-        open = k;
-        cur = Rec(e).parent;
+        XmlStoredRecord& f = Rec(e);
+        f.length = tagStart + tagLength - f.start;
+        // An open element's end-tag bits are still 0.
+        if (static_cast<uint32_t>(tagLength) < kEndTagField.mask)
+            f.packed |= static_cast<uint32_t>(tagLength);
+        else
+            SetEndTagLength(e, tagLength);
+        open.pop_back();
     };
+    int p = st.pos;
     for (;;) {
-        if (open == static_cast<int>(stack.size())) stack.resize(2 * stack.size() + 6);
-        XmlToken& tok = stack[static_cast<size_t>(open)];
         // Text and white space change nothing here: step over them without making a token.
-        int p = st.pos;
-        if (p < st.end && s[p] != '<') st.pos = p = xml_scan::SkipText(s, p, st.end);
-        // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
-        if (open > 0 && p + 1 < st.end && s[p + 1] == '/' && s[p] == '<') {
-            const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
-            const int gt = p + 2 + inner.nameLength;
-            bool same = gt < st.end && s[gt] == '>';
-            for (int i = 0; same && i < inner.nameLength; ++i) same = s[p + 2 + i] == s[inner.nameFirst + i];
-            if (same) {
-                st.pos = gt + 1;
-                endElement(open - 1, cur, p, gt + 1 - p);
-                continue;
+        if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
+        if (p + 1 < end) {
+            const char c = s[p + 1];
+            // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
+            if (c == '/' && open.size() > 1) {
+                const OpenElement& inner = open.back();
+                const int gt = p + 2 + inner.nameLength;
+                bool same = gt < end && s[gt] == '>';
+                // Names are short: a byte loop beats a library call.
+                for (int i = 0; same && i < inner.nameLength; ++i) same = s[p + 2 + i] == s[inner.nameFirst + i];
+                if (same) {
+                    endElement(open.size() - 1, p, gt + 1 - p);
+                    p = gt + 1;
+                    continue;
+                }
+            } else if (xml_scan::StartsTag(c)) {
+                const int nameEnd = xml_scan::TagNameEnd(s, p + 1, end);
+                bool closed = false;
+                const int after =
+                    nameEnd < end && s[nameEnd] == '>' ? nameEnd + 1 : xml_scan::StartTagEnd(s, nameEnd, end, closed);
+                if (after >= 0) {
+                    if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
+                    const int n = m_nNextFree++;
+                    if (!first) first = n;
+                    OpenElement& o = open.back();
+                    int previous = n;
+                    if (o.lastChild) {
+                        Rec(o.lastChild).nextSibling = n;
+                        previous = o.lastChild;
+                    } else {
+                        Rec(o.record).firstChild = n;
+                        o.firstChild = n;
+                    }
+                    o.lastChild = n;
+                    const int length = after - p;
+                    const int depth = static_cast<int>(open.size()) - 1 + base;
+                    const uint32_t packed = depth < 0xFF ? static_cast<uint32_t>(depth) << kDepthField.shift : 0;
+                    Rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, o.record, 0, 0, previous};
+                    if (depth >= 0xFF) SetDepth(n, depth);
+                    if (!closed) open.push_back({n, p + 1, nameEnd - p - 1, 0, 0});
+                    p = after;
+                    continue;
+                }
             }
         }
-        const bool startTag = p + 1 < st.end && s[p] == '<' && xml_scan::StartsTag(s[p + 1]) &&
-                              xml_scan::ScanStartTag(st, tok, false);
-        switch (startTag ? XML_TOKEN_START_TAG : xml_scan::ScanToken(st, tok, false)) {
-        case XML_TOKEN_START_TAG: {
-            if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
-            const int n = m_nNextFree++;
-            if (!first) first = n;
-            XmlElementRecord& r = Rec(n);
-            r = XmlElementRecord{tok.start, 0, tok.length, 0, open + base, 0, 0, 0, 0, 0, 0};
-            LinkLast(cur, n);
-            if (tok.flags & XML_TOKEN_EMPTY_ELEMENT) {
-                r.length = r.startTagLength;
-            } else {
-                ++open;
-                cur = n;
-            }
-            break;
-        }
+        st.pos = p;
+        const int kind = xml_scan::ScanToken(st, tok, false);
+        p = st.pos;
+        switch (kind) {
         case XML_TOKEN_END_TAG: {
-            int k = open - 1;
-            int e = cur;
             const char* endName = s + st.nameFirst;
             const int endLength = st.nameLast - st.nameFirst + 1;
-            while (k >= 0 && !xml_scan::MatchName(endName, endLength, s + stack[static_cast<size_t>(k)].nameFirst,
-                                                  stack[static_cast<size_t>(k)].nameLength)) {
-                --k;
-                e = Rec(e).parent;
-            }
-            if (k < 0) {
-                Rec(top).flags |= XML_SUBTREE_BAD;
-                Rec(cur).flags |= XML_CONTENT_BAD;
+            size_t k = open.size() - 1;
+            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + open[k].nameFirst, open[k].nameLength)) --k;
+            if (k == 0) {
+                SetFlag(top, XML_SUBTREE_BAD);
+                SetFlag(open.back().record, XML_CONTENT_BAD);
                 if (m_strError.IsEmpty())
                     m_strError.Format("No start tag for end tag '%s' at offset %d", GetTokenText(st).GetString(),
                                       tok.start);
                 break;
             }
-            endElement(k, e, tok.start, tok.length);
+            endElement(k, tok.start, tok.length);
             break;
         }
         case XML_TOKEN_ERROR:
-            Rec(top).flags |= XML_SUBTREE_BAD;
-            Rec(cur).flags |= XML_CONTENT_BAD;
+            SetFlag(top, XML_SUBTREE_BAD);
+            SetFlag(open.back().record, XML_CONTENT_BAD);
             if (m_strError.IsEmpty()) m_strError = tok.text;
             break;
         case XML_TOKEN_EOF:
-            if (open > 0) {
-                const XmlToken& inner = stack[static_cast<size_t>(open - 1)];
+            if (open.size() > 1) {
                 if (m_strError.IsEmpty())
-                    m_strError.Format("Element '%s' at offset %d not ended",
-                                      CString(s + inner.nameFirst, inner.nameLength).GetString(), Rec(cur).start);
-                Rec(top).flags |= XML_SUBTREE_BAD;
-                m_scratch.clear();
-                for (int x = cur; x != top; x = Rec(x).parent) m_scratch.push_back(x);
-                CloseNotEnded(top, static_cast<int>(m_scratch.size()));
+                    m_strError.Format("Element '%s' at offset %d not ended", innerName().GetString(),
+                                      Rec(open.back().record).start);
+                SetFlag(top, XML_SUBTREE_BAD);
+                closeAbove(0);
             }
+            settle(0);
             return first;
         default:
             break;

@@ -57,7 +57,9 @@ void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
     if (count > old - offset) count = old - offset;
     const int inserted = text.GetLength();
     const int length = old - count + inserted;
-    // The string's own growth is geometric, so appends stay amortised linear.
+    // Geometric growth keeps a writer's appends amortised linear.
+    if (static_cast<size_t>(length) > m_strText.str().capacity())
+        ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
     char* buf = m_strText.GetBuffer(length > old ? length : old);
     std::memmove(buf + offset + inserted, buf + offset + count, static_cast<size_t>(old - offset - count));
     std::memcpy(buf + offset, text.GetString(), static_cast<size_t>(inserted));
@@ -86,7 +88,7 @@ void ForEachDescendant(Rec&& rec, int root, F&& f) {
 
 void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
     if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
-    auto rec = [this](int i) -> XmlElementRecord& { return Rec(i); };
+    auto rec = [this](int i) -> XmlStoredRecord& { return Rec(i); };
     auto shift = [&](int i) { Rec(i).start += difference; };
     if (!skipChildren) ForEachDescendant(rec, record, shift);
     for (int x = record;;) {
@@ -103,10 +105,11 @@ void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren)
 
 void CXmlDocument::LinkElement(int parent, int sibling, int record) {
     if (!IsRecord(parent) || !IsRecord(sibling) || record <= 0 || !IsRecord(record)) return;
-    XmlElementRecord& n = Rec(record);
+    // The first-child flag follows from the links.
+    XmlStoredRecord& n = Rec(record);
     n.parent = parent;
     if (sibling) {
-        XmlElementRecord& s = Rec(sibling);
+        XmlStoredRecord& s = Rec(sibling);
         n.nextSibling = s.nextSibling;
         if (s.nextSibling)
             Rec(s.nextSibling).previousSibling = record;
@@ -114,14 +117,11 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
             Rec(Rec(parent).firstChild).previousSibling = record;
         s.nextSibling = record;
         n.previousSibling = sibling;
-        n.flags &= ~XML_FIRST_CHILD;
     } else {
         const int former = Rec(parent).firstChild;
         Rec(parent).firstChild = record;
-        n.flags |= XML_FIRST_CHILD;
         if (former) {
-            XmlElementRecord& f = Rec(former);
-            f.flags &= ~XML_FIRST_CHILD;
+            XmlStoredRecord& f = Rec(former);
             n.nextSibling = former;
             n.previousSibling = f.previousSibling;
             f.previousSibling = record;
@@ -130,7 +130,7 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
             n.previousSibling = record;
         }
     }
-    if (parent) n.depth = Rec(parent).depth + 1;
+    if (parent) SetDepth(record, Depth(parent) + 1);
 }
 
 int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
@@ -138,16 +138,17 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
-    const XmlElementRecord p = Rec(parent);
+    const XmlStoredRecord p = Rec(parent);
+    const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
     const bool noBreak = ins.flags & XML_INSERT_NO_BREAK;
     const bool emptyNoEnd = !top && p.startTagLength == p.length;
-    const bool emptyContent = !top && p.length == p.startTagLength + p.endTagLength;
+    const bool emptyContent = !top && p.length == p.startTagLength + pEndTag;
 
     int point = -1;
     if (sibling)
         point = Rec(sibling).start + Rec(sibling).length;
     else if (!emptyNoEnd)
-        point = top ? length : p.start + p.length - p.endTagLength;
+        point = top ? length : p.start + p.length - pEndTag;
     if (point >= 0 && !noBreak) {
         int q = point;
         while (q < length && IsSpace(s[q])) ++q;
@@ -155,7 +156,7 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
             // To the start of the line: back over the parent's indentation, but only over tabs and never
             // in front of the point, so a shallower line cannot pull the insertion into an element.
             int b = q;
-            for (int k = 0; k < p.indentation && b > point && s[b - 1] == '\t'; ++k) --b;
+            for (int k = 0; k < pIndent && b > point && s[b - 1] == '\t'; ++k) --b;
             point = b;
         }
     }
@@ -170,19 +171,19 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         if (!noBreak) text += kLineBreak;
         const int lead = text.GetLength();
         text += ins.text;
-        text += CString('\t', p.indentation);
+        text += CString('\t', pIndent);
         text += "</";
         text += name;
         int at = p.start + p.startTagLength - 2;
-        if ((p.flags & XML_NOT_ENDED) || at < p.start || s[at] != '/') {
+        if (HasFlag(parent, XML_NOT_ENDED) || at < p.start || s[at] != '/') {
             ++at;  // before the '>'
-            Rec(parent).flags &= ~XML_NOT_ENDED;
+            SetFlag(parent, XML_NOT_ENDED, false);
         } else {
             replaced = 1;
             Rec(parent).startTagLength -= 1;
         }
         ReplaceRange(at, replaced, text);
-        Rec(parent).endTagLength = name.GetLength() + 3;
+        SetEndTagLength(parent, name.GetLength() + 3);
         ins.offset = at + lead;
     } else if (emptyContent) {
         const int at = p.start + p.startTagLength;
@@ -229,12 +230,12 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 
     const int before = m_strText.GetLength();
     InsertNodeText(parent, sibling, ins);
-    XmlElementRecord& r = Rec(record);
+    XmlStoredRecord& r = Rec(record);
     r.start = ins.offset;
     r.length = length;
     r.startTagLength = startTagLength;
-    r.endTagLength = endTagLength;
-    r.indentation = d;
+    SetEndTagLength(record, endTagLength);
+    SetIndentation(record, d);
     LinkElement(parent, sibling, record);
     ShiftFollowing(record, m_strText.GetLength() - before, false);
 
@@ -252,16 +253,17 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
-    const XmlElementRecord r = Rec(record);
+    const XmlStoredRecord r = Rec(record);
+    const int indentation = Indentation(record);
     const CString quoted = "\"" + Escape(value, XML_ESCAPE_QUOTES) + "\"";
     const char* s = m_strText.GetString();
     // The tag's own end: its '>', or the '/' of "/>".
     int tagEnd = r.start + r.startTagLength - 1;
-    if (r.endTagLength == 0 && !(r.flags & XML_NOT_ENDED) && s[tagEnd - 1] == '/') --tagEnd;
+    if (EndTagLength(record) == 0 && !HasFlag(record, XML_NOT_ENDED) && s[tagEnd - 1] == '/') --tagEnd;
     XmlScanState st;
     st.text = s;
     st.end = r.start + r.startTagLength;  // never another element's attribute (see ReadAttribute)
-    st.pos = r.start + r.indentation + 1;
+    st.pos = r.start + indentation + 1;
     int at, removed = 0;
     CString text;
     if (ScanAttribute(st, name)) {
@@ -277,7 +279,7 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
         }
     } else {
         at = tagEnd;
-        while (at > r.start + r.indentation + 1 && IsSpace(s[at - 1])) --at;
+        while (at > r.start + indentation + 1 && IsSpace(s[at - 1])) --at;
         text = " ";
         text += name;
         text += "=";
@@ -298,13 +300,13 @@ bool CXmlDocument::AppendChildFragment(const char* markup) {
     int sibling = m_nChild;
 
     const int temp = NewRecord();
-    Rec(temp).depth = Rec(parent).depth + 1;
+    SetDepth(temp, Depth(parent) + 1);
     XmlScanState st;
     st.text = f;
     st.end = static_cast<int>(std::strlen(f));
     const int first = ParseElements(st, temp);
-    const bool wellFormed = first && !(Rec(temp).flags & XML_SUBTREE_BAD);
-    if (Rec(temp).flags & XML_CONTENT_BAD) Rec(parent).flags |= XML_CONTENT_BAD;
+    const bool wellFormed = first && !HasFlag(temp, XML_SUBTREE_BAD);
+    if (HasFlag(temp, XML_CONTENT_BAD)) SetFlag(parent, XML_CONTENT_BAD);
     std::vector<int> tops;
     for (int c = Rec(temp).firstChild; c; c = Rec(c).nextSibling) tops.push_back(c);
 
@@ -312,15 +314,15 @@ bool CXmlDocument::AppendChildFragment(const char* markup) {
     int origin = 0;  // offset in f that lands on the reported offset
     if (wellFormed) {
         const int d = m_nIndentDepth;
-        XmlElementRecord& a = Rec(tops.front());
-        const XmlElementRecord& z = Rec(tops.back());
+        XmlStoredRecord& a = Rec(tops.front());
+        const XmlStoredRecord& z = Rec(tops.back());
         const int from = a.start, to = z.start + z.length;
         ins.text = CString('\t', d);
         ins.text += CString(f + from, to - from);
         a.start -= d;
         a.length += d;
         a.startTagLength += d;
-        a.indentation = d;
+        SetIndentation(tops.front(), d);
         origin = from - d;
         ins.flags = XML_INSERT_CHILD;
     } else {
@@ -331,14 +333,14 @@ bool CXmlDocument::AppendChildFragment(const char* markup) {
     const int before = m_strText.GetLength();
     InsertNodeText(parent, sibling, ins);
     const int delta = ins.offset - origin;
-    auto rec = [this](int i) -> XmlElementRecord& { return Rec(i); };
+    auto rec = [this](int i) -> XmlStoredRecord& { return Rec(i); };
     ForEachDescendant(rec, temp, [&](int i) { Rec(i).start += delta; });
     int previous = sibling;
     for (int c : tops) {
         LinkElement(parent, previous, c);
         previous = c;
     }
-    Rec(temp).flags |= XML_DISCARDED;
+    SetFlag(temp, XML_DISCARDED);
     Rec(temp).firstChild = 0;
     Rec(temp).nextSibling = m_nDiscarded;
     m_nDiscarded = temp;

@@ -110,8 +110,7 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     st.text = m_strText.GetString();
     st.end = m_strText.GetLength();
     for (; e; e = Rec(e).nextSibling) {
-        const XmlElementRecord& r = Rec(e);
-        st.pos = r.start + r.indentation + 1;
+        st.pos = Rec(e).start + Indentation(e) + 1;
         ScanName(st);
         if (MatchName(st, name)) return e;
     }
@@ -120,11 +119,10 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
 
 CString CXmlDocument::GetElementName(int record) const {
     if (record == 0 || !IsRecord(record)) return CString();
-    const XmlElementRecord& r = Rec(record);
     XmlScanState st;
     st.text = m_strText.GetString();
     st.end = m_strText.GetLength();
-    st.pos = r.start + r.indentation + 1;
+    st.pos = Rec(record).start + Indentation(record) + 1;
     ScanName(st);
     return GetTokenText(st);
 }
@@ -211,24 +209,24 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
 
 CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     if (record == 0 || !IsRecord(record) || !m_nCurrent || !name) return CString();
-    const XmlElementRecord& r = Rec(record);
+    const XmlStoredRecord& r = Rec(record);
     XmlScanState st;
     st.text = m_strText.GetString();
     // Within the start tag: a quote the tag scanner saw as closed can open a value here that would
     // otherwise run on into the attributes of later elements.
     st.end = r.start + r.startTagLength;
-    st.pos = r.start + r.indentation + 1;
+    st.pos = r.start + Indentation(record) + 1;
     if (!ScanAttribute(st, name)) return CString();
     return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
 }
 
 CString CXmlDocument::ReadText(int record) const {
     if (record == 0 || !IsRecord(record)) return CString();
-    const XmlElementRecord& r = Rec(record);
+    const XmlStoredRecord& r = Rec(record);
     if (r.firstChild || r.startTagLength == r.length) return CString();
     const char* s = m_strText.GetString();
     const int first = r.start + r.startTagLength;
-    const int end = r.start + r.length - r.endTagLength;
+    const int end = r.start + r.length - EndTagLength(record);
     if (!std::memchr(s + first, '<', static_cast<size_t>(end - first))) return Unescape(s + first, end - first);
     CString result;
     XmlScanState st;

@@ -15,18 +15,18 @@ void Require(bool condition) {
 // Every record lies inside the text and inside its parent; every element begins with '<'.
 void CheckIndex(const CXmlDocument& doc) {
     const CString text = doc.GetText();
-    const XmlElementRecord* root = doc.GetRecord(0);
+    const auto root = doc.GetRecord(0);
     Require(root && root->length == text.GetLength());
     int e = root->firstChild;
     int guard = doc.GetRecordCount();
     while (e) {
         Require(--guard >= 0);
-        const XmlElementRecord* r = doc.GetRecord(e);
-        Require(r != nullptr);
+        const auto r = doc.GetRecord(e);
+        Require(r.has_value());
         Require(r->start >= 0 && r->length >= r->startTagLength && r->start + r->length <= text.GetLength());
         Require(text[r->start + r->indentation] == '<');
         if (r->parent) {
-            const XmlElementRecord* p = doc.GetRecord(r->parent);
+            const auto p = doc.GetRecord(r->parent);
             Require(r->start >= p->start && r->start + r->length <= p->start + p->length);
         }
         doc.GetElementName(e);
@@ -63,8 +63,8 @@ void CheckReparse(const CXmlDocument& doc) {
     const std::vector<int> a = Order(doc), b = Order(parsed);
     Require(a.size() == b.size());
     for (size_t i = 0; i < a.size(); ++i) {
-        const XmlElementRecord* x = doc.GetRecord(a[i]);
-        const XmlElementRecord* y = parsed.GetRecord(b[i]);
+        const auto x = doc.GetRecord(a[i]);
+        const auto y = parsed.GetRecord(b[i]);
         Require(x->start + x->indentation == y->start && x->length - x->indentation == y->length);
         Require(x->endTagLength == y->endTagLength && (x->firstChild != 0) == (y->firstChild != 0));
         Require(doc.ReadText(a[i]) == parsed.ReadText(b[i]));

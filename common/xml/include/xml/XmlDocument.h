@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/cstring.h"
@@ -45,20 +47,34 @@ enum : int {
     XML_ESCAPE_QUOTES = 0x100,  // Escape: quotes too (attribute values)
 };
 
-// One element. Lengths and depth each have a full-width field: packed narrow fields would overflow on
-// long tags or deep nesting and shift every later offset.
+// One element as GetRecord reports it: every field of the record, the derived ones included.
 struct XmlElementRecord {
     int32_t start;            // first tab of the indentation, else the '<'
     int32_t length;           // whole element; record 0: the text length
     int32_t startTagLength;   // indentation included
     int32_t endTagLength;     // 0 without end tag
-    int32_t depth;
-    uint32_t flags;
+    int32_t depth;            // top-level elements 0
+    uint32_t flags;           // XML_FIRST_CHILD follows from the parent's first child
     int32_t parent;
     int32_t firstChild;
     int32_t nextSibling;
     int32_t previousSibling;  // first child: the parent's last child
     int32_t indentation;      // tabs between start and '<'
+};
+
+// A record as the index stores it: 32 bytes, two to a cache line. The first-child flag follows from the
+// links. End-tag length, indentation, depth and flags share one word; a value too wide for its bits is
+// kept in a side table, so no length or depth is ever cut short.
+struct XmlStoredRecord {
+    int32_t start;
+    int32_t length;
+    int32_t startTagLength;
+    uint32_t packed;  // bits 0-11 end-tag length, 12-19 indentation, 20-27 depth (all ones: in the side
+                      // table), 28-31 flags
+    int32_t parent;
+    int32_t firstChild;
+    int32_t nextSibling;
+    int32_t previousSibling;
 };
 
 struct XmlToken {
@@ -96,7 +112,12 @@ public:
     CXmlDocument& operator=(const CXmlDocument&) = delete;
 
     bool SetText(const char* text);
-    CString GetText() const { return m_strText; }
+    // Adopts the text without a copy: a reader reads its file straight into a CString and hands it over.
+    bool SetText(CString&& text);
+    // By reference, so a writer can write the document without copying it.
+    const CString& GetText() const { return m_strText; }
+    // Room for a text of that many bytes, so a writer that knows its size appends without reallocating.
+    void ReserveText(size_t bytes);
     CString GetError() const { return m_strError; }
     bool Parse();
     bool ReserveRecords(int count);
@@ -145,15 +166,30 @@ public:
     int GetRecordCount() const { return m_nNextFree; }
     int GetIndentDepth() const { return m_nIndentDepth; }
     int GetDiscarded() const { return m_nDiscarded; }
-    // The record at index, or null for an index that was never handed out by the last parse or edit.
-    const XmlElementRecord* GetRecord(int index) const;
+    // The record at index, or none for an index that was never handed out by the last parse or edit.
+    std::optional<XmlElementRecord> GetRecord(int index) const;
 
 private:
-    XmlElementRecord& Rec(int index) { return m_segments[index >> 16][index & 0xFFFF]; }
-    const XmlElementRecord& Rec(int index) const { return m_segments[index >> 16][index & 0xFFFF]; }
+    XmlStoredRecord& Rec(int index) { return m_segments[index >> 16][index & 0xFFFF]; }
+    const XmlStoredRecord& Rec(int index) const { return m_segments[index >> 16][index & 0xFFFF]; }
+    struct PackedField {
+        int shift;
+        uint32_t mask;
+        std::unordered_map<int, int> CXmlDocument::*wide;
+    };
+    static const PackedField kEndTagField, kIndentField, kDepthField;
+    int Packed(int index, const PackedField& field) const;
+    void SetPacked(int index, const PackedField& field, int value);
+    int EndTagLength(int index) const;
+    void SetEndTagLength(int index, int length);
+    int Indentation(int index) const;
+    void SetIndentation(int index, int tabs);
+    int Depth(int index) const;
+    void SetDepth(int index, int depth);
+    bool HasFlag(int index, uint32_t flag) const;
+    void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
     int NewRecord();
-    void LinkLast(int parent, int record);
     void CloseNotEnded(int stop, int count);
     void ResetCursor();
 
@@ -166,7 +202,10 @@ private:
     int m_nDiscarded = 0;
     int m_bCurrentIsElement = 0;
     int m_nIndentDepth = 0;
-    std::vector<XmlElementRecord*> m_segments;  // its size is the segment table size
+    std::vector<XmlStoredRecord*> m_segments;  // its size is the segment table size
     int m_nCapacity = 0;
     std::vector<int> m_scratch;  // elements closed together by CloseNotEnded
+    std::unordered_map<int, int> m_wideEndTags;  // end-tag lengths too wide for their bits, by record
+    std::unordered_map<int, int> m_wideIndents;  // indentations too wide for their bits, by record
+    std::unordered_map<int, int> m_wideDepths;   // depths too wide for their bits, by record
 };
