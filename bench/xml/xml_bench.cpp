@@ -73,6 +73,19 @@ void BM_CXmlDocumentReused(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
+// The parse alone, on the document's own text: the index is rebuilt in place, nothing is copied. This is
+// the one to hold against the memchr floor, which reads the text once and writes nothing.
+void BM_CXmlDocumentParse(benchmark::State& state) {
+    const std::string& text = Points(static_cast<int>(state.range(0)));
+    CXmlDocument doc;
+    doc.SetText(text.c_str());
+    for (auto _ : state) {
+        if (!doc.Parse()) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.GetRecordCount());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
 void BM_PugixmlReused(benchmark::State& state) {
     const std::string& text = Points(static_cast<int>(state.range(0)));
     pugi::xml_document doc;
@@ -106,4 +119,5 @@ BENCHMARK(BM_MemchrFloor)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_CXmlDocument)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pugixml)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CXmlDocumentReused)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CXmlDocumentParse)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PugixmlReused)->Arg(1)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);

@@ -324,3 +324,71 @@ TEST(XmlEdit, RandomEditsMatchAFreshParse) {
 }
 
 }  // namespace
+
+TEST(XmlText, AdoptedTextIsParsedInPlaceAndReadBackWithoutCopy) {
+    std::string xml = "<r>";
+    for (int i = 0; i < 1000; ++i) xml += "<p>" + std::to_string(i) + "</p>";
+    xml += "</r>";
+    CString text(xml.c_str());
+    const char* buffer = text.GetString();
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(std::move(text)));
+    EXPECT_EQ(doc.GetText().GetString(), buffer) << "the buffer was adopted, not copied";
+    EXPECT_EQ(&doc.GetText(), &doc.GetText());
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.NextChild("p"));
+    EXPECT_EQ(Str(doc.ReadChildText()), "0");
+
+    // Reports as the other form does, the constructor's "Empty document" emptied first.
+    CXmlDocument bad;
+    EXPECT_FALSE(bad.SetText(CString("<a><b></a>")));
+    EXPECT_EQ(Str(bad.GetError()), "End tag 'a' at offset 7 does not match start tag 'b' at offset 3");
+}
+
+TEST(XmlText, AppendsGrowTheTextGeometricallyAndReserveTextAvoidsGrowth) {
+    // Count the moves of the text buffer over many appends: a geometric growth moves it a few dozen times.
+    CXmlDocument doc;
+    doc.AppendElement("points", "", 0);
+    const char* buffer = doc.GetText().GetString();
+    int moves = 0;
+    for (int i = 0; i < 20000; ++i) {
+        doc.SetIndentDepth(1);
+        ASSERT_TRUE(doc.AppendElement("p", "35.123456", i == 0 ? XML_INSERT_CHILD : 0));
+        if (doc.GetText().GetString() != buffer) ++moves;
+        buffer = doc.GetText().GetString();
+        if (i == 0) doc.EnterElement();
+    }
+    EXPECT_LT(moves, 40);
+    EXPECT_EQ(doc.GetRecord(0)->length, doc.GetText().GetLength());
+
+    // Reserved up front: the buffer never moves.
+    CXmlDocument reserved;
+    reserved.ReserveText(64 * 1024);
+    reserved.AppendElement("points", "", 0);
+    buffer = reserved.GetText().GetString();
+    for (int i = 0; i < 1000; ++i) ASSERT_TRUE(reserved.AppendElement("p", "35.123456", XML_INSERT_CHILD));
+    EXPECT_EQ(reserved.GetText().GetString(), buffer);
+    EXPECT_GT(reserved.GetText().GetLength(), 15000);
+    reserved.ReserveText(10);
+    EXPECT_EQ(reserved.GetText().GetString(), buffer) << "a smaller reservation changes nothing";
+    CXmlDocument parsed;
+    EXPECT_TRUE(parsed.SetText(reserved.GetText()));
+}
+
+TEST(XmlEdit, WideIndentationIsKept) {
+    // 300 tabs do not fit the record's indentation bits.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.AppendElement("r", "", 0));
+    doc.SetIndentDepth(300);
+    ASSERT_TRUE(doc.AppendElement("a", "v", XML_INSERT_CHILD));
+    const int a = doc.GetChild();
+    EXPECT_EQ(doc.GetRecord(a)->indentation, 300);
+    ASSERT_TRUE(doc.WriteAttribute(a, "k", "1"));
+    EXPECT_EQ(Str(doc.ReadAttribute(a, "k")), "1");
+    EXPECT_EQ(Str(doc.GetElementName(a)), "a");
+    ASSERT_TRUE(doc.EnterElement());
+    doc.SetIndentDepth(2);
+    ASSERT_TRUE(doc.AppendElement("b", "", XML_INSERT_CHILD));
+    EXPECT_EQ(Str(doc.GetText()), "<r>\r\n" + std::string(300, '\t') + "<a k=\"1\">v\t\t<b/>\r\n</a>\r\n</r>\r\n");
+    ExpectSameAsReparse(doc, {"k"});
+}

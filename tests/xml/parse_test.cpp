@@ -340,3 +340,39 @@ TEST(XmlScan, ScanNameStopsAtMarkupCharacters) {
 }
 
 }  // namespace
+
+TEST(XmlParse, WideValuesSurviveAndAreReplacedByTheNextParse) {
+    // End tags from 4095 bytes and depths from 255 are too wide for the record's bit fields.
+    const std::string name(5000, 'n');
+    std::string text = "<r><" + name + ">t</" + name + ">";
+    for (int i = 0; i < 300; ++i) text += "<d>";
+    for (int i = 0; i < 300; ++i) text += "</d >";
+    text += "</r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(text.c_str()));
+    const std::vector<int> order = DocumentOrder(doc);
+    ASSERT_EQ(order.size(), 302u);
+    const auto wide = doc.GetRecord(order[1]);
+    EXPECT_EQ(wide->endTagLength, 5003);
+    EXPECT_EQ(wide->length, 5002 + 1 + 5003);
+    EXPECT_EQ(Str(doc.ReadText(order[1])), "t");
+    for (size_t i = 2; i < order.size(); ++i) {
+        ASSERT_EQ(doc.GetRecord(order[i])->depth, static_cast<int>(i) - 1);
+        ASSERT_EQ(doc.GetRecord(order[i])->endTagLength, 5);
+    }
+    // The next parse hands the same indices out with narrow values.
+    ASSERT_TRUE(doc.SetText("<r><a>t</a><b><c/></b></r>"));
+    EXPECT_EQ(doc.GetRecord(2)->endTagLength, 4);
+    EXPECT_EQ(doc.GetRecord(3)->endTagLength, 4);
+    EXPECT_EQ(doc.GetRecord(4)->depth, 2);
+    EXPECT_EQ(doc.GetRecord(4)->endTagLength, 0);
+}
+
+TEST(XmlParse, ALeadByteBeforeALessThanSignDoesNotHideTheTag) {
+    // A trail byte is never below 0x40: a lead byte right before '<' stands alone, and the '<' is markup.
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r>\x81<a/>\x82</r>"));
+    const int r = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(ChildNames(doc, r), std::vector<std::string>{"a"});
+    EXPECT_EQ(Str(doc.ReadText(r)), "");
+}
