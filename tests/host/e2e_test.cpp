@@ -444,3 +444,44 @@ TEST_F(E2e, AreaAndPrefectureAreDerivedOnlyFromAnAddressWithAPrefecture) {
     EXPECT_EQ(host.CountCalls("GetAreaFromPrefecture"), 1);  // not asked for the address without one
     std::filesystem::remove_all(dir);
 }
+
+// The host tells how far an import and an export have come, every few thousand points and at the end.
+TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
+    auto p = Load("PinloreMapmaker");
+    ASSERT_TRUE(p && p->Initialize(host.Table()));
+    struct Report {
+        bool exporting;
+        size_t done, total;
+    };
+    std::vector<Report> reports;
+    host.SetProgress([&](bool exporting, size_t done, size_t total) { reports.push_back({exporting, done, total}); });
+    FillStore(host, 10000);
+    const std::string path = TempDir() + "/progress.plr";
+    ASSERT_TRUE(host.ExportFile(*p, path));
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].exporting);
+        EXPECT_EQ(reports[i].total, 10000u);
+        if (i) {
+            EXPECT_GT(reports[i].done, reports[i - 1].done);
+        }
+    }
+    EXPECT_EQ(reports.back().done, 10000u);
+
+    reports.clear();
+    ASSERT_TRUE(host.ImportFile(*p, path));
+    ASSERT_EQ(reports.size(), 3u);  // 4096, 8192 and the end
+    EXPECT_FALSE(reports[0].exporting);
+    EXPECT_EQ(reports[0].done, 4096u);
+    EXPECT_EQ(reports[1].done, 8192u);
+    EXPECT_EQ(reports[2].done, 10000u);
+
+    // A small export of a part of the store counts against what it was asked to write.
+    reports.clear();
+    std::vector<int> list = {5, 7};
+    ASSERT_TRUE(host.ExportFile(*p, path, 0, 0, &list));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().done, 2u);
+    EXPECT_EQ(reports.back().total, 2u);
+    for (const Report& r : reports) EXPECT_LE(r.done, 2u);
+}

@@ -1,4 +1,6 @@
 // pinhost VERB [ARGS] — runs data plug-ins through the stand-in host.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -20,12 +22,13 @@ std::string DefaultPluginDir() {
 }
 
 void Usage(std::ostream& out) {
-    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] VERB [ARGS]\n"
+    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--trace] VERB [ARGS]\n"
            "       pinhost VERB --help\n\n"
            "Runs the data plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
            "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "). Settings live in a .reg file, by default\n"
-           "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg.\n\nverbs:\n";
+           "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg. --trace prints every call\n"
+           "the plug-ins made into the host to standard error when the command ends.\n\nverbs:\n";
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         std::string name = v.name;
         out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') << v.summary << "\n";
@@ -38,11 +41,14 @@ int main(int argc, char** argv) {
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();
     ctx.plugin_dir = DefaultPluginDir();
+    ctx.progress = isatty(STDERR_FILENO) != 0;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
         if ((w == "--registry" || w == "--plugin-dir") && i + 1 < argc) {
             (w == "--registry" ? ctx.registry_file : ctx.plugin_dir) = argv[++i];
+        } else if (w == "--trace") {
+            ctx.trace = true;
         } else if (w == "--registry" || w == "--plugin-dir") {
             std::cerr << "pinhost: " << w << " needs a value\n";
             return 2;
@@ -58,6 +64,7 @@ int main(int argc, char** argv) {
         if (words[0] != v.name) continue;
         int code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
         ctx.UnloadPlugins();
+        ctx.PrintTrace();
         std::string error;
         if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
         return code;
