@@ -80,7 +80,6 @@ std::string ReadAll(const std::string& path) {
 
 struct Setup {
     std::string dir, plr, xml, registry;
-    std::string xml_text;
 
     Setup() {
         dir = (std::filesystem::temp_directory_path() / ("convert_bench_" + std::to_string(::getpid()))).string();
@@ -103,7 +102,6 @@ struct Setup {
             std::fprintf(stderr, "cannot write the inputs\n");
             std::exit(1);
         }
-        xml_text = ReadAll(xml);
     }
     ~Setup() { std::filesystem::remove_all(dir); }
 };
@@ -196,13 +194,16 @@ struct InProcess {
     }
 };
 
+// The file's text handed to a fresh document, which adopts it and parses it once; only the parse is timed.
 void BM_XmlParse(benchmark::State& state) {
-    const std::string& text = Shared().xml_text;
     double total = 0;
     for (auto _ : state) {
+        state.PauseTiming();
+        CString text(ReadAll(Shared().xml));
+        state.ResumeTiming();
         double t0 = Now();
         CXmlDocument doc;
-        if (!doc.SetText(text.c_str())) state.SkipWithError("parse failed");
+        if (!doc.SetText(std::move(text))) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(doc.GetRecordCount());
         total += Now() - t0;
     }
