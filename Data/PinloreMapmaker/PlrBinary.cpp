@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -104,20 +105,49 @@ bool IsS0(const CString& strGuid) { return strGuid == "S0"; }
 
 std::string_view View(const CString& str) { return std::string_view(str.GetString(), str.GetLength()); }
 
+// One "%d" of the C library's scanf: white space skipped, a sign, at least one digit; the number is taken as a
+// 64-bit long (held at its limits on overflow) and then cut to an int, as the library stores it.
+bool ScanDecimal(const char*& p, int& nValue) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p < '0' || *p > '9') return false;
+    constexpr uint64_t kLimit = uint64_t{1} << 63;  // the magnitude of the smallest long
+    uint64_t nMagnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (nMagnitude > kLimit) continue;  // already beyond every long
+        nMagnitude = nMagnitude > kLimit / 10 + 1 ? kLimit + 1 : nMagnitude * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    int64_t nLong;
+    if (bNegative)
+        nLong = nMagnitude >= kLimit ? INT64_MIN : -static_cast<int64_t>(nMagnitude);
+    else
+        nLong = nMagnitude >= kLimit ? INT64_MAX : static_cast<int64_t>(nMagnitude);
+    nValue = static_cast<int>(nLong);
+    return true;
+}
+
+// "%d<sep>%d<sep>%d" as sscanf reads it: true when all three numbers were read.
+bool ScanThree(const char* p, char sep, int (&an)[3]) {
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        if (k && *p++ != sep) return false;
+        if (!ScanDecimal(p, v[k])) return false;
+    }
+    an[0] = v[0], an[1] = v[1], an[2] = v[2];
+    return true;
+}
+
 // Date and time arrive as two records; the host takes them together once both were read.
 struct PendingDateTime {
     bool bDate = false, bTime = false;
     int anDate[3] = {}, anTime[3] = {};
 
     void Parse(uint16_t tag, const CString& strText) {
-        int a, b, c;
-        if (tag == PLR_TAG_DATE && std::sscanf(strText, "%d/%d/%d", &a, &b, &c) == 3) {
+        if (tag == PLR_TAG_DATE && ScanThree(strText, '/', anDate))
             bDate = true;
-            anDate[0] = a, anDate[1] = b, anDate[2] = c;
-        } else if (tag == PLR_TAG_TIME && std::sscanf(strText, "%d:%d:%d", &a, &b, &c) == 3) {
+        else if (tag == PLR_TAG_TIME && ScanThree(strText, ':', anTime))
             bTime = true;
-            anTime[0] = a, anTime[1] = b, anTime[2] = c;
-        }
     }
 };
 
@@ -143,8 +173,9 @@ void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
     while (k < n) {
         const size_t nPart = k < nFirst ? nFirst : n;  // a chunk never straddles the two halves
         const size_t nChunk = std::min(sizeof chunk, nPart - k);
+        const uint8_t* const data = logical.data();
         size_t from = n - (k < nFirst ? 1 + 2 * k : 2 + 2 * (k - nFirst));
-        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = logical[from];
+        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = data[from];
         file.Write(chunk, static_cast<UINT>(nChunk));
         k += nChunk;
     }
@@ -193,6 +224,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     SetNaviGuid(strGuid);
 
     PendingDateTime pending;
+    CString strText;
     bool bPointOpen = false, bValueSeen = false;
     while (!cursor.AtEnd()) {
         if (IsStopRequested()) break;
@@ -204,7 +236,9 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
             bPointOpen = true;
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
-            const CString strText(record.text.data(), static_cast<int>(record.text.size()));
+            // One text buffer for every record: its room is reused, not allocated again.
+            std::memcpy(strText.GetBufferSetLength(static_cast<int>(record.text.size())), record.text.data(),
+                        record.text.size());
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
                 pending.Parse(record.tag, strText);
             } else if (const PlrField* f = FindPlrField(record.tag)) {

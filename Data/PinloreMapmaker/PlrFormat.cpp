@@ -55,9 +55,13 @@ void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
 }
 
 void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    const uint8_t* end = stored + std::min(size, m_n - m_k);
-    for (; stored != end && m_k < m_first; ++m_k) m_logical[m_n - 1 - 2 * m_k] = *stored++;
-    for (; stored != end; ++m_k) m_logical[m_n - 2 - 2 * (m_k - m_first)] = *stored++;
+    // Locals, not members, in the loops: a byte store could alias a member and force it to be reloaded.
+    const size_t n = std::min(size, m_n - m_k), first = m_first;
+    uint8_t* const logical = m_logical;
+    size_t k = m_k, i = 0;
+    for (; i < n && k < first; ++i, ++k) logical[m_n - 1 - 2 * k] = stored[i];
+    for (; i < n; ++i, ++k) logical[m_n - 2 - 2 * (k - first)] = stored[i];
+    m_k = k;
 }
 
 void PlrBodyCursor::SkipZeros() {

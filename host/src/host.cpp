@@ -16,7 +16,6 @@
 namespace pinlore::host {
 namespace {
 
-Host* g_active = nullptr;
 
 // Points between two progress reports.
 constexpr size_t kProgressStep = 4096;
@@ -118,7 +117,7 @@ std::string_view TextAt(Host& h, Field f, const int* index, char (&number)[16]) 
     auto i = PointAt(h, index);
     if (!i) return {};
     const PointList& points = h.Store().points;
-    if (Info(f).type == FieldType::Id) {
+    if (f == Field::Id) {
         auto v = points.Int(*i, f);
         if (!v) return {};
         auto [end, ec] = std::to_chars(number, number + sizeof number, *v);
@@ -246,20 +245,19 @@ void EncodeMark3D(Host&, BYTE* field, const int* mark3d) {
 // ---- Host ----
 
 Host::Host() {
-    if (g_active) throw std::logic_error("a host is already active in this process");
+    if (active_) throw std::logic_error("a host is already active in this process");
     table_.cbSize = sizeof(DataPlrFunction);
 #define PINHOST_FILL_(name, ...) \
     table_.name = &Thunk<plr::k##name, &impl::name, decltype(table_.name)>::Call;
     PINLORE_DATA_PLR_ENTRIES(PINHOST_FILL_)
 #undef PINHOST_FILL_
-    g_active = this;
+    active_ = this;
 }
 
 Host::~Host() {
-    if (g_active == this) g_active = nullptr;
+    if (active_ == this) active_ = nullptr;
 }
 
-Host* Host::Active() { return g_active; }
 
 int Host::CountCalls(const std::string& name) const {
     for (int e = 0; e < plr::kEntryCount; ++e)

@@ -165,17 +165,6 @@ void PointList::Append(const char* record) {
     Entry(size_++) = record;
 }
 
-std::optional<int> PointList::Int(size_t i, Field f) const {
-    if (!Has(i, f)) return std::nullopt;
-    return static_cast<int>(Slot(i, f));
-}
-
-std::optional<std::string_view> PointList::Text(size_t i, Field f) const {
-    if (!Has(i, f)) return std::nullopt;
-    const char* payload = Record(i) + Slot(i, f);
-    return std::string_view(payload + 4, Load32(payload));
-}
-
 std::optional<DateTime> PointList::GetDateTime(size_t i) const {
     if (!Has(i, Field::DateTime)) return std::nullopt;
     int v[6];

@@ -149,7 +149,7 @@ public:
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
-    static Host* Active();
+    static Host* Active() { return active_; }
 
     const DataPlrFunction& Table() const { return table_; }
 
@@ -193,6 +193,7 @@ public:
     void SetStateB(int v) { state_b_ = v; }
 
 private:
+    static inline Host* active_ = nullptr;
     DataPlrFunction table_{};
     std::string registry_root_ = "Software\\Pinlore\\PinloreMapmaker";
     int state_a_ = 0, state_b_ = 0;

@@ -128,8 +128,17 @@ public:
     // One field of point i without building the point; nullopt when the point lacks it.
     bool Has(size_t i, Field f) const { return (Mask(i) >> static_cast<int>(f)) & 1u; }
     uint32_t Mask(size_t i) const { return Load32(Record(i)); }
-    std::optional<int> Int(size_t i, Field f) const;               // Id and the int fields
-    std::optional<std::string_view> Text(size_t i, Field f) const;  // the text fields
+    // Id and the int fields.
+    std::optional<int> Int(size_t i, Field f) const {
+        if (!Has(i, f)) return std::nullopt;
+        return static_cast<int>(Slot(i, f));
+    }
+    // The text fields.
+    std::optional<std::string_view> Text(size_t i, Field f) const {
+        if (!Has(i, f)) return std::nullopt;
+        const char* payload = Record(i) + Slot(i, f);
+        return std::string_view(payload + 4, Load32(payload));
+    }
     std::optional<DateTime> GetDateTime(size_t i) const;
 
 private:

@@ -377,6 +377,37 @@ TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
     }
 }
 
+// The date and time records are read as sscanf's "%d/%d/%d" and "%d:%d:%d" read them; the host gets the
+// date-time only when both were read whole.
+TEST_F(PlrBinaryTest, DateAndTimeRecordsReadAsScanfReadsThem) {
+    const char* const texts[] = {
+        "2024/1/2", " 2024/\t1/\n2", "+5/-6/007", "2024/1", "2024//2", "a/1/2", "2024 /1/2", "-/1/2", "+/1/2",
+        "2024/1/2xyz", "99999999999/1/2", "4294967297/-4294967297/1", "9223372036854775807/9223372036854775808/1",
+        "-9223372036854775808/-9223372036854775809/-99999999999999999999999", "2147483648/-2147483649/0", "",
+    };
+    for (const char* text : texts) {
+        std::string time = text;
+        for (char& c : time)
+            if (c == '/') c = ':';
+        int d[3], t[3];
+        const bool bDate = std::sscanf(text, "%d/%d/%d", &d[0], &d[1], &d[2]) == 3;
+        const bool bTime = std::sscanf(time.c_str(), "%d:%d:%d", &t[0], &t[1], &t[2]) == 3;
+        for (bool bWithGoodTime : {false, true}) {
+            Body body;
+            body.Text(257, "X").Tag(258).Text(277, text).Text(278, bWithGoodTime ? "1:2:3" : time.c_str());
+            ASSERT_TRUE(Import(Header() + Store(body.bytes))) << text;
+            ASSERT_EQ(Points().size(), 1u);
+            const bool bTimeRead = bWithGoodTime || bTime;
+            if (!bDate || !bTimeRead) {
+                EXPECT_FALSE(Points()[0].Has(Field::DateTime)) << text;
+                continue;
+            }
+            const DateTime want = bWithGoodTime ? DateTime{d[0], d[1], d[2], 1, 2, 3} : DateTime{d[0], d[1], d[2], t[0], t[1], t[2]};
+            EXPECT_EQ(Points()[0].GetDateTime(), want) << text;
+        }
+    }
+}
+
 TEST_F(PlrBinaryTest, RecordCutShortFailsAndKeepsEarlierPoints) {
     Body body;
     body.Text(257, "X").Tag(258).Text(263, "one").Int(261, 1).Tag(258);
