@@ -59,9 +59,13 @@ void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
     const size_t n = std::min(size, m_n - m_k), first = m_first;
     uint8_t* const logical = m_logical;
     size_t k = m_k, i = 0;
-    for (; i < n && k < first; ++i, ++k) logical[m_n - 1 - 2 * k] = stored[i];
-    for (; i < n; ++i, ++k) logical[m_n - 2 - 2 * (k - first)] = stored[i];
-    m_k = k;
+    // The first half fills every other byte from the end down, the second half the bytes between.
+    const size_t nFirst = k < first ? std::min(n, first - k) : 0;
+    for (size_t at = m_n - 1 - 2 * k; i < nFirst; ++i, at -= 2) logical[at] = stored[i];
+    k += nFirst;
+    if (i < n)
+        for (size_t at = m_n - 2 - 2 * (k - first); i < n; ++i, at -= 2) logical[at] = stored[i];
+    m_k = m_k + n;
 }
 
 void PlrBodyCursor::SkipZeros() {

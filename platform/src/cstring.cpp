@@ -120,6 +120,8 @@ int CString::Find(char ch, int nStart) const {
 }
 
 size_t CString::FindFrom(const char* pszSub, size_t subLen, size_t start) const {
+    // Bytes that occur nowhere cannot occur as whole characters: most searches end here, without a walk.
+    if (m_s.find(pszSub, start, subLen) == std::string::npos) return std::string::npos;
     const char* b = m_s.data();
     const char* e = b + m_s.size();
     for (const char* p = b + NextBoundary(m_s, start); p < e; p += cp932::CharLen(p, e)) {
@@ -194,6 +196,7 @@ int CString::Replace(const char* pszOld, const char* pszNew) {
 }
 
 int CString::Remove(char ch) {
+    if (m_s.find(ch) == std::string::npos) return 0;  // nothing to remove: no copy
     std::string out;
     out.reserve(m_s.size());
     int count = 0;
