@@ -48,7 +48,7 @@ std::optional<int> Point::Int(Field f) const {
 }
 
 void Point::SetText(Field f, std::string_view v) {
-    text_[static_cast<int>(f)] = std::string(v);
+    text_[static_cast<int>(f)].assign(v);  // in the room the field already has
     mask_ |= 1u << static_cast<int>(f);
 }
 

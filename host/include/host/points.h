@@ -128,6 +128,12 @@ public:
     // One field of point i without building the point; nullopt when the point lacks it.
     bool Has(size_t i, Field f) const { return (Mask(i) >> static_cast<int>(f)) & 1u; }
     uint32_t Mask(size_t i) const { return Load32(Record(i)); }
+    // The fields set in any point, a bit a field.
+    uint32_t FieldsUsed() const {
+        uint32_t used = 0;
+        for (size_t i = 0; i < size_; ++i) used |= Mask(i);
+        return used;
+    }
     // Id and the int fields.
     std::optional<int> Int(size_t i, Field f) const {
         if (!Has(i, f)) return std::nullopt;
