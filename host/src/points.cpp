@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pinlore::host {
 namespace {
@@ -100,6 +101,18 @@ constexpr size_t kFirstBlock = 4096, kLargestBlock = size_t{1} << 20;
 
 PointList& PointList::operator=(const PointList& other) {
     if (this != &other) assign(other.begin(), other.end());
+    return *this;
+}
+
+PointList& PointList::operator=(PointList&& other) noexcept {
+    if (this == &other) return *this;
+    pages_ = std::move(other.pages_);
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    free_ = std::exchange(other.free_, nullptr);
+    free_left_ = std::exchange(other.free_left_, 0);
+    other.pages_.clear();
+    other.blocks_.clear();
     return *this;
 }
 

@@ -74,6 +74,14 @@ TEST(PointList, SetReplacesOnePointAndCopiesAreIndependent) {
     EXPECT_TRUE(list.empty());
     list.push_back(Varied(4));
     EXPECT_EQ(list[0], Varied(4));
+
+    // A list moved from is empty and takes new points of its own.
+    PointList moved = std::move(copy);
+    EXPECT_EQ(moved.size(), 3u);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+    copy.push_back(Varied(5));
+    EXPECT_EQ(copy[0], Varied(5));
+    EXPECT_EQ(moved[2], Varied(3));
 }
 
 TEST(Point, EqualityLooksOnlyAtTheFieldsSet) {

@@ -105,9 +105,9 @@ public:
     PointList() = default;
     PointList(std::initializer_list<Point> points) { assign(points.begin(), points.end()); }
     PointList(const PointList& other) { *this = other; }
-    PointList(PointList&&) noexcept = default;
+    PointList(PointList&& other) noexcept { *this = std::move(other); }
     PointList& operator=(const PointList& other);
-    PointList& operator=(PointList&&) noexcept = default;
+    PointList& operator=(PointList&& other) noexcept;  // other is left empty
     PointList& operator=(std::initializer_list<Point> points) { return assign(points.begin(), points.end()); }
     PointList& operator=(const std::vector<Point>& points) { return assign(points.begin(), points.end()); }
 
