@@ -237,8 +237,8 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
             // One text buffer for every record: its room is reused, not allocated again.
-            std::memcpy(strText.GetBufferSetLength(static_cast<int>(record.text.size())), record.text.data(),
-                        record.text.size());
+            char* pszText = strText.GetBufferSetLength(static_cast<int>(record.text.size()));
+            if (!record.text.empty()) std::memcpy(pszText, record.text.data(), record.text.size());
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
                 pending.Parse(record.tag, strText);
             } else if (const PlrField* f = FindPlrField(record.tag)) {
