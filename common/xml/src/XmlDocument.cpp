@@ -230,54 +230,48 @@ struct OpenElement {
 
 int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     m_strError.Empty();
-    const char* s = st.text;
+    const char* const s = st.text;
     const int end = st.end;
-    std::vector<OpenElement> open;
-    open.reserve(16);
-    {
-        const int fc = Rec(top).firstChild;
-        open.push_back({top, 0, 0, fc, fc ? Rec(fc).previousSibling : 0});
-    }
     const int base = Depth(top);
+    // The innermost open element lives in locals; the ones around it wait on the stack. The rare paths
+    // (an end tag that is not the innermost's, an error, the end of the text) push it and work on the
+    // stack alone.
+    std::vector<OpenElement> stack;
+    stack.reserve(16);
+    OpenElement cur{top, 0, 0, Rec(top).firstChild, 0};
+    if (cur.firstChild) cur.lastChild = Rec(cur.firstChild).previousSibling;
+    int nextFree = m_nNextFree;
+    int capacity = m_nCapacity;
     int first = 0;
     XmlToken tok;
-    // Writes the deferred last-child links of the stack from position k up, so the records alone
-    // describe the tree there.
+    // Writes the deferred last-child links from stack position k up, so the records alone describe the
+    // tree there.
     auto settle = [&](size_t k) {
-        for (; k < open.size(); ++k)
-            if (open[k].lastChild) Rec(open[k].firstChild).previousSibling = open[k].lastChild;
+        for (; k < stack.size(); ++k)
+            if (stack[k].lastChild) Rec(stack[k].firstChild).previousSibling = stack[k].lastChild;
     };
     // Closes the elements above stack position k as not ended, below the element at k.
     auto closeAbove = [&](size_t k) {
         settle(k);
         m_scratch.clear();
-        for (size_t i = open.size() - 1; i > k; --i) m_scratch.push_back(open[i].record);
-        CloseNotEnded(open[k].record, static_cast<int>(m_scratch.size()));
-        open.resize(k + 1);
-        if (open[k].firstChild) open[k].lastChild = Rec(open[k].firstChild).previousSibling;
+        for (size_t i = stack.size() - 1; i > k; --i) m_scratch.push_back(stack[i].record);
+        CloseNotEnded(stack[k].record, static_cast<int>(m_scratch.size()));
+        stack.resize(k + 1);
+        if (stack[k].firstChild) stack[k].lastChild = Rec(stack[k].firstChild).previousSibling;
     };
-    auto innerName = [&]() { return CString(s + open.back().nameFirst, open.back().nameLength); };
-    // The end tag at tagStart ends the open element at stack position k and, unended, every one above it.
-    auto endElement = [&](size_t k, int tagStart, int tagLength) __attribute__((always_inline)) {
-        const int e = open[k].record;
-        if (k + 1 < open.size()) {
-            if (m_strError.IsEmpty())
-                m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                  GetTokenText(st).GetString(), tagStart + 1, innerName().GetString(),
-                                  Rec(open.back().record).start);
-            SetFlag(top, XML_SUBTREE_BAD);
-            closeAbove(k);
-        } else if (open[k].lastChild != open[k].firstChild) {
-            Rec(open[k].firstChild).previousSibling = open[k].lastChild;
-        }
-        XmlStoredRecord& f = Rec(e);
+    auto innerName = [&]() { return CString(s + stack.back().nameFirst, stack.back().nameLength); };
+    // Closes the innermost open element with the end tag at tagStart.
+    auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
+        if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
+        XmlStoredRecord& f = Rec(cur.record);
         f.length = tagStart + tagLength - f.start;
         // An open element's end-tag bits are still 0.
         if (static_cast<uint32_t>(tagLength) < kEndTagField.mask)
             f.packed |= static_cast<uint32_t>(tagLength);
         else
-            SetEndTagLength(e, tagLength);
-        open.pop_back();
+            SetEndTagLength(cur.record, tagLength);
+        cur = stack.back();
+        stack.pop_back();
     };
     int p = st.pos;
     for (;;) {
@@ -286,14 +280,13 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         if (p + 1 < end) {
             const char c = s[p + 1];
             // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
-            if (c == '/' && open.size() > 1) {
-                const OpenElement& inner = open.back();
-                const int gt = p + 2 + inner.nameLength;
+            if (c == '/' && !stack.empty()) {
+                const int gt = p + 2 + cur.nameLength;
                 bool same = gt < end && s[gt] == '>';
                 // Names are short: a byte loop beats a library call.
-                for (int i = 0; same && i < inner.nameLength; ++i) same = s[p + 2 + i] == s[inner.nameFirst + i];
+                for (int i = 0; same && i < cur.nameLength; ++i) same = s[p + 2 + i] == s[cur.nameFirst + i];
                 if (same) {
-                    endElement(open.size() - 1, p, gt + 1 - p);
+                    endInnermost(p, gt + 1 - p);
                     p = gt + 1;
                     continue;
                 }
@@ -303,25 +296,31 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 const int after =
                     nameEnd < end && s[nameEnd] == '>' ? nameEnd + 1 : xml_scan::StartTagEnd(s, nameEnd, end, closed);
                 if (after >= 0) {
-                    if (m_nNextFree >= m_nCapacity) ReserveRecords(0);
-                    const int n = m_nNextFree++;
-                    if (!first) first = n;
-                    OpenElement& o = open.back();
-                    int previous = n;
-                    if (o.lastChild) {
-                        Rec(o.lastChild).nextSibling = n;
-                        previous = o.lastChild;
-                    } else {
-                        Rec(o.record).firstChild = n;
-                        o.firstChild = n;
+                    if (nextFree >= capacity) {
+                        m_nNextFree = nextFree;
+                        ReserveRecords(0);
+                        capacity = m_nCapacity;
                     }
-                    o.lastChild = n;
+                    const int n = nextFree++;
+                    if (!first) first = n;
+                    int previous = n;
+                    if (cur.lastChild) {
+                        Rec(cur.lastChild).nextSibling = n;
+                        previous = cur.lastChild;
+                    } else {
+                        Rec(cur.record).firstChild = n;
+                        cur.firstChild = n;
+                    }
+                    cur.lastChild = n;
                     const int length = after - p;
-                    const int depth = static_cast<int>(open.size()) - 1 + base;
+                    const int depth = static_cast<int>(stack.size()) + base;
                     const uint32_t packed = depth < 0xFF ? static_cast<uint32_t>(depth) << kDepthField.shift : 0;
-                    Rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, o.record, 0, 0, previous};
+                    Rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, cur.record, 0, 0, previous};
                     if (depth >= 0xFF) SetDepth(n, depth);
-                    if (!closed) open.push_back({n, p + 1, nameEnd - p - 1, 0, 0});
+                    if (!closed) {
+                        stack.push_back(cur);
+                        cur = OpenElement{n, p + 1, nameEnd - p - 1, 0, 0};
+                    }
                     p = after;
                     continue;
                 }
@@ -330,40 +329,60 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         st.pos = p;
         const int kind = xml_scan::ScanToken(st, tok, false);
         p = st.pos;
+        if (kind == XML_TOKEN_TEXT || kind == XML_TOKEN_SPACE || kind == XML_TOKEN_CDATA || kind == XML_TOKEN_PI ||
+            kind == XML_TOKEN_COMMENT || kind == XML_TOKEN_DECLARATION)
+            continue;
+        // From here on the whole stack is in `stack`, the innermost element on top.
+        stack.push_back(cur);
+        m_nNextFree = nextFree;
         switch (kind) {
         case XML_TOKEN_END_TAG: {
             const char* endName = s + st.nameFirst;
             const int endLength = st.nameLast - st.nameFirst + 1;
-            size_t k = open.size() - 1;
-            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + open[k].nameFirst, open[k].nameLength)) --k;
+            size_t k = stack.size() - 1;
+            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + stack[k].nameFirst, stack[k].nameLength))
+                --k;
             if (k == 0) {
                 SetFlag(top, XML_SUBTREE_BAD);
-                SetFlag(open.back().record, XML_CONTENT_BAD);
+                SetFlag(stack.back().record, XML_CONTENT_BAD);
                 if (m_strError.IsEmpty())
                     m_strError.Format("No start tag for end tag '%s' at offset %d", GetTokenText(st).GetString(),
                                       tok.start);
-                break;
+            } else if (k + 1 < stack.size()) {
+                if (m_strError.IsEmpty())
+                    m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
+                                      GetTokenText(st).GetString(), tok.start + 1, innerName().GetString(),
+                                      Rec(stack.back().record).start);
+                SetFlag(top, XML_SUBTREE_BAD);
+                closeAbove(k);
             }
-            endElement(k, tok.start, tok.length);
+            if (k > 0) {
+                cur = stack.back();
+                stack.pop_back();
+                endInnermost(tok.start, tok.length);
+                continue;
+            }
             break;
         }
         case XML_TOKEN_ERROR:
             SetFlag(top, XML_SUBTREE_BAD);
-            SetFlag(open.back().record, XML_CONTENT_BAD);
+            SetFlag(stack.back().record, XML_CONTENT_BAD);
             if (m_strError.IsEmpty()) m_strError = tok.text;
             break;
         case XML_TOKEN_EOF:
-            if (open.size() > 1) {
+            if (stack.size() > 1) {
                 if (m_strError.IsEmpty())
                     m_strError.Format("Element '%s' at offset %d not ended", innerName().GetString(),
-                                      Rec(open.back().record).start);
+                                      Rec(stack.back().record).start);
                 SetFlag(top, XML_SUBTREE_BAD);
                 closeAbove(0);
             }
             settle(0);
             return first;
-        default:
+        default:  // a start tag is never left to the scanner
             break;
         }
+        cur = stack.back();
+        stack.pop_back();
     }
 }
