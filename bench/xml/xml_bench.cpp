@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "xml/XmlDocument.h"
 
@@ -41,11 +42,14 @@ const std::string& Points(int megabytes) {
 }
 
 // Fresh: a new document per parse, as every reader does; its memory is first touched inside the loop.
+// The reader's way in: the file's bytes read into a CString (one copy, as pugixml's load_buffer makes)
+// and handed over.
 void BM_CXmlDocument(benchmark::State& state) {
     const std::string& text = Points(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         CXmlDocument doc;
-        if (!doc.SetText(text.c_str())) state.SkipWithError("parse failed");
+        CString read(text.data(), static_cast<int>(text.size()));
+        if (!doc.SetText(std::move(read))) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(doc.GetRecordCount());
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
@@ -62,7 +66,8 @@ void BM_Pugixml(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
-// Reused: one document parses again and again, so the parse runs on memory already in place.
+// Reused: one document parses again and again, so the parse runs on memory already in place; the text is
+// copied into the document's buffer each time.
 void BM_CXmlDocumentReused(benchmark::State& state) {
     const std::string& text = Points(static_cast<int>(state.range(0)));
     CXmlDocument doc;

@@ -4,6 +4,9 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "platform/cp932.h"
 #include "xml/XmlDocument.h"
@@ -46,45 +49,67 @@ constexpr ByteSet kScanNameStop = MakeSet(" \t\n\r<>=\\/?!", false);
 
 inline bool At(const ByteSet& set, char c) { return set[static_cast<unsigned char>(c)]; }
 
-// Eight bytes at a time: the scanners below step over plain bytes in words and look at single bytes only
-// where something may stop them. In each mask the lowest set bit marks the first byte that qualifies.
-namespace words {
+// A block of bytes at a time: the scanners below step over plain bytes in blocks and look at single
+// bytes only where something may stop them. A mask has one bit (SSE2) or one high bit (words) per byte;
+// its lowest set bit marks the first byte that qualifies.
+namespace blocks {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kEnabled = true;
-#else
-constexpr bool kEnabled = false;
-#endif
+#if defined(__SSE2__)
+#define XML_SCAN_BLOCKS 1
+constexpr int kSize = 16;
+using Block = __m128i;
+using Mask = unsigned;
+inline Block Load(const char* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline Mask Equal(Block v, char c) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8(c))));
+}
+inline Mask High(Block v) { return static_cast<Mask>(_mm_movemask_epi8(v)); }
+// Control bytes, space and bytes from 0x80 (negative as signed bytes).
+inline Mask SpaceOrHigh(Block v) {
+    return static_cast<Mask>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21))));
+}
+inline int First(Mask m) { return __builtin_ctz(m); }
+#elif defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+// Eight bytes in a word. Below flags bytes under n exactly up to the first one; the bits above it may be
+// wrong, which the lowest-bit rule never looks at.
+#define XML_SCAN_BLOCKS 1
+constexpr int kSize = 8;
+using Block = uint64_t;
+using Mask = uint64_t;
 constexpr uint64_t kOnes = 0x0101010101010101ull;
 constexpr uint64_t kHighs = 0x8080808080808080ull;
-
-inline uint64_t Load(const char* p) {
+inline Block Load(const char* p) {
     uint64_t v;
     std::memcpy(&v, p, sizeof v);
     return v;
 }
-inline uint64_t Below(uint64_t v, unsigned n) { return (v - kOnes * n) & ~v & kHighs; }
-inline uint64_t Equal(uint64_t v, char c) { return Below(v ^ (kOnes * static_cast<unsigned char>(c)), 1); }
-inline int First(uint64_t mask) { return __builtin_ctzll(mask) >> 3; }
+inline Mask Below(Block v, unsigned n) { return (v - kOnes * n) & ~v & kHighs; }
+inline Mask Equal(Block v, char c) { return Below(v ^ (kOnes * static_cast<unsigned char>(c)), 1); }
+inline Mask High(Block v) { return v & kHighs; }
+inline Mask SpaceOrHigh(Block v) { return Below(v, 0x21) | High(v); }
+inline int First(Mask m) { return __builtin_ctzll(m) >> 3; }
+#else
+#define XML_SCAN_BLOCKS 0
+#endif
 
-}  // namespace words
+}  // namespace blocks
 
 // End of a start-tag name (white space, '/' or '>').
 inline int TagNameEnd(const char* s, int q, int end) {
-    if constexpr (words::kEnabled) {
-        // Candidates: control bytes and space, '/', '>', and bytes from 0x80 (which the loop below steps).
-        while (q + 8 <= end) {
-            const uint64_t v = words::Load(s + q);
-            const uint64_t m = words::Below(v, 0x21) | words::Equal(v, '/') | words::Equal(v, '>') | (v & words::kHighs);
-            if (!m) {
-                q += 8;
-                continue;
-            }
-            q += words::First(m);
-            if (At(kTagNameStop, s[q]) && !IsLead(s[q])) return q;
-            break;
+#if XML_SCAN_BLOCKS
+    // Candidates: control bytes and space, '/', '>', and bytes from 0x80 (which the loop below steps).
+    while (q + blocks::kSize <= end) {
+        const blocks::Block v = blocks::Load(s + q);
+        const blocks::Mask m = blocks::SpaceOrHigh(v) | blocks::Equal(v, '/') | blocks::Equal(v, '>');
+        if (!m) {
+            q += blocks::kSize;
+            continue;
         }
+        q += blocks::First(m);
+        if (At(kTagNameStop, s[q]) && !IsLead(s[q])) return q;
+        break;
     }
+#endif
     while (q < end) {
         if (!At(kTagNameStop, s[q])) {
             ++q;
@@ -98,15 +123,15 @@ inline int TagNameEnd(const char* s, int q, int end) {
 
 // From q, the first byte that may matter inside a start tag: a quote, '/', '>' or a byte from 0x80.
 inline int SkipTagBody(const char* s, int q, int end) {
-    if constexpr (words::kEnabled) {
-        while (q + 8 <= end) {
-            const uint64_t v = words::Load(s + q);
-            const uint64_t m = words::Equal(v, '"') | words::Equal(v, '\'') | words::Equal(v, '/') |
-                               words::Equal(v, '>') | (v & words::kHighs);
-            if (m) return q + words::First(m);
-            q += 8;
-        }
+#if XML_SCAN_BLOCKS
+    while (q + blocks::kSize <= end) {
+        const blocks::Block v = blocks::Load(s + q);
+        const blocks::Mask m = blocks::Equal(v, '"') | blocks::Equal(v, '\'') | blocks::Equal(v, '/') |
+                               blocks::Equal(v, '>') | blocks::High(v);
+        if (m) return q + blocks::First(m);
+        q += blocks::kSize;
     }
+#endif
     while (q < end && !At(kTagBodyStop, s[q]) && static_cast<unsigned char>(s[q]) < 0x80) ++q;
     return q;
 }
@@ -181,10 +206,14 @@ int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 // Runs between tags are mostly short (a line break and indentation, a number): the first bytes are
 // looked at in place before a library call.
 inline int SkipText(const char* s, int q, int end) {
-    if constexpr (words::kEnabled) {
-        for (int i = 0; i < 2 && q + 8 <= end; ++i, q += 8)
-            if (const uint64_t m = words::Equal(words::Load(s + q), '<')) return q + words::First(m);
+#if XML_SCAN_BLOCKS
+    if (q + 2 * blocks::kSize <= end) {
+        const blocks::Mask low = blocks::Equal(blocks::Load(s + q), '<');
+        const blocks::Mask high = blocks::Equal(blocks::Load(s + q + blocks::kSize), '<');
+        if (low | high) return q + (low ? blocks::First(low) : blocks::kSize + blocks::First(high));
+        q += 2 * blocks::kSize;
     }
+#endif
     if (q >= end) return end;
     const void* lt = std::memchr(s + q, '<', static_cast<size_t>(end - q));
     return lt ? static_cast<int>(static_cast<const char*>(lt) - s) : end;

@@ -215,12 +215,21 @@ int CXmlDocument::ParseElements(XmlScanState& st) { return ParseElements(st, 0);
 
 namespace {
 
+// The mask of the first bytes in memory, given as the mask of the low bytes of a little-endian word.
+inline uint64_t NativeLowBytes(uint64_t mask) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    return __builtin_bswap64(mask);
+#else
+    return mask;
+#endif
+}
+
 // An element whose end tag has not been seen yet (or the parent of the parse, at the bottom of the stack).
 // Its last child is kept here and written to its first child's previous-sibling link only when it closes:
 // one write per parent instead of one per child.
+// Its name follows its '<', at the record's start.
 struct OpenElement {
     int record;
-    int nameFirst;
     int nameLength;
     int firstChild;
     int lastChild;
@@ -238,10 +247,13 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     // stack alone.
     std::vector<OpenElement> stack;
     stack.reserve(16);
-    OpenElement cur{top, 0, 0, Rec(top).firstChild, 0};
+    OpenElement cur{top, 0, Rec(top).firstChild, 0};
     if (cur.firstChild) cur.lastChild = Rec(cur.firstChild).previousSibling;
+    int open = 0;  // elements open below top: the stack's size
     int nextFree = m_nNextFree;
     int capacity = m_nCapacity;
+    XmlStoredRecord* const* segments = m_segments.data();  // changes only when the index grows
+    auto rec = [&](int index) -> XmlStoredRecord& { return segments[index >> 16][index & 0xFFFF]; };
     int first = 0;
     XmlToken tok;
     // Writes the deferred last-child links from stack position k up, so the records alone describe the
@@ -259,11 +271,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         stack.resize(k + 1);
         if (stack[k].firstChild) stack[k].lastChild = Rec(stack[k].firstChild).previousSibling;
     };
-    auto innerName = [&]() { return CString(s + stack.back().nameFirst, stack.back().nameLength); };
+    auto nameFirst = [&](const OpenElement& e) { return Rec(e.record).start + 1; };
+    auto innerName = [&]() { return CString(s + nameFirst(stack.back()), stack.back().nameLength); };
     // Closes the innermost open element with the end tag at tagStart.
     auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
-        if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
-        XmlStoredRecord& f = Rec(cur.record);
+        if (cur.lastChild != cur.firstChild) rec(cur.firstChild).previousSibling = cur.lastChild;
+        XmlStoredRecord& f = rec(cur.record);
         f.length = tagStart + tagLength - f.start;
         // An open element's end-tag bits are still 0.
         if (static_cast<uint32_t>(tagLength) < kEndTagField.mask)
@@ -272,6 +285,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             SetEndTagLength(cur.record, tagLength);
         cur = stack.back();
         stack.pop_back();
+        --open;
     };
     int p = st.pos;
     for (;;) {
@@ -282,9 +296,19 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
             if (c == '/' && !stack.empty()) {
                 const int gt = p + 2 + cur.nameLength;
-                bool same = gt < end && s[gt] == '>';
-                // Names are short: a byte loop beats a library call.
-                for (int i = 0; same && i < cur.nameLength; ++i) same = s[p + 2 + i] == s[cur.nameFirst + i];
+                const int curName = rec(cur.record).start + 1;
+                bool same;
+                if (cur.nameLength < 8 && p + 10 <= end && curName + 8 <= end) {
+                    // Most names are short: one word compares them.
+                    uint64_t a, b;
+                    std::memcpy(&a, s + p + 2, sizeof a);
+                    std::memcpy(&b, s + curName, sizeof b);
+                    const uint64_t mask = (uint64_t{1} << (8 * cur.nameLength)) - 1;
+                    same = ((a ^ b) & NativeLowBytes(mask)) == 0 && s[gt] == '>';
+                } else {
+                    same = gt < end && s[gt] == '>';
+                    for (int i = 0; same && i < cur.nameLength; ++i) same = s[p + 2 + i] == s[curName + i];
+                }
                 if (same) {
                     endInnermost(p, gt + 1 - p);
                     p = gt + 1;
@@ -300,26 +324,28 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                         m_nNextFree = nextFree;
                         ReserveRecords(0);
                         capacity = m_nCapacity;
+                        segments = m_segments.data();
                     }
                     const int n = nextFree++;
                     if (!first) first = n;
                     int previous = n;
                     if (cur.lastChild) {
-                        Rec(cur.lastChild).nextSibling = n;
+                        rec(cur.lastChild).nextSibling = n;
                         previous = cur.lastChild;
                     } else {
-                        Rec(cur.record).firstChild = n;
+                        rec(cur.record).firstChild = n;
                         cur.firstChild = n;
                     }
                     cur.lastChild = n;
                     const int length = after - p;
-                    const int depth = static_cast<int>(stack.size()) + base;
+                    const int depth = open + base;
                     const uint32_t packed = depth < 0xFF ? static_cast<uint32_t>(depth) << kDepthField.shift : 0;
-                    Rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, cur.record, 0, 0, previous};
+                    rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, cur.record, 0, 0, previous};
                     if (depth >= 0xFF) SetDepth(n, depth);
                     if (!closed) {
                         stack.push_back(cur);
-                        cur = OpenElement{n, p + 1, nameEnd - p - 1, 0, 0};
+                        cur = OpenElement{n, nameEnd - p - 1, 0, 0};
+                        ++open;
                     }
                     p = after;
                     continue;
@@ -340,7 +366,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             const char* endName = s + st.nameFirst;
             const int endLength = st.nameLast - st.nameFirst + 1;
             size_t k = stack.size() - 1;
-            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + stack[k].nameFirst, stack[k].nameLength))
+            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + nameFirst(stack[k]), stack[k].nameLength))
                 --k;
             if (k == 0) {
                 SetFlag(top, XML_SUBTREE_BAD);
@@ -359,6 +385,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             if (k > 0) {
                 cur = stack.back();
                 stack.pop_back();
+                open = static_cast<int>(stack.size());
                 endInnermost(tok.start, tok.length);
                 continue;
             }
@@ -384,5 +411,6 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         }
         cur = stack.back();
         stack.pop_back();
+        open = static_cast<int>(stack.size());
     }
 }
