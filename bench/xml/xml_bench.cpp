@@ -88,6 +88,10 @@ void BM_CXmlDocumentParse(benchmark::State& state) {
         if (!doc.Parse()) state.SkipWithError("parse failed");
         benchmark::DoNotOptimize(doc.GetRecordCount());
     }
+    // The index beside the text: records and their bytes per byte of text.
+    state.counters["records"] = doc.GetRecordCount();
+    state.counters["index/text"] = static_cast<double>(doc.GetRecordCount()) * sizeof(XmlStoredRecord) /
+                                   static_cast<double>(text.size());
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
 
