@@ -254,7 +254,8 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     int capacity = m_nCapacity;
     XmlStoredRecord* const* segments = m_segments.data();  // changes only when the index grows
     auto rec = [&](int index) -> XmlStoredRecord& { return segments[index >> 16][index & 0xFFFF]; };
-    int first = 0;
+    // Records are handed out in order and only here, so the first one created is the first one free now.
+    const int firstFree = nextFree;
     XmlToken tok;
     // Writes the deferred last-child links from stack position k up, so the records alone describe the
     // tree there.
@@ -327,7 +328,6 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                         segments = m_segments.data();
                     }
                     const int n = nextFree++;
-                    if (!first) first = n;
                     int previous = n;
                     if (cur.lastChild) {
                         rec(cur.lastChild).nextSibling = n;
@@ -405,7 +405,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 closeAbove(0);
             }
             settle(0);
-            return first;
+            return nextFree > firstFree ? firstFree : 0;
         default:  // a start tag is never left to the scanner
             break;
         }
