@@ -300,7 +300,13 @@ auto SetPred(const char* set) {
 CString& CString::TrimLeft() { TrimLeftBy(m_s, SpacePred()); return *this; }
 CString& CString::TrimLeft(char chTarget) { TrimLeftBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimLeft(const char* pszTargets) { TrimLeftBy(m_s, SetPred(pszTargets)); return *this; }
-CString& CString::TrimRight() { TrimRightBy(m_s, SpacePred()); return *this; }
+CString& CString::TrimRight() {
+    // A last byte that is no white space ends a character that stays (white space is never a trail byte):
+    // nothing to trim, no walk.
+    if (m_s.empty() || !IsTrimSpace(m_s.back())) return *this;
+    TrimRightBy(m_s, SpacePred());
+    return *this;
+}
 CString& CString::TrimRight(char chTarget) { TrimRightBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimRight(const char* pszTargets) { TrimRightBy(m_s, SetPred(pszTargets)); return *this; }
 CString& CString::Trim() { TrimRight(); return TrimLeft(); }
