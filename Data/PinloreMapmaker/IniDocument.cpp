@@ -16,6 +16,8 @@ bool IsBlankLine(const std::string& line) {
     return i == line.size();
 }
 
+CString ToCString(std::string_view s) { return CString(s.data(), static_cast<int>(s.size())); }
+
 const char* SkipSpaces(const char* p) {
     while (*p == ' ') ++p;
     return p;
@@ -113,7 +115,7 @@ BOOL CIniDocument::LoadFile(const char* pszPath) {
     CCryptLineReader reader;
     if (reader.OpenDocument(pszPath, m_strMarker, m_strContentPassphrase) < 0) return FALSE;
 
-    CString pending;
+    CString pending, key, value;
     CSection* current = nullptr;
     std::string raw;
     while (reader.ReadLine(raw)) {
@@ -135,12 +137,12 @@ BOOL CIniDocument::LoadFile(const char* pszPath) {
             pending.Empty();
             continue;
         }
-        KEY_STRUCT key;
-        const char* rest = SplitField(line, '=', 1, key.strKey);
-        if (rest) SplitField(rest, '\xFE', 1, key.strValue);
-        if (!pending.IsEmpty()) key.strComment = PackComment(pending);
+        key.Empty();
+        value.Empty();
+        const char* rest = SplitField(line, '=', 1, key);
+        if (rest) SplitField(rest, '\xFE', 1, value);
         if (!current) current = AppendSection(0, CString(), CString());
-        current->m_aKeys.Add(key);
+        AppendKey(*current, 0, pending.IsEmpty() ? std::string_view() : PackComment(pending).str(), key.str(), value.str());
         pending.Empty();
     }
     reader.CloseFile();
@@ -151,31 +153,32 @@ BOOL CIniDocument::LoadFile(const char* pszPath) {
 BOOL CIniDocument::SaveFile(const char* pszPath) {
     // Text mode of the original platform: every "\n" reaches the file as CR LF.
     std::string text;
-    auto put = [&text](const char* psz) {
-        for (; *psz; ++psz) {
-            if (*psz == '\n') text += '\r';
-            text += *psz;
+    auto put = [&text](std::string_view s) {
+        // A text ends at its first NUL, as it did when it was written as a C string.
+        for (char c : s.substr(0, s.find('\0'))) {
+            if (c == '\n') text += '\r';
+            text += c;
         }
     };
     auto putComment = [&put](const CString& strComment) {
         if (strComment.IsEmpty()) return;
         CString comment(strComment);
         UnpackComment(comment);
-        put(comment);
+        put(comment.str());
         put("\n");
     };
     for (INT_PTR i = 0; i < m_aSections.GetSize(); ++i) {
         const auto* section = static_cast<const CSection*>(m_aSections[i]);
         putComment(section->m_strComment);
         put("[");
-        put(section->m_strName);
+        put(section->m_strName.str());
         put("]\n");
         for (INT_PTR k = 0; k < section->m_aKeys.GetSize(); ++k) {
             const KEY_STRUCT& key = section->m_aKeys[k];
-            putComment(key.strComment);
-            put(key.strKey);
+            putComment(ToCString(Text(key.comment)));
+            put(Text(key.key));
             put("=");
-            put(key.strValue);
+            put(Text(key.value));
             put("\n");
         }
     }
@@ -202,7 +205,7 @@ int CIniDocument::FindKey(const char* pszSection, const char* pszKey) const {
     const CSection* section = GetSection(FindSection(pszSection));
     if (!section) return -1;
     for (INT_PTR k = 0; k < section->m_aKeys.GetSize(); ++k)
-        if (section->m_aKeys[k].strKey == (pszKey ? pszKey : "")) return static_cast<int>(k);
+        if (Text(section->m_aKeys[k].key) == (pszKey ? pszKey : "")) return static_cast<int>(k);
     return -1;
 }
 
@@ -217,12 +220,8 @@ BOOL CIniDocument::SetKey(const char* pszSection, const char* pszKey, const char
     int index = FindSection(pszSection);
     if (index < 0 || FindKey(pszSection, pszKey) >= 0) return FALSE;
     auto* section = static_cast<CSection*>(m_aSections[index]);
-    KEY_STRUCT key;
-    key.nState = 1;
-    key.strComment = pszComment;
-    key.strKey = pszKey;
-    key.strValue = pszValue;
-    section->m_aKeys.Add(key);
+    auto text = [](const char* psz) { return psz ? std::string_view(psz) : std::string_view(); };
+    AppendKey(*section, 1, text(pszComment), text(pszKey), text(pszValue));
     section->m_nState = 1;
     return TRUE;
 }
@@ -233,8 +232,8 @@ int CIniDocument::GetSectionKeys(const CString& strSection, CStringArray& astrKe
     const CSection* section = GetSection(FindSection(strSection));
     if (!section) return -1;
     for (INT_PTR k = 0; k < section->m_aKeys.GetSize(); ++k) {
-        astrKeys.Add(section->m_aKeys[k].strKey);
-        astrValues.Add(section->m_aKeys[k].strValue);
+        astrKeys.Add(ToCString(Text(section->m_aKeys[k].key)));
+        astrValues.Add(ToCString(Text(section->m_aKeys[k].value)));
     }
     return static_cast<int>(section->m_aKeys.GetSize()) - 1;
 }
@@ -243,6 +242,23 @@ void CIniDocument::RemoveAllSections() {
     for (INT_PTR i = 0; i < m_aSections.GetSize(); ++i) delete m_aSections[i];
     m_aSections.RemoveAll();
     m_firstSection.clear();
+    m_strKeyText.clear();
+}
+
+IniSpan CIniDocument::Keep(std::string_view text) {
+    IniSpan span{m_strKeyText.size(), text.size()};
+    m_strKeyText.append(text);
+    return span;
+}
+
+void CIniDocument::AppendKey(CSection& section, int nState, std::string_view comment, std::string_view key,
+                             std::string_view value) {
+    KEY_STRUCT k;
+    k.nState = nState;
+    k.comment = Keep(comment);
+    k.key = Keep(key);
+    k.value = Keep(value);
+    section.m_aKeys.Add(k);
 }
 
 CString CIniDocument::PackComment(const CString& strPending) {

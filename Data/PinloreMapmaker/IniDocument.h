@@ -2,6 +2,7 @@
 // key kept packed. Loads plain or encrypted text (through CCryptLineReader) and saves plain text.
 #pragma once
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "platform/platform.h"
@@ -19,11 +20,17 @@ inline constexpr char kCryptPassphraseValue[] = "CryptPassphrase";
 // True when text is a usable marker: exactly seven capital ASCII letters.
 bool IsValidCryptMarker(const char* pszMarker);
 
+// Where a text lies in its document's key buffer (CIniDocument::Text answers it).
+struct IniSpan {
+    size_t nAt = 0, nLength = 0;
+};
+
+// A key's comment, name and value are kept in one buffer of the document, not as three strings a key.
 struct KEY_STRUCT {
     int nState = 0;  // 0 read from a file, 1 added by the program
-    CString strComment;
-    CString strKey;
-    CString strValue;
+    IniSpan comment;
+    IniSpan key;
+    IniSpan value;
 };
 
 class CSection : public CObject {
@@ -69,17 +76,22 @@ public:
     int GetSectionCount() const { return static_cast<int>(m_aSections.GetSize()); }
     const CSection* GetSection(int nIndex) const;
     const CString& GetPath() const { return m_strPath; }
+    // A key's comment, name or value; valid until the next key is added.
+    std::string_view Text(const IniSpan& span) const { return std::string_view(m_strKeyText).substr(span.nAt, span.nLength); }
 
     static CString PackComment(const CString& strPending);
     static void UnpackComment(CString& strComment);
 
 private:
     CSection* AppendSection(int nState, const CString& strName, const CString& strComment);
+    IniSpan Keep(std::string_view text);
+    void AppendKey(CSection& section, int nState, std::string_view comment, std::string_view key, std::string_view value);
 
     CObArray m_aSections;
     CString m_strContentPassphrase;
     CString m_strMarker;
     CString m_strPath;
+    std::string m_strKeyText;  // every key's comment, name and value, back to back
     std::unordered_map<std::string, int> m_firstSection;  // name -> index of its first section
 };
 

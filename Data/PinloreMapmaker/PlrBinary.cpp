@@ -1,6 +1,10 @@
 // The host document's binary form: a 64-byte header, then the shuffled stream of tag records.
+#include <algorithm>
+#include <array>
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string_view>
 
@@ -85,15 +89,54 @@ const PlrField kPlrFields[] = {
 #undef PLR_NUMBER
 #undef PLR_TEXT
 
+// The field of each tag from the lowest to the highest, looked up once a record.
+constexpr uint16_t kFirstFieldTag = PLR_TAG_ID, kLastFieldTag = PLR_TAG_FILE_KEY;
+const auto kFieldOfTag = [] {
+    std::array<const PlrField*, kLastFieldTag - kFirstFieldTag + 1> table{};
+    for (const PlrField& f : kPlrFields) table[f.tag - kFirstFieldTag] = &f;
+    return table;
+}();
+
 const PlrField* FindPlrField(uint16_t tag) {
-    for (const PlrField& f : kPlrFields)
-        if (f.tag == tag) return &f;
-    return nullptr;
+    return tag >= kFirstFieldTag && tag <= kLastFieldTag ? kFieldOfTag[tag - kFirstFieldTag] : nullptr;
 }
 
 bool IsS0(const CString& strGuid) { return strGuid == "S0"; }
 
 std::string_view View(const CString& str) { return std::string_view(str.GetString(), str.GetLength()); }
+
+// One "%d" of the C library's scanf: white space skipped, a sign, at least one digit; the number is taken as a
+// 64-bit long (held at its limits on overflow) and then cut to an int, as the library stores it.
+bool ScanDecimal(const char*& p, int& nValue) {
+    while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+    const bool bNegative = *p == '-';
+    if (*p == '-' || *p == '+') ++p;
+    if (*p < '0' || *p > '9') return false;
+    constexpr uint64_t kLimit = uint64_t{1} << 63;  // the magnitude of the smallest long
+    uint64_t nMagnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (nMagnitude > kLimit) continue;  // already beyond every long
+        nMagnitude = nMagnitude > kLimit / 10 + 1 ? kLimit + 1 : nMagnitude * 10 + static_cast<uint64_t>(*p - '0');
+    }
+    int64_t nLong;
+    if (bNegative)
+        nLong = nMagnitude >= kLimit ? INT64_MIN : -static_cast<int64_t>(nMagnitude);
+    else
+        nLong = nMagnitude >= kLimit ? INT64_MAX : static_cast<int64_t>(nMagnitude);
+    nValue = static_cast<int>(nLong);
+    return true;
+}
+
+// "%d<sep>%d<sep>%d" as sscanf reads it: true when all three numbers were read.
+bool ScanThree(const char* p, char sep, int (&an)[3]) {
+    int v[3];
+    for (int k = 0; k < 3; ++k) {
+        if (k && *p++ != sep) return false;
+        if (!ScanDecimal(p, v[k])) return false;
+    }
+    an[0] = v[0], an[1] = v[1], an[2] = v[2];
+    return true;
+}
 
 // Date and time arrive as two records; the host takes them together once both were read.
 struct PendingDateTime {
@@ -101,16 +144,42 @@ struct PendingDateTime {
     int anDate[3] = {}, anTime[3] = {};
 
     void Parse(uint16_t tag, const CString& strText) {
-        int a, b, c;
-        if (tag == PLR_TAG_DATE && std::sscanf(strText, "%d/%d/%d", &a, &b, &c) == 3) {
+        if (tag == PLR_TAG_DATE && ScanThree(strText, '/', anDate))
             bDate = true;
-            anDate[0] = a, anDate[1] = b, anDate[2] = c;
-        } else if (tag == PLR_TAG_TIME && std::sscanf(strText, "%d:%d:%d", &a, &b, &c) == 3) {
+        else if (tag == PLR_TAG_TIME && ScanThree(strText, ':', anTime))
             bTime = true;
-            anTime[0] = a, anTime[1] = b, anTime[2] = c;
-        }
     }
 };
+
+// "a/bb/cc" as printf's "%d/%02d/%02d" writes it (width 2 for the first too with nFirstWidth 2): numbers 0-9
+// get a leading zero, every other number is written as it is.
+std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int nFirstWidth = 0) {
+    char* p = out;
+    const int v[3] = {a, b, c};
+    for (int k = 0; k < 3; ++k) {
+        if (k) *p++ = sep;
+        if ((k || nFirstWidth == 2) && v[k] >= 0 && v[k] < 10) *p++ = '0';
+        p = std::to_chars(p, out + sizeof out, v[k]).ptr;
+    }
+    return std::string_view(out, static_cast<size_t>(p - out));
+}
+
+// Writes the stored form of the logical body, a chunk at a time: the body reversed, its even bytes (from the
+// end) first, then its odd ones.
+void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
+    const size_t n = logical.size(), nFirst = n - n / 2;
+    uint8_t chunk[64 * 1024];
+    size_t k = 0;
+    while (k < n) {
+        const size_t nPart = k < nFirst ? nFirst : n;  // a chunk never straddles the two halves
+        const size_t nChunk = std::min(sizeof chunk, nPart - k);
+        const uint8_t* const data = logical.data();
+        size_t from = n - (k < nFirst ? 1 + 2 * k : 2 + 2 * (k - nFirst));
+        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = data[from];
+        file.Write(chunk, static_cast<UINT>(nChunk));
+        k += nChunk;
+    }
+}
 
 }  // namespace
 
@@ -155,6 +224,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     SetNaviGuid(strGuid);
 
     PendingDateTime pending;
+    CString strText;
     bool bPointOpen = false, bValueSeen = false;
     while (!cursor.AtEnd()) {
         if (IsStopRequested()) break;
@@ -166,7 +236,9 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
             bPointOpen = true;
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
-            const CString strText(record.text.data(), static_cast<int>(record.text.size()));
+            // One text buffer for every record: its room is reused, not allocated again.
+            char* pszText = strText.GetBufferSetLength(static_cast<int>(record.text.size()));
+            if (!record.text.empty()) std::memcpy(pszText, record.text.data(), record.text.size());
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
                 pending.Parse(record.tag, strText);
             } else if (const PlrField* f = FindPlrField(record.tag)) {
@@ -221,6 +293,7 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     const size_t nIdentity = body.Size();
 
     int nRunning = 0;
+    char szDateTime[40];
     auto writePoint = [&](const int* pnPoint) {
         body.AddTag(PLR_TAG_POINT);
         ++nRunning;
@@ -261,10 +334,8 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             case Kind::DateTime: {
                 int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
                 GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
-                strText.Format("%d/%02d/%02d", y, mo, d);
-                body.AddText(PLR_TAG_DATE, View(strText));
-                strText.Format("%02d:%02d:%02d", h, mi, s);
-                body.AddText(PLR_TAG_TIME, View(strText));
+                body.AddText(PLR_TAG_DATE, JoinNumbers(y, mo, d, '/', szDateTime));
+                body.AddText(PLR_TAG_TIME, JoinNumbers(h, mi, s, ':', szDateTime, 2));
                 break;
             }
             }
@@ -280,13 +351,8 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     data_plugin::ForEachExportPoint(*this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Include,
                                     -1, writePoint);
 
-    const std::vector<uint8_t>& logical = body.Bytes();
-    const size_t nBody = logical.size(), nFirstPart = nBody - nBody / 2;
-    std::unique_ptr<uint8_t[]> stored(new uint8_t[nBody]);
-    ShufflePlrBody(logical.data(), nBody, stored.get());
     file.Write(&header, sizeof header);
-    file.Write(stored.get(), static_cast<UINT>(nFirstPart));
-    file.Write(stored.get() + nFirstPart, static_cast<UINT>(nBody - nFirstPart));
+    WriteShuffled(file, body.Bytes());
     file.Flush();
     file.Close();
     return file.GetErrorCode() == 0;

@@ -55,9 +55,17 @@ void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
 }
 
 void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    const uint8_t* end = stored + std::min(size, m_n - m_k);
-    for (; stored != end && m_k < m_first; ++m_k) m_logical[m_n - 1 - 2 * m_k] = *stored++;
-    for (; stored != end; ++m_k) m_logical[m_n - 2 - 2 * (m_k - m_first)] = *stored++;
+    // Locals, not members, in the loops: a byte store could alias a member and force it to be reloaded.
+    const size_t n = std::min(size, m_n - m_k), first = m_first;
+    uint8_t* const logical = m_logical;
+    size_t k = m_k, i = 0;
+    // The first half fills every other byte from the end down, the second half the bytes between.
+    const size_t nFirst = k < first ? std::min(n, first - k) : 0;
+    for (size_t at = m_n - 1 - 2 * k; i < nFirst; ++i, at -= 2) logical[at] = stored[i];
+    k += nFirst;
+    if (i < n)
+        for (size_t at = m_n - 2 - 2 * (k - first); i < n; ++i, at -= 2) logical[at] = stored[i];
+    m_k = m_k + n;
 }
 
 void PlrBodyCursor::SkipZeros() {
@@ -109,12 +117,6 @@ bool PlrBodyCursor::NextIdentity(std::string_view& text) {
     return true;
 }
 
-uint8_t* PlrBodyBuilder::Grow(size_t n) {
-    const size_t at = m_bytes.size();
-    m_bytes.resize(at + n);
-    return m_bytes.data() + at;
-}
-
 bool PlrBodyBuilder::Reserve(size_t n) {
     try {
         m_bytes.reserve(n);
@@ -124,19 +126,28 @@ bool PlrBodyBuilder::Reserve(size_t n) {
     }
 }
 
-void PlrBodyBuilder::AddTag(uint16_t tag) { PutLe(Grow(2), tag, 2); }
+// Appended from ranges, never resized: the bytes are written once, not zero-filled first.
+void PlrBodyBuilder::Append(uint16_t tag, const uint8_t* value, size_t size) {
+    uint8_t head[2];
+    PutLe(head, tag, 2);
+    m_bytes.insert(m_bytes.end(), head, head + 2);
+    if (size) m_bytes.insert(m_bytes.end(), value, value + size);
+}
+
+void PlrBodyBuilder::AddTag(uint16_t tag) { Append(tag, nullptr, 0); }
 
 void PlrBodyBuilder::AddInt(uint16_t tag, int32_t value) {
-    uint8_t* p = Grow(6);
-    PutLe(p, tag, 2);
-    PutLe(p + 2, static_cast<uint32_t>(value), 4);
+    uint8_t v[4];
+    PutLe(v, static_cast<uint32_t>(value), 4);
+    Append(tag, v, 4);
 }
 
 void PlrBodyBuilder::AddText(uint16_t tag, std::string_view text) {
-    uint8_t* p = Grow(6 + text.size());
-    PutLe(p, tag, 2);
-    PutLe(p + 2, static_cast<uint32_t>(text.size()), 4);
-    if (!text.empty()) std::memcpy(p + 6, text.data(), text.size());
+    uint8_t n[4];
+    PutLe(n, static_cast<uint32_t>(text.size()), 4);
+    Append(tag, n, 4);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    m_bytes.insert(m_bytes.end(), bytes, bytes + text.size());
 }
 
 }  // namespace PinloreMapmaker

@@ -133,8 +133,8 @@ public:
     bool Reserve(size_t n);
 
 private:
-    // Room for n more bytes at the end.
-    uint8_t* Grow(size_t n);
+    // The tag, then size bytes of value.
+    void Append(uint16_t tag, const uint8_t* value, size_t size);
     std::vector<uint8_t> m_bytes;
 };
 

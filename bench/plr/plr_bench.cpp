@@ -66,7 +66,6 @@ struct Bench {
         }
         host.SetCallLogging(false);
         host.Store().navi_guid = "E976CABE-EACC-4E73-9A78-2E325721A3EE";
-        host.Store().points.reserve(kPoints);
         for (int n = 0; n < kPoints; ++n) host.Store().points.push_back(MakePoint(n));
         path = BenchFile();
     }

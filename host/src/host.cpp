@@ -1,5 +1,8 @@
 #include "host/host.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <stdexcept>
@@ -12,7 +15,9 @@
 namespace pinlore::host {
 namespace {
 
-Host* g_active = nullptr;
+
+// Points between two progress reports.
+constexpr size_t kProgressStep = 4096;
 
 namespace plr = pinlore_abi::plr;
 
@@ -23,48 +28,35 @@ constexpr const char* kEntryNames[] = {
 };
 static_assert(sizeof(kEntryNames) / sizeof(kEntryNames[0]) == plr::kEntryCount);
 
-// ---- Readable arguments for the call log ----
+// ---- The call log's arguments, kept as typed values ----
+
+using Tag = CallLog::Tag;
 
 template <int Slot>
-std::string Arg(int v) { return std::to_string(v); }
+void Put(CallLog& log, int v) { log.PutInt(v); }
 template <int Slot>
-std::string Arg(const int* p) { return p ? std::to_string(*p) : "NULL"; }
+void Put(CallLog& log, const int* p) { p ? log.PutInt(*p) : log.Put(Tag::Null); }
 template <int Slot>
-std::string Arg(int*) { return "&out"; }
+void Put(CallLog& log, int*) { log.Put(Tag::Out); }
 template <int Slot>
-std::string Arg(const double* p) {
-    if (!p) return "NULL";
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "%g", *p);
-    return buf;
+void Put(CallLog& log, const double* p) { p ? log.PutReal(*p) : log.Put(Tag::Null); }
+template <int Slot>
+void Put(CallLog& log, const SYSTEMTIME* t) { t ? log.PutTime(*t) : log.Put(Tag::Null); }
+template <int Slot>
+void Put(CallLog& log, const BYTE*) { log.Put(Tag::Field); }
+template <int Slot>
+void Put(CallLog& log, BYTE*) { log.Put(Tag::Field); }
+template <int Slot>
+void Put(CallLog& log, const char* s) {
+    if (Slot == plr::kDecodeSound) return log.Put(Tag::Field);  // a fixed-size field, not NUL-terminated
+    s ? log.PutText(s) : log.Put(Tag::Null);
 }
 template <int Slot>
-std::string Arg(const SYSTEMTIME* t) {
-    if (!t) return "NULL";
-    return FormatDateTime({t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond});
-}
-template <int Slot>
-std::string Arg(const BYTE*) { return "field"; }
-template <int Slot>
-std::string Arg(BYTE*) { return "field"; }
-template <int Slot>
-std::string Arg(const char* s) {
-    if (Slot == plr::kDecodeSound) return "field";  // a fixed-size field, not NUL-terminated
-    return s ? "\"" + std::string(s) + "\"" : "NULL";
-}
-template <int Slot>
-std::string Arg(char* s) {
+void Put(CallLog& log, char* s) {
     // The shortening entries take their input text in the buffer; elsewhere it is output space.
-    if (!s) return "NULL";
-    if (Slot == plr::kLimitChars || Slot == plr::kLimitBytes) return "\"" + std::string(s) + "\"";
-    return "&buffer";
-}
-
-template <int Slot, typename... A>
-std::string Args(A... a) {
-    std::string out;
-    ((out += (out.empty() ? "" : ", ") + Arg<Slot>(a)), ...);
-    return out;
+    if (!s) return log.Put(Tag::Null);
+    if (Slot == plr::kLimitChars || Slot == plr::kLimitBytes) return log.PutText(s);
+    log.Put(Tag::Buffer);
 }
 
 // Every entry of the table: finds the active host, logs the call, runs the implementation, and answers the
@@ -77,7 +69,10 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
         try {
             Host* h = Host::Active();
             if (h) {
-                if (h->LoggingOn()) h->Record(Slot, Args<Slot>(a...));
+                if (CallLog* log = h->Log()) {
+                    log->Begin(Slot);
+                    (Put<Slot>(*log, a), ...);
+                }
                 return Impl(*h, a...);
             }
         } catch (...) {
@@ -86,21 +81,23 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
     }
 };
 
-const Point* PointAt(Host& h, const int* index) {
-    if (!index || *index < 0 || static_cast<size_t>(*index) >= h.Store().points.size()) return nullptr;
-    return &h.Store().points[static_cast<size_t>(*index)];
+// The store's index of *index, told to the host as asked; nullopt outside the store.
+std::optional<size_t> PointAt(Host& h, const int* index) {
+    if (!index || *index < 0 || static_cast<size_t>(*index) >= h.Store().points.size()) return std::nullopt;
+    h.OnPointAsked(static_cast<size_t>(*index));
+    return static_cast<size_t>(*index);
 }
 
-void CopyText(char* buffer, const std::string& text) {
+void CopyText(char* buffer, std::string_view text) {
     if (!buffer) return;
-    std::memcpy(buffer, text.data(), text.size());
+    if (!text.empty()) std::memcpy(buffer, text.data(), text.size());
     buffer[text.size()] = '\0';
 }
 
 // Answers of the in-place entries never outgrow the room the plug-in guarantees: input length + 1 and a NUL.
 void WriteInPlace(char* buffer, const char* input, const std::string& answer) {
     if (!buffer) return;
-    CopyText(buffer, answer.size() <= std::strlen(input) + 1 ? answer : std::string());
+    CopyText(buffer, answer.size() <= std::strlen(input) + 1 ? std::string_view(answer) : std::string_view());
 }
 
 void SetInt(Host& h, Field f, const int* v) {
@@ -110,17 +107,30 @@ void SetText(Host& h, Field f, LPCSTR s) {
     if (s) h.Store().pending.SetText(f, s);
 }
 void GetInt(Host& h, Field f, const int* index, int* value) {
-    const Point* p = PointAt(h, index);
-    if (p && value)
-        if (auto v = p->Int(f)) *value = *v;
+    auto i = PointAt(h, index);
+    if (i && value)
+        if (auto v = h.Store().points.Int(*i, f)) *value = *v;
+}
+// What a text getter answers: the field's bytes, Id as decimal text, empty when unset. number holds Id's digits.
+std::string_view TextAt(Host& h, Field f, const int* index, char (&number)[16]) {
+    auto i = PointAt(h, index);
+    if (!i) return {};
+    const PointList& points = h.Store().points;
+    if (f == Field::Id) {
+        auto v = points.Int(*i, f);
+        if (!v) return {};
+        auto [end, ec] = std::to_chars(number, number + sizeof number, *v);
+        return std::string_view(number, static_cast<size_t>(end - number));
+    }
+    return points.Text(*i, f).value_or(std::string_view());
 }
 void GetText(Host& h, Field f, const int* index, char* buffer) {
-    const Point* p = PointAt(h, index);
-    CopyText(buffer, p ? p->Text(f).value_or(std::string()) : std::string());
+    char number[16];
+    CopyText(buffer, TextAt(h, f, index, number));
 }
 int GetTextLength(Host& h, Field f, const int* index) {
-    const Point* p = PointAt(h, index);
-    return p ? static_cast<int>(p->Text(f).value_or(std::string()).size()) : 0;
+    char number[16];
+    return static_cast<int>(TextAt(h, f, index, number).size());
 }
 
 }  // namespace
@@ -180,8 +190,8 @@ int GetHostMark3DAngleCount(Host& h) { return h.Counts().mark3d_angles; }
 #define PINHOST_GET_ID(f) PINHOST_GET_TEXT(f)
 #define PINHOST_GET_DATETIME(f)                                                                         \
     void GetPoint##f(Host& h, const int* i, int* y, int* mo, int* d, int* hh, int* mi, int* s) {         \
-        const Point* p = PointAt(h, i);                                                                 \
-        auto dt = p ? p->GetDateTime() : std::nullopt;                                                  \
+        auto at = PointAt(h, i);                                                                        \
+        auto dt = at ? h.Store().points.GetDateTime(*at) : std::nullopt;                                \
         if (!dt) return;                                                                                \
         int* out[] = {y, mo, d, hh, mi, s};                                                             \
         const int in[] = {dt->year, dt->month, dt->day, dt->hour, dt->minute, dt->second};              \
@@ -203,7 +213,7 @@ BOOL ConvertReading(Host&, char* out, LPCSTR in, int* size) {
         return TRUE;
     }
     rules::LimitBytes(reading.data(), *size);
-    CopyText(out, reading.c_str());
+    CopyText(out, std::string_view(reading.c_str()));
     return TRUE;
 }
 BOOL IsValidTelNumber(Host&, LPCSTR tel) { return rules::IsValidTelNumber(tel) ? TRUE : FALSE; }
@@ -234,35 +244,36 @@ void EncodeMark3D(Host&, BYTE* field, const int* mark3d) {
 // ---- Host ----
 
 Host::Host() {
-    if (g_active) throw std::logic_error("a host is already active in this process");
+    if (active_) throw std::logic_error("a host is already active in this process");
     table_.cbSize = sizeof(DataPlrFunction);
 #define PINHOST_FILL_(name, ...) \
     table_.name = &Thunk<plr::k##name, &impl::name, decltype(table_.name)>::Call;
     PINLORE_DATA_PLR_ENTRIES(PINHOST_FILL_)
 #undef PINHOST_FILL_
-    g_active = this;
+    active_ = this;
 }
 
 Host::~Host() {
-    if (g_active == this) g_active = nullptr;
+    if (active_ == this) active_ = nullptr;
 }
 
-Host* Host::Active() { return g_active; }
 
 int Host::CountCalls(const std::string& name) const {
-    int n = 0;
-    for (const CallRecord& c : calls_) n += c.name == name;
-    return n;
-}
-
-void Host::Record(int entry, std::string args) {
-    calls_.push_back({entry, kEntryNames[entry], std::move(args)});
+    for (int e = 0; e < plr::kEntryCount; ++e)
+        if (name == kEntryNames[e]) return calls_.Count(e);
+    return 0;
 }
 
 void Host::OnCommit() {
-    store_.points.push_back(std::move(store_.pending));
-    store_.pending = Point{};
+    store_.points.push_back(store_.pending);
+    store_.pending.Reset();
     ++committed_in_import_;
+    if (progress_ && store_.points.size() % kProgressStep == 0) progress_(false, store_.points.size(), 0);
+}
+
+void Host::ReportExport(size_t index) {
+    next_report_ = index + kProgressStep;
+    progress_(true, std::min(index + 1, export_total_), export_total_);
 }
 
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {
@@ -270,6 +281,7 @@ BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) 
     committed_in_import_ = 0;
     BOOL result = plugin.Entries().ImportFile(path.c_str(), open_flags);
     store_.pending = Point{};
+    if (progress_) progress_(false, store_.points.size(), 0);
     return result;
 }
 
@@ -282,7 +294,103 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     static const int kNoIndex = 0;
     const int* list = index_list ? (index_list->empty() ? &kNoIndex : index_list->data()) : nullptr;
     int count = index_list ? static_cast<int>(index_list->size()) : 0;
-    return plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
+    export_total_ = index_list ? index_list->size() : static_cast<size_t>(std::max(end - first, 0));
+    next_report_ = progress_ ? 0 : SIZE_MAX;
+    BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
+    next_report_ = SIZE_MAX;
+    if (progress_) progress_(true, export_total_, export_total_);
+    return result;
+}
+
+// ---- CallLog ----
+
+namespace {
+
+template <typename T>
+T Take(const char*& p) {
+    T v;
+    std::memcpy(&v, p, sizeof v);
+    p += sizeof v;
+    return v;
+}
+
+}  // namespace
+
+void CallLog::Begin(int entry) {
+    starts_.push_back(bytes_.size());
+    bytes_ += static_cast<char>(entry);
+}
+
+void CallLog::PutInt(int v) {
+    Put(Tag::Int);
+    bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void CallLog::PutReal(double v) {
+    Put(Tag::Real);
+    bytes_.append(reinterpret_cast<const char*>(&v), sizeof v);
+}
+
+void CallLog::PutTime(const SYSTEMTIME& t) {
+    Put(Tag::Time);
+    const WORD v[6] = {t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute, t.wSecond};
+    bytes_.append(reinterpret_cast<const char*>(v), sizeof v);
+}
+
+void CallLog::PutText(const char* s) {
+    Put(Tag::Text);
+    const uint32_t n = static_cast<uint32_t>(std::strlen(s));
+    bytes_.append(reinterpret_cast<const char*>(&n), sizeof n);
+    bytes_.append(s, n);
+}
+
+CallRecord CallLog::operator[](size_t i) const {
+    const char* p = bytes_.data() + starts_[i];
+    const char* end = bytes_.data() + (i + 1 < starts_.size() ? starts_[i + 1] : bytes_.size());
+    const int entry = static_cast<unsigned char>(*p++);
+    std::string args;
+    while (p < end) {
+        if (!args.empty()) args += ", ";
+        switch (static_cast<Tag>(*p++)) {
+        case Tag::Int: args += std::to_string(Take<int>(p)); break;
+        case Tag::Null: args += "NULL"; break;
+        case Tag::Out: args += "&out"; break;
+        case Tag::Buffer: args += "&buffer"; break;
+        case Tag::Field: args += "field"; break;
+        case Tag::Real: {
+            char buf[64];
+            std::snprintf(buf, sizeof buf, "%g", Take<double>(p));
+            args += buf;
+            break;
+        }
+        case Tag::Time: {
+            WORD v[6];
+            for (WORD& w : v) w = Take<WORD>(p);
+            args += FormatDateTime({v[0], v[1], v[2], v[3], v[4], v[5]});
+            break;
+        }
+        case Tag::Text: {
+            const uint32_t n = Take<uint32_t>(p);
+            args += '"';
+            args.append(p, n);
+            args += '"';
+            p += n;
+            break;
+        }
+        }
+    }
+    return {entry, kEntryNames[entry], std::move(args)};
+}
+
+void CallLog::clear() {
+    bytes_.clear();
+    starts_.clear();
+}
+
+int CallLog::Count(int entry) const {
+    int n = 0;
+    for (size_t start : starts_) n += static_cast<unsigned char>(bytes_[start]) == entry;
+    return n;
 }
 
 // ---- Plugin ----

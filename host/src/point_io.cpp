@@ -17,13 +17,21 @@ namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 
-// Converts with iconv; on a sequence with no form in the target, lossy appends kReplacement and skips one
+// Converts CP932 to UTF-8 (source_is_cp932) or back with iconv; on a sequence with no form in the target, lossy appends kReplacement and skips one
 // source character, strict fails.
-std::optional<std::string> Convert(const char* to, const char* from, std::string_view text, bool lossy,
-                                   bool source_is_cp932) {
-    iconv_t cd = iconv_open(to, from);
+std::optional<std::string> Convert(std::string_view text, bool lossy, bool source_is_cp932) {
+    // One converter a direction for the thread, opened once: a file's every cell is converted.
+    struct Converter {
+        iconv_t cd;
+        Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+        ~Converter() {
+            if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
+        }
+    };
+    thread_local Converter to_utf8("UTF-8", "CP932"), to_cp932("CP932", "UTF-8");
+    iconv_t cd = source_is_cp932 ? to_utf8.cd : to_cp932.cd;
     if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
-    std::unique_ptr<void, int (*)(iconv_t)> guard(cd, iconv_close);
+    iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
     std::string out;
     std::vector<char> buf(text.size() * 4 + 16);
     char* in = const_cast<char*>(text.data());
@@ -162,13 +170,10 @@ std::optional<std::string> SetFromText(Point& p, Field f, std::string_view utf8)
 std::string PointLabel(size_t index) { return "point " + std::to_string(index + 1); }
 
 bool WriteCsv(const PointStore& store, std::ostream& out, std::string* error) {
+    const uint32_t used = store.points.empty() ? ~0u : store.points.FieldsUsed();
     std::vector<Field> columns;
-    for (int i = 0; i < kFieldCount; ++i) {
-        Field f = static_cast<Field>(i);
-        bool used = store.points.empty();
-        for (const Point& p : store.points) used = used || p.Has(f);
-        if (used) columns.push_back(f);
-    }
+    for (int i = 0; i < kFieldCount; ++i)
+        if ((used >> i) & 1u) columns.push_back(static_cast<Field>(i));
     std::string text;
     for (size_t c = 0; c < columns.size(); ++c) text += (c ? "," : "") + std::string(Info(columns[c]).name);
     text += "\r\n";
@@ -510,10 +515,10 @@ bool ReadJson(std::istream& in, PointStore& store, std::string* error) {
 
 }  // namespace
 
-std::optional<std::string> Cp932ToUtf8(std::string_view text) { return Convert("UTF-8", "CP932", text, false, true); }
-std::optional<std::string> Utf8ToCp932(std::string_view text) { return Convert("CP932", "UTF-8", text, false, false); }
+std::optional<std::string> Cp932ToUtf8(std::string_view text) { return Convert(text, false, true); }
+std::optional<std::string> Utf8ToCp932(std::string_view text) { return Convert(text, false, false); }
 std::string Cp932ToUtf8Lossy(std::string_view text) {
-    return Convert("UTF-8", "CP932", text, true, true).value_or(std::string());
+    return Convert(text, true, true).value_or(std::string());
 }
 
 std::optional<PointFormat> PointFormatOf(std::string_view path) {

@@ -1,7 +1,11 @@
 #include "host/points.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
+#include <stdexcept>
 #include <string>
+#include <utility>
 
 namespace pinlore::host {
 namespace {
@@ -45,7 +49,7 @@ std::optional<int> Point::Int(Field f) const {
 }
 
 void Point::SetText(Field f, std::string_view v) {
-    text_[static_cast<int>(f)] = std::string(v);
+    text_[static_cast<int>(f)].assign(v);  // in the room the field already has
     mask_ |= 1u << static_cast<int>(f);
 }
 
@@ -64,5 +68,170 @@ std::optional<DateTime> Point::GetDateTime() const {
     if (!Has(Field::DateTime)) return std::nullopt;
     return date_time_;
 }
+
+bool Point::operator==(const Point& other) const {
+    if (mask_ != other.mask_) return false;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask_ >> i) & 1u)) continue;
+        switch (kFields[i].type) {
+        case FieldType::Id:
+        case FieldType::Int:
+            if (num_[i] != other.num_[i]) return false;
+            break;
+        case FieldType::Text:
+            if (text_[i] != other.text_[i]) return false;
+            break;
+        case FieldType::DateTime:
+            if (!(date_time_ == other.date_time_)) return false;
+            break;
+        }
+    }
+    return true;
+}
+
+// ---- PointList ----
+
+namespace {
+
+void Store32(char* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+constexpr size_t kFirstBlock = 4096, kLargestBlock = size_t{1} << 20;
+
+}  // namespace
+
+PointList& PointList::operator=(const PointList& other) {
+    if (this != &other) assign(other.begin(), other.end());
+    return *this;
+}
+
+PointList& PointList::operator=(PointList&& other) noexcept {
+    if (this == &other) return *this;
+    pages_ = std::move(other.pages_);
+    blocks_ = std::move(other.blocks_);
+    size_ = std::exchange(other.size_, 0);
+    free_ = std::exchange(other.free_, nullptr);
+    free_left_ = std::exchange(other.free_left_, 0);
+    other.pages_.clear();
+    other.blocks_.clear();
+    return *this;
+}
+
+char* PointList::Room(size_t bytes) {
+    if (bytes > free_left_) {
+        // Blocks grow with the store up to a ceiling; a record larger than that gets a block of its own.
+        size_t size = std::clamp(blocks_.size() * kFirstBlock * 2, kFirstBlock, kLargestBlock);
+        size = std::max(size, bytes);
+        blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+        free_ = blocks_.back().get();
+        free_left_ = size;
+    }
+    char* at = free_;
+    free_ += bytes;
+    free_left_ -= bytes;
+    return at;
+}
+
+const char* PointList::Pack(const Point& p) {
+    const uint32_t mask = p.Mask();
+    const uint32_t fields = Count(mask);
+    size_t bytes = 4 + 4 * static_cast<size_t>(fields);
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask >> i) & 1u)) continue;
+        if (kFields[i].type == FieldType::Text) bytes += 4 + p.TextView(static_cast<Field>(i)).size();
+        if (kFields[i].type == FieldType::DateTime) bytes += 6 * 4;
+    }
+    char* rec = Room(bytes);
+    Store32(rec, mask);
+    char* slot = rec + 4;
+    char* payload = slot + 4 * fields;
+    for (int i = 0; i < kFieldCount; ++i) {
+        if (!((mask >> i) & 1u)) continue;
+        const Field f = static_cast<Field>(i);
+        switch (kFields[i].type) {
+        case FieldType::Id:
+        case FieldType::Int: Store32(slot, static_cast<uint32_t>(*p.Int(f))); break;
+        case FieldType::Text: {
+            std::string_view t = p.TextView(f);
+            Store32(slot, static_cast<uint32_t>(payload - rec));
+            Store32(payload, static_cast<uint32_t>(t.size()));
+            if (!t.empty()) std::memcpy(payload + 4, t.data(), t.size());
+            payload += 4 + t.size();
+            break;
+        }
+        case FieldType::DateTime: {
+            DateTime dt = *p.GetDateTime();
+            const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+            Store32(slot, static_cast<uint32_t>(payload - rec));
+            std::memcpy(payload, v, sizeof v);
+            payload += sizeof v;
+            break;
+        }
+        }
+        slot += 4;
+    }
+    return rec;
+}
+
+void PointList::Append(const char* record) {
+    if ((size_ & (kPage - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
+        pages_.push_back(std::make_unique_for_overwrite<const char*[]>(kPage));
+    Entry(size_++) = record;
+}
+
+std::optional<DateTime> PointList::GetDateTime(size_t i) const {
+    if (!Has(i, Field::DateTime)) return std::nullopt;
+    int v[6];
+    std::memcpy(v, Record(i) + Slot(i, Field::DateTime), sizeof v);
+    return DateTime{v[0], v[1], v[2], v[3], v[4], v[5]};
+}
+
+const Point PointList::operator[](size_t i) const {
+    Point p;
+    const uint32_t mask = Mask(i);
+    for (int k = 0; k < kFieldCount; ++k) {
+        if (!((mask >> k) & 1u)) continue;
+        const Field f = static_cast<Field>(k);
+        switch (kFields[k].type) {
+        case FieldType::Id:
+        case FieldType::Int: p.SetInt(f, *Int(i, f)); break;
+        case FieldType::Text: p.SetText(f, *Text(i, f)); break;
+        case FieldType::DateTime: p.SetDateTime(*GetDateTime(i)); break;
+        }
+    }
+    return p;
+}
+
+const Point PointList::at(size_t i) const {
+    if (i >= size()) throw std::out_of_range("PointList::at");
+    return (*this)[i];
+}
+
+void PointList::Set(size_t i, const Point& p) {
+    if (i >= size_) throw std::out_of_range("PointList::Set");
+    Entry(i) = Pack(p);
+}
+
+void PointList::clear() {
+    pages_.clear();
+    size_ = 0;
+    blocks_.clear();
+    free_ = nullptr;
+    free_left_ = 0;
+}
+
+namespace {
+
+template <typename List>
+bool SamePoints(const PointList& a, const List& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+}  // namespace
+
+bool PointList::operator==(const PointList& other) const { return SamePoints(*this, other); }
+bool PointList::operator==(const std::vector<Point>& other) const { return SamePoints(*this, other); }
 
 }  // namespace pinlore::host

@@ -120,6 +120,8 @@ int CString::Find(char ch, int nStart) const {
 }
 
 size_t CString::FindFrom(const char* pszSub, size_t subLen, size_t start) const {
+    // Bytes that occur nowhere cannot occur as whole characters: most searches end here, without a walk.
+    if (m_s.find(pszSub, start, subLen) == std::string::npos) return std::string::npos;
     const char* b = m_s.data();
     const char* e = b + m_s.size();
     for (const char* p = b + NextBoundary(m_s, start); p < e; p += cp932::CharLen(p, e)) {
@@ -194,6 +196,7 @@ int CString::Replace(const char* pszOld, const char* pszNew) {
 }
 
 int CString::Remove(char ch) {
+    if (m_s.find(ch) == std::string::npos) return 0;  // nothing to remove: no copy
     std::string out;
     out.reserve(m_s.size());
     int count = 0;
@@ -297,7 +300,13 @@ auto SetPred(const char* set) {
 CString& CString::TrimLeft() { TrimLeftBy(m_s, SpacePred()); return *this; }
 CString& CString::TrimLeft(char chTarget) { TrimLeftBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimLeft(const char* pszTargets) { TrimLeftBy(m_s, SetPred(pszTargets)); return *this; }
-CString& CString::TrimRight() { TrimRightBy(m_s, SpacePred()); return *this; }
+CString& CString::TrimRight() {
+    // A last byte that is no white space ends a character that stays (white space is never a trail byte):
+    // nothing to trim, no walk.
+    if (m_s.empty() || !IsTrimSpace(m_s.back())) return *this;
+    TrimRightBy(m_s, SpacePred());
+    return *this;
+}
 CString& CString::TrimRight(char chTarget) { TrimRightBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimRight(const char* pszTargets) { TrimRightBy(m_s, SetPred(pszTargets)); return *this; }
 CString& CString::Trim() { TrimRight(); return TrimLeft(); }

@@ -63,6 +63,7 @@ class Deliverables : public ::testing::Test {
 protected:
     void SetUp() override {
         host_ = std::make_unique<Host>();
+        host_->SetCallLogging(true);
         host_->SetRegistryRoot("Software\\PinloreTest\\" +
                                std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         frame_ = CreateWindowExA(0, "HostSettings", "", WS_OVERLAPPED, 0, 0, 600, 400, nullptr, nullptr, nullptr, nullptr);

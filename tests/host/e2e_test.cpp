@@ -26,7 +26,10 @@ std::string PathOf(const std::string& name) {
 
 struct E2e : ::testing::Test {
     Host host;
-    void SetUp() override { platform::RegistryReset(); }
+    void SetUp() override {
+        platform::RegistryReset();
+        host.SetCallLogging(true);
+    }
     void TearDown() override { platform::RegistryReset(); }
 
     std::unique_ptr<Plugin> Load(const std::string& name) {
@@ -356,7 +359,7 @@ TEST_F(E2e, TextGettersAndReadingConversionFollowTheirProtocols) {
         // Every copy of a text is preceded by the length of the same text of the same point.
         if (IsPointGetter(c) && c.args.find("&buffer") != std::string::npos) {
             ASSERT_GT(i, 0u);
-            EXPECT_EQ(calls[i - 1].name, c.name + "Length");
+            EXPECT_EQ(calls[i - 1].name, std::string(c.name) + "Length");
             EXPECT_EQ(IndexOf(calls[i - 1]), IndexOf(c));
         }
         if (c.name == "GetNaviGuid") {
@@ -381,8 +384,11 @@ TEST_F(E2e, AreaAndPrefectureAreDerivedOnlyFromAnAddressWithAPrefecture) {
         p = Plugin::Load(PathOf(name), nullptr);
         if (!p || !p->Initialize(host.Table())) continue;
         FillStore(host, 2);
-        host.Store().points[0].SetText(Field::Address, "東京都港区芝公園");
-        host.Store().points[1].SetText(Field::Address, "港区芝公園");
+        for (auto [i, address] : {std::pair<size_t, const char*>{0, "東京都港区芝公園"}, {1, "港区芝公園"}}) {
+            Point with_address = host.Store().points[i];
+            with_address.SetText(Field::Address, address);
+            host.Store().points.Set(i, with_address);
+        }
         host.ClearCalls();
         if (host.ExportFile(*p, dir + "/addresses") && host.CountCalls("GetPointAddressLength") > 0 &&
             host.ImportFile(*p, dir + "/addresses") && host.CountCalls("SetPointAddress") == 2)
@@ -400,4 +406,45 @@ TEST_F(E2e, AreaAndPrefectureAreDerivedOnlyFromAnAddressWithAPrefecture) {
     EXPECT_EQ(host.CountCalls("GetPrefectureFromAddress"), 2);
     EXPECT_EQ(host.CountCalls("GetAreaFromPrefecture"), 1);  // not asked for the address without one
     std::filesystem::remove_all(dir);
+}
+
+// The host tells how far an import and an export have come, every few thousand points and at the end.
+TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
+    auto p = Load("PinloreMapmaker");
+    ASSERT_TRUE(p && p->Initialize(host.Table()));
+    struct Report {
+        bool exporting;
+        size_t done, total;
+    };
+    std::vector<Report> reports;
+    host.SetProgress([&](bool exporting, size_t done, size_t total) { reports.push_back({exporting, done, total}); });
+    FillStore(host, 10000);
+    const std::string path = TempDir() + "/progress.plr";
+    ASSERT_TRUE(host.ExportFile(*p, path));
+    ASSERT_GE(reports.size(), 3u);
+    for (size_t i = 0; i < reports.size(); ++i) {
+        EXPECT_TRUE(reports[i].exporting);
+        EXPECT_EQ(reports[i].total, 10000u);
+        if (i) {
+            EXPECT_GT(reports[i].done, reports[i - 1].done);
+        }
+    }
+    EXPECT_EQ(reports.back().done, 10000u);
+
+    reports.clear();
+    ASSERT_TRUE(host.ImportFile(*p, path));
+    ASSERT_EQ(reports.size(), 3u);  // 4096, 8192 and the end
+    EXPECT_FALSE(reports[0].exporting);
+    EXPECT_EQ(reports[0].done, 4096u);
+    EXPECT_EQ(reports[1].done, 8192u);
+    EXPECT_EQ(reports[2].done, 10000u);
+
+    // A small export of a part of the store counts against what it was asked to write.
+    reports.clear();
+    std::vector<int> list = {5, 7};
+    ASSERT_TRUE(host.ExportFile(*p, path, 0, 0, &list));
+    ASSERT_FALSE(reports.empty());
+    EXPECT_EQ(reports.back().done, 2u);
+    EXPECT_EQ(reports.back().total, 2u);
+    for (const Report& r : reports) EXPECT_LE(r.done, 2u);
 }

@@ -180,7 +180,15 @@ TEST_F(HostTable, SettingsTheHostAnswers) {
     EXPECT_EQ(t.DecodeSound(sound, &size), 5);
 }
 
+TEST_F(HostTable, CallLogIsOffUntilTurnedOn) {
+    Commit(1, "off");
+    EXPECT_TRUE(host.Calls().empty());
+    EXPECT_EQ(host.CountCalls("CommitPoint"), 0);
+    EXPECT_EQ(host.Store().points.size(), 1u);  // the calls themselves still work
+}
+
 TEST_F(HostTable, CallLogShowsEntriesAndInputs) {
+    host.SetCallLogging(true);
     int index = 0, mark = 0;
     Commit(3, "名前");
     t.GetPointMark(&index, &mark);

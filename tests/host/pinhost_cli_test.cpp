@@ -78,6 +78,18 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
     }
 }
 
+// The call log is printed only when asked for; output that is no terminal never gets a progress line.
+TEST_F(PinhostCli, TraceListsTheCallsIntoTheHost) {
+    Outcome plain = Pinhost("convert --from fake_plugin in.fake --to csv out.csv");
+    EXPECT_EQ(plain.code, 0);
+    EXPECT_EQ(plain.err, "");
+    Outcome traced = Pinhost("--trace convert --from fake_plugin in.fake --to csv out.csv");
+    EXPECT_EQ(traced.code, 0);
+    EXPECT_EQ(traced.out, plain.out);
+    EXPECT_NE(traced.err.find("SetPointName(\"in.fake\")\nCommitPoint()\n"), std::string::npos) << traced.err;
+    EXPECT_EQ(traced.err.find('\r'), std::string::npos);
+}
+
 TEST_F(PinhostCli, ConvertThroughTheHostsOwnFiles) {
     Outcome r = Pinhost("convert --from fake_plugin in.fake --to json points.json");
     ASSERT_EQ(r.code, 0) << r.err;

@@ -24,6 +24,7 @@ TEST(PluginLoader, RefusesModulesThatDoNotMatchTheInterface) {
 
 TEST(PluginLoader, ImportThroughTheTableAndUnloadRunsTheExit) {
     Host host;
+    host.SetCallLogging(true);
     std::string error;
     auto plugin = Plugin::Load(FAKE_PLUGIN, &error);
     ASSERT_TRUE(plugin) << error;

@@ -29,8 +29,23 @@ bool LooksLikePath(const std::string& s) {
 Context::~Context() { UnloadPlugins(); }
 
 Host& Context::Host() {
-    if (!host_) host_ = std::make_unique<pinlore::host::Host>();
+    if (host_) return *host_;
+    host_ = std::make_unique<pinlore::host::Host>();
+    host_->SetCallLogging(trace);
+    if (progress) {
+        progress_line_ = std::make_unique<ProgressLine>(err, SteadySeconds);
+        host_->SetProgress([line = progress_line_.get()](bool exporting, size_t done, size_t total) {
+            line->Update(exporting, done, total);
+        });
+    }
     return *host_;
+}
+
+void Context::PrintTrace() {
+    EndProgress();
+    if (!trace || !host_) return;
+    for (const pinlore::host::CallRecord& call : host_->Calls())
+        err << call.name << "(" << Utf8(call.args) << ")\n";
 }
 
 void Context::UnloadPlugins() {
@@ -180,6 +195,7 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
 }
 
 int Fail(Context& ctx, const std::string& reason) {
+    ctx.EndProgress();
     ctx.err << "pinhost: " << reason << "\n";
     return 1;
 }

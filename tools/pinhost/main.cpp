@@ -1,4 +1,6 @@
 // pinhost VERB [ARGS] — runs data and map plug-ins through the stand-in host.
+#include <unistd.h>
+
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -20,13 +22,14 @@ std::string DefaultDir(const char* variable, const char* build_dir) {
 }
 
 void Usage(std::ostream& out) {
-    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] VERB [ARGS]\n"
+    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] [--trace] VERB [ARGS]\n"
            "       pinhost VERB --help\n\n"
            "Runs the data and map plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
            "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "); map plug-ins in --map-dir, $PINHOST_MAP_PLUGIN_DIR\n"
            "or " PINHOST_BUILD_MAP_PLUGIN_DIR ". Settings live in a .reg file, by default\n"
-           "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg.\n\nverbs:\n";
+           "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg. --trace prints every call\n"
+           "the plug-ins made into the host to standard error when the command ends.\n\nverbs:\n";
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         std::string name = v.name;
         out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') << v.summary << "\n";
@@ -40,6 +43,7 @@ int main(int argc, char** argv) {
     ctx.registry_file = DefaultRegistryFile();
     ctx.plugin_dir = DefaultDir("PINHOST_PLUGIN_DIR", PINHOST_BUILD_PLUGIN_DIR);
     ctx.map_plugin_dir = DefaultDir("PINHOST_MAP_PLUGIN_DIR", PINHOST_BUILD_MAP_PLUGIN_DIR);
+    ctx.progress = isatty(STDERR_FILENO) != 0;
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
@@ -49,6 +53,8 @@ int main(int argc, char** argv) {
                                                  : nullptr;
         if (global && i + 1 < argc) {
             *global = argv[++i];
+        } else if (w == "--trace") {
+            ctx.trace = true;
         } else if (global) {
             std::cerr << "pinhost: " << w << " needs a value\n";
             return 2;
@@ -64,6 +70,7 @@ int main(int argc, char** argv) {
         if (words[0] != v.name) continue;
         int code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
         ctx.UnloadPlugins();
+        ctx.PrintTrace();
         std::string error;
         if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
         return code;

@@ -10,6 +10,7 @@
 
 #include "host/host.h"
 #include "host/map_host.h"
+#include "progress.h"
 
 namespace pinhost {
 
@@ -24,6 +25,8 @@ public:
     std::string plugin_dir;     // --plugin-dir, $PINHOST_PLUGIN_DIR, or the build's plug-in folder
     std::string registry_file;  // --registry, or the user's config folder
     std::string map_plugin_dir;  // --map-dir, $PINHOST_MAP_PLUGIN_DIR, or the build's map plug-in folder
+    bool trace = false;         // --trace: the host logs every call, printed after the command
+    bool progress = false;      // a progress line on err for long imports and exports (err is a terminal)
 
     pinlore::host::Host& Host();
     // A plug-in by name (file name without ".so", any case, or the display name) or by path; loaded once,
@@ -36,6 +39,12 @@ public:
     bool SaveRegistryIfChanged(std::string* error);
     // Unloads every plug-in (their exits run) before the host goes.
     void UnloadPlugins();
+    // Ends the progress line, if one is shown, before the command prints its result or a reason.
+    void EndProgress() {
+        if (progress_line_) progress_line_->Finish();
+    }
+    // With --trace, prints the host's call log to err, one call a line: Entry(arguments).
+    void PrintTrace();
 
 private:
     std::unique_ptr<pinlore::host::Host> host_;
@@ -43,6 +52,7 @@ private:
     std::unique_ptr<pinlore::host::MapHost> map_host_;
     std::vector<std::unique_ptr<pinlore::host::MapPlugin>> map_plugins_;
     std::optional<std::string> registry_at_load_;
+    std::unique_ptr<ProgressLine> progress_line_;
 };
 
 // The plug-in files of a folder: DIR/*.so and DIR/*/*.so, sorted by path.

@@ -46,15 +46,10 @@ void PrintTable(std::ostream& out, const std::vector<std::string>& header,
 
 void PrintPoints(std::ostream& out, const pinlore::host::PointStore& store) {
     using namespace pinlore::host;
+    const uint32_t used = store.points.FieldsUsed();
     std::vector<Field> columns;
-    for (int i = 0; i < kFieldCount; ++i) {
-        Field f = static_cast<Field>(i);
-        for (const Point& p : store.points)
-            if (p.Has(f)) {
-                columns.push_back(f);
-                break;
-            }
-    }
+    for (int i = 0; i < kFieldCount; ++i)
+        if ((used >> i) & 1u) columns.push_back(static_cast<Field>(i));
     std::vector<std::string> header = {"#"};
     for (Field f : columns) header.push_back(Info(f).name);
     std::vector<std::vector<std::string>> rows;

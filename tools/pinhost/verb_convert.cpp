@@ -50,6 +50,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     } else if (int rc = ExportWithPlugin(ctx, to, out)) {
         return rc;
     }
+    ctx.EndProgress();
     ctx.out << "converted " << ctx.Host().Store().points.size() << " points from " << in << " to " << out << "\n";
     return 0;
 }

@@ -26,6 +26,7 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     std::string error;
     if (!pinlore::host::LoadPointsFile(args->positional[1], ctx.Host().Store(), &error)) return Fail(ctx, error);
     if (int rc = ExportWithPlugin(ctx, args->positional[0], args->positional[2])) return rc;
+    ctx.EndProgress();
     ctx.out << "wrote " << args->positional[2] << " from " << ctx.Host().Store().points.size() << " points\n";
     return 0;
 }

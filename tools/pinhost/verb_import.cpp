@@ -76,6 +76,7 @@ int Verb_import(Context& ctx, const std::vector<std::string>& words) {
     if (!InstallAnswer(ctx, *args, &answer_error)) return Fail(ctx, answer_error);
     if (args->Has("--csv") && args->Has("--json")) return Fail(ctx, "--csv and --json exclude each other");
     if (int rc = ImportWithPlugin(ctx, args->positional[0], args->positional[1])) return rc;
+    ctx.EndProgress();
     const pinlore::host::PointStore& store = ctx.Host().Store();
     if (!args->Has("--csv") && !args->Has("--json")) {
         PrintPoints(ctx.out, store);

@@ -20,36 +20,43 @@ CString CleanText(const CString& text) {
 // decides whether its '<' is still there. A lone lead byte steps over the '<' as its trail byte, so such a
 // tag shows no '<' of its own; the two bytes before the "/nb>" then become one '<'. Where fewer than two
 // bytes stand before it, there is nothing to repair. A text that needs no repair is not copied.
+//
+// The tags are found with a byte search. Whether one starts a character is told by the lead bytes just
+// before it: the byte before a run of lead bytes ends a character (no other byte starts a double-byte one),
+// and the run pairs up from there, so an odd run takes the '/' as its last trail byte.
 CString RepairNameEndTags(CString text) {
-    const std::string& s = text.str();
-    const char* const begin = s.data();
-    const char* const end = begin + s.size();
+    const std::string_view s = text.str();
+    // Lead bytes directly before position at, not looking before sync (a character boundary).
+    auto leadRun = [&s](size_t at, size_t sync) {
+        size_t k = 0;
+        while (at - k > sync && cp932::IsLeadByte(static_cast<unsigned char>(s[at - k - 1]))) ++k;
+        return k;
+    };
     std::string out;
-    bool copying = false;             // out holds the repaired text up to p
-    bool previousIsLessThan = false;  // the character before p is a one-byte '<'
-    for (const char* p = begin; p < end;) {
-        if (end - p >= 4 && std::memcmp(p, "/nb>", 4) == 0) {
-            const size_t before = copying ? out.size() : static_cast<size_t>(p - begin);
-            if (!previousIsLessThan && before >= 2) {
-                if (!copying) {
-                    out.reserve(s.size());
-                    out.assign(begin, p);
-                    copying = true;
-                }
-                out.resize(out.size() - 2);
-                out += '<';
-            }
-            if (copying) out.append(p, 4);
-            p += 4;
-            previousIsLessThan = false;
+    bool copying = false;   // out holds the repaired text up to copied
+    size_t copied = 0;
+    size_t sync = 0;        // a character boundary; the character before it is no one-byte '<'
+    for (size_t at = s.find("/nb>"); at != std::string_view::npos; at = s.find("/nb>", sync)) {
+        if (leadRun(at, sync) % 2) {  // inside a double-byte character: no tag
+            sync = at + 1;
             continue;
         }
-        const size_t n = cp932::CharLen(p, end);
-        previousIsLessThan = n == 1 && *p == '<';
-        if (copying) out.append(p, n);
-        p += n;
+        const bool previousIsLessThan = at > sync && s[at - 1] == '<' && leadRun(at - 1, sync) % 2 == 0;
+        const size_t before = copying ? out.size() + (at - copied) : at;
+        if (!previousIsLessThan && before >= 2) {
+            if (!copying) {
+                out.reserve(s.size());
+                copying = true;
+            }
+            out.append(s.substr(copied, at - copied));
+            out.resize(out.size() - 2);
+            out += "</nb>";
+            copied = at + 4;
+        }
+        sync = at + 4;
     }
     if (!copying) return text;
+    out.append(s.substr(copied));
     return CString(out);
 }
 

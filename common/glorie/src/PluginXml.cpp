@@ -1,5 +1,6 @@
 #include "glorie/PluginXml.h"
 
+#include <climits>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -138,16 +139,17 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     if (file.GetStatus(status)) status.m_mtime.GetAsSystemTime(fileTime);
     SetSourceFileTime(&fileTime);
 
-    const UINT nLength = static_cast<UINT>(file.GetLength());
-    std::string bytes(nLength, '\0');
-    bytes.resize(file.Read(bytes.data(), nLength));
+    // The file is read straight into the text the document adopts: one copy of it in memory.
+    const ULONGLONG nLength = file.GetLength();
+    if (nLength >= static_cast<ULONGLONG>(INT_MAX)) return FALSE;  // more than a text can hold
+    CString text;
+    char* pszText = text.GetBuffer(static_cast<int>(nLength));
+    pszText[file.Read(pszText, static_cast<UINT>(nLength))] = '\0';
+    text.ReleaseBuffer(-1);  // the text ends at its first NUL
     file.Close();
 
     CXmlDocument doc;
-    // The text ends at its first NUL.
-    if (!doc.SetText(RepairNameEndTags(CString(bytes.c_str())))) return FALSE;
-    bytes.clear();
-    bytes.shrink_to_fit();
+    if (!doc.SetText(RepairNameEndTags(std::move(text)))) return FALSE;
 
     doc.NextElement("glorie");
     if (m_dialect.pszModelPrefix) {
@@ -374,6 +376,7 @@ void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
 BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
     if (!CMainApp::m_bCanExport || m_dialect.writer == WriterShape::None) return FALSE;
     CXmlDocument doc;
+    bool bReserved = false;
     data_plugin::ForEachExportPoint(
         *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
             switch (m_dialect.writer) {
@@ -389,16 +392,22 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
             case WriterShape::None:
                 break;
             }
+            // The first point's size times the points asked for: the text then grows in place.
+            if (!bReserved) {
+                bReserved = true;
+                const double dPoints = pnIndex ? nIndexCount : static_cast<double>(nEnd) - nFirst;
+                const double dGuess = static_cast<double>(doc.GetText().GetLength()) * dPoints * 1.125;
+                if (dPoints > 1 && dGuess < static_cast<double>(INT_MAX)) doc.ReserveText(static_cast<size_t>(dGuess));
+            }
             return true;
         });
 
-    CString output = m_dialect.pszHeader;
-    output += doc.GetText();
-    output += kClosingLine;
-
     CFile file;
     if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
-    file.Write(output.GetString(), static_cast<UINT>(output.GetLength()));
+    const CString& text = doc.GetText();
+    file.Write(m_dialect.pszHeader, static_cast<UINT>(std::strlen(m_dialect.pszHeader)));
+    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
+    file.Write(kClosingLine, static_cast<UINT>(sizeof kClosingLine - 1));
     // A full disk or a failed close is a failed export, not a written file.
     const bool bWritten = file.GetErrorCode() == 0;
     file.Close();

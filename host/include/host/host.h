@@ -7,6 +7,7 @@
 //   alder->Initialize(host.Table());
 //   host.ImportFile(*alder, "in.xml");                          // points land in host.Store()
 //   host.ExportFile(*alder, "out.xml");                         // every point, or a range / an index list
+//   host.SetCallLogging(true);                                  // before the calls to be logged
 //   host.Calls();                                               // what the plug-in asked of the host
 //
 // Destroy plug-ins before the host: a plug-in's exit still asks the host's list counts.
@@ -31,8 +32,13 @@
 // - HostEntry1, 9, 111, 112, 117, 118: no plug-in calls them; they only show in the call log.
 // Every entry is a thunk that catches everything and then answers 0, NULL or nothing.
 #pragma once
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <pinlore_abi/data_plugin.h>
@@ -44,11 +50,41 @@ namespace pinlore::host {
 constexpr UINT kImportOpenFlags = 0x0000 | 0x0020 | 0x8000;
 
 struct CallRecord {
-    int entry;          // index into DataPlrFunction's entries
-    std::string name;   // the entry's name ("SetPointName")
+    int entry;              // index into DataPlrFunction's entries
+    std::string_view name;  // the entry's name ("SetPointName")
     // Readable arguments, ", "-separated: the value behind an input pointer, an input text in quotes (CP932),
     // "&out" for an int the host stores, "&buffer" for a text buffer, "field" for device bytes, NULL.
     std::string args;
+};
+
+// The calls a plug-in made, kept compactly: each is its entry's index and its arguments as typed values
+// (ints, texts, tags) back to back in one buffer; the readable record is made when asked for.
+class CallLog {
+public:
+    using const_iterator = IndexIterator<CallLog, CallRecord>;
+
+    size_t size() const { return starts_.size(); }
+    bool empty() const { return starts_.empty(); }
+    CallRecord operator[](size_t i) const;
+    CallRecord front() const { return (*this)[0]; }
+    CallRecord back() const { return (*this)[size() - 1]; }
+    const_iterator begin() const { return {this, 0}; }
+    const_iterator end() const { return {this, size()}; }
+    void clear();
+    int Count(int entry) const;
+
+    // Recording, used by the entry thunks: Begin, then one Put a argument.
+    enum class Tag : char { Int = 'i', Null = 'n', Out = 'o', Buffer = 'b', Field = 'f', Real = 'd', Time = 't', Text = 's' };
+    void Begin(int entry);
+    void Put(Tag tag) { bytes_ += static_cast<char>(tag); }
+    void PutInt(int v);
+    void PutReal(double v);
+    void PutTime(const SYSTEMTIME& t);
+    void PutText(const char* s);
+
+private:
+    std::string bytes_;
+    std::vector<size_t> starts_;
 };
 
 struct ListCounts {
@@ -110,10 +146,13 @@ private:
 class Host {
 public:
     Host();  // becomes the process's active host; a second one while this lives throws std::logic_error
+    // A host whose call log is on from the start (kLogCalls), as tests that look at the calls want it.
+    enum LogCalls { kLogCalls };
+    explicit Host(LogCalls) : Host() { logging_ = true; }
     ~Host();
     Host(const Host&) = delete;
     Host& operator=(const Host&) = delete;
-    static Host* Active();
+    static Host* Active() { return active_; }
 
     const DataPlrFunction& Table() const { return table_; }
 
@@ -127,11 +166,17 @@ public:
     ListCounts& Counts() { return counts_; }
     PointStore& Store() { return store_; }
 
-    const std::vector<CallRecord>& Calls() const { return calls_; }
+    // The call log: off until turned on, so a long import or export costs no memory for it.
+    const CallLog& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
     void SetCallLogging(bool on) { logging_ = on; }
     // Number of logged calls of one entry.
     int CountCalls(const std::string& name) const;
+
+    // Told now and then how far an import or export has come: points committed so far (total 0), or the
+    // furthest point an export has asked about and the number it exports.
+    using Progress = std::function<void(bool exporting, size_t done, size_t total)>;
+    void SetProgress(Progress progress) { progress_ = std::move(progress); }
 
     // Starts a new document (store emptied) and runs the plug-in's import entry; answers its result. A point
     // left uncommitted at the end is dropped.
@@ -141,14 +186,17 @@ public:
     BOOL ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list);
 
     // Used by the entry thunks.
-    void Record(int entry, std::string args);
-    bool LoggingOn() const { return logging_; }
+    CallLog* Log() { return logging_ ? &calls_ : nullptr; }
     void OnCommit();
+    void OnPointAsked(size_t index) {
+        if (index >= next_report_) ReportExport(index);
+    }
     bool StopRequested() const { return stop_after_ >= 0 && committed_in_import_ >= stop_after_; }
     void SetStateA(int v) { state_a_ = v; }
     void SetStateB(int v) { state_b_ = v; }
 
 private:
+    static inline Host* active_ = nullptr;
     DataPlrFunction table_{};
     std::string registry_root_ = "Software\\Pinlore\\PinloreMapmaker";
     int state_a_ = 0, state_b_ = 0;
@@ -156,8 +204,12 @@ private:
     int committed_in_import_ = 0;
     ListCounts counts_;
     PointStore store_;
-    std::vector<CallRecord> calls_;
-    bool logging_ = true;
+    CallLog calls_;
+    bool logging_ = false;
+    Progress progress_;
+    size_t export_total_ = 0;
+    size_t next_report_ = SIZE_MAX;  // the point index after which an export next reports
+    void ReportExport(size_t index);
 };
 
 }  // namespace pinlore::host

@@ -70,7 +70,7 @@ protected:
         if (!host_.ExportFile(*plugin_, path)) return "<failed>";
         return ReadFile(path);
     }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
     // The date every point without its own gets: the file's last-write time as the host was told it.
     DateTime FileDate() {
         const auto& t = host_.Store().source_time;
@@ -79,7 +79,7 @@ protected:
         return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
     }
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> plugin_;
     std::string dir_;
 };

@@ -32,7 +32,7 @@ protected:
     std::string OwnKey() const;
     const DataDllFunction& Entries() const { return plugin_->Entries(); }
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> plugin_;
     std::string dir_;
 };

@@ -44,14 +44,13 @@ protected:
         host_.ClearCalls();
         return host_.ImportFile(*olive_, path);
     }
-    const Point& Only() {
+    Point Only() {
         EXPECT_EQ(host_.Store().points.size(), 1u);
-        static const Point none;
-        return host_.Store().points.empty() ? none : host_.Store().points[0];
+        return host_.Store().points.empty() ? Point{} : host_.Store().points[0];
     }
     std::string Text(Field f) { return Only().Text(f).value_or("<unset>"); }
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> olive_;
     std::string dir_;
 };

@@ -70,7 +70,7 @@ protected:
         return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
     }
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> plugin_;
     std::string dir_;
 };

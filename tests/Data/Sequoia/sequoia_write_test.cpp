@@ -84,8 +84,9 @@ TEST_F(WriteTest, LimitsComeBeforeDoubling) {
 
 TEST_F(WriteTest, SavedPointsOnlyInTheHostsOrder) {
     for (int i = 0; i < 4; ++i) {
-        Store().points.push_back(MakePoint("p" + std::to_string(i), "", "0", "0", 0, "10"));
-        Store().points.back().SetInt(Field::SaveFlag, i == 2 ? 0 : 1);
+        Point p = MakePoint("p" + std::to_string(i), "", "0", "0", 0, "10");
+        p.SetInt(Field::SaveFlag, i == 2 ? 0 : 1);
+        Store().points.push_back(p);
     }
     const std::string path = PathOf("sel.csv");
     const std::vector<int> order = {3, 2, 0};
@@ -104,7 +105,7 @@ TEST_F(WriteTest, FailuresAnswerZero) {
     EXPECT_EQ(host_.ExportFile(*plugin_, PathOf("no/such/dir.csv")), FALSE);
     if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
     EXPECT_EQ(host_.ExportFile(*plugin_, "/dev/full"), FALSE);  // the one flush at the end fails
-    Store().points.assign(200, MakePoint(std::string(40, 'x'), std::string(150, 'y'), "0", "0", 0, "0"));
+    for (int i = 0; i < 200; ++i) Store().points.push_back(MakePoint(std::string(40, 'x'), std::string(150, 'y'), "0", "0", 0, "0"));
     EXPECT_EQ(host_.ExportFile(*plugin_, "/dev/full"), FALSE);  // the first full buffer fails
 }
 

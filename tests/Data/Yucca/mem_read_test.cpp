@@ -94,9 +94,9 @@ protected:
         EXPECT_TRUE(t.has_value());
         return t ? DateTime{t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond} : DateTime{};
     }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
 
-    Host host_;
+    Host host_{Host::kLogCalls};
     std::unique_ptr<Plugin> plugin_;
     std::string dir_;
 };
@@ -128,7 +128,7 @@ TEST_F(MemFile, LongRecordsCarryDirectionAndDate) {
         records.push_back(Record(kLong, d));
     }
     ASSERT_EQ(Import(File(kLong, records)), TRUE);
-    std::vector<Point>& p = Points();
+    const pinlore::host::PointList& p = Points();
     ASSERT_EQ(p.size(), 8u);
 
     EXPECT_EQ(p[0].Int(Field::Id), 1);
@@ -167,7 +167,7 @@ TEST_F(MemFile, ShortRecordsHaveNoDirectionAndTheFilesDate) {
     stop.inUse = 0;
     ASSERT_EQ(Import(File(kShort, {Record(kShort, a), Record(kShort, a), Record(kShort, stop), Record(kShort, a)})),
               TRUE);
-    std::vector<Point>& p = Points();
+    const pinlore::host::PointList& p = Points();
     ASSERT_EQ(p.size(), 2u);  // the unused record ends the file
     EXPECT_EQ(p[0].Text(Field::Tel), "090A12");
     EXPECT_FALSE(p[0].Has(Field::DirectionAngle));

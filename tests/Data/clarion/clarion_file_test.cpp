@@ -130,9 +130,9 @@ protected:
         EXPECT_TRUE(t.has_value());
         return t ? DateTime{t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond} : DateTime{};
     }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
 
-    Host host_;
+    Host host_{Host::kLogCalls};
     std::vector<std::unique_ptr<Plugin>> plugins_;
     std::string dir_;
 };
@@ -224,7 +224,7 @@ TEST_P(ClarionFile, EveryFieldRoundTrips) {
     Plugin& plugin = Load(l);
     ASSERT_EQ(host_.ExportFile(plugin, Path("out.pnt")), TRUE);
     ASSERT_EQ(host_.ImportFile(plugin, Path("out.pnt")), TRUE);
-    std::vector<Point>& p = Points();
+    const pinlore::host::PointList& p = Points();
     ASSERT_EQ(p.size(), 3u);
     const std::string nineteen = TwentyFiveA().substr(0, 38);
     struct Want {
@@ -317,7 +317,7 @@ TEST_P(ClarionFile, ReaderTakesTheRecordsAsTheFlagsSay) {
     empty.status = 0;
     const Bytes file = Header() + Record(l, a) + Record(l, empty) + Record(l, b) + Bytes(255, '\x02');
     ASSERT_EQ(Import(l, file), TRUE);
-    std::vector<Point>& p = Points();
+    const pinlore::host::PointList& p = Points();
     ASSERT_EQ(p.size(), 2u);
     EXPECT_EQ(p[0].Text(Field::Name), "ソあ\\");
     EXPECT_EQ(p[0].Text(Field::Address), "A");

@@ -39,7 +39,7 @@ protected:
         for (int i = 0; i < n; ++i) v.push_back(names[i]);
         return v;
     }
-    Host host_;
+    Host host_{Host::kLogCalls};
     std::unique_ptr<Plugin> plugin_;
 };
 

@@ -1,7 +1,12 @@
 // The text rules between GLORIE files and the host, on hand-built CP932 bytes.
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <random>
 #include <string>
+#include <string_view>
+
+#include <platform/cp932.h>
 
 #include "glorie/GlorieText.h"
 
@@ -30,6 +35,43 @@ TEST(GlorieText, NameEndTagRepair) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(Str(RepairNameEndTags(CString(c.in))), c.out);
+    }
+}
+
+// The repair walks the text character by character as this reference does, however the tags, lead bytes and
+// lost '<' fall.
+std::string RepairByWalking(const std::string& s) {
+    const char* const begin = s.data();
+    const char* const end = begin + s.size();
+    std::string out;
+    bool previousIsLessThan = false;
+    for (const char* p = begin; p < end;) {
+        if (end - p >= 4 && std::string_view(p, 4) == "/nb>") {
+            if (!previousIsLessThan && out.size() >= 2) {
+                out.resize(out.size() - 2);
+                out += '<';
+            }
+            out.append(p, 4);
+            p += 4;
+            previousIsLessThan = false;
+            continue;
+        }
+        const size_t n = cp932::CharLen(p, end);
+        previousIsLessThan = n == 1 && *p == '<';
+        out.append(p, n);
+        p += n;
+    }
+    return out;
+}
+
+TEST(GlorieText, NameEndTagRepairOnRandomTexts) {
+    const std::string pieces[] = {"/nb>", "</nb>", "<", "/", "a", "\x83", "\xE0", "\x5C", "\x81\x40", "nb>", "\xFC", std::string(1, '\0')};
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        std::string in;
+        const int count = static_cast<int>(random() % 12);
+        for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
+        ASSERT_EQ(Str(RepairNameEndTags(CString(in.data(), static_cast<int>(in.size())))), RepairByWalking(in)) << testing::PrintToString(in);
     }
 }
 

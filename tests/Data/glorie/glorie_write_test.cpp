@@ -230,7 +230,7 @@ TEST_F(WriteTest, BirchFormatOnlyBeforeThePointAtTheFirstIndex) {
         }
     }
     // The first point not exported: no format at all.
-    Store().points[0] = Unsaved();
+    Store().points.Set(0, Unsaved());
     ASSERT_EQ(host_.ExportFile(*birch, PathOf("out.xml")), 1);
     EXPECT_EQ(ReadFile(PathOf("out.xml")).find("<format>"), std::string::npos);
 }

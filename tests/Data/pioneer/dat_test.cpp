@@ -190,7 +190,7 @@ TEST_F(HazelTest, ReaderCases) {
         const char* what;
         void (*edit)(Bytes&);
         std::vector<std::string> names;  // of the points read, in order
-        void (*check)(const std::vector<Point>&, const DateTime& fileDate);
+        void (*check)(const pinlore::host::PointList&, const DateTime& fileDate);
     };
     const Case cases[] = {
         {"record id 0xFFFF is skipped even with a name, 0x00FF is read",
@@ -199,14 +199,14 @@ TEST_F(HazelTest, ReaderCases) {
              PutLe16(b, At(1), 0x00FF);
          },
          {"B", "C"},
-         [](const std::vector<Point>& p, const DateTime&) { EXPECT_EQ(TextOf(p[0], Field::Id), "1"); }},
+         [](const pinlore::host::PointList& p, const DateTime&) { EXPECT_EQ(TextOf(p[0], Field::Id), "1"); }},
         {"name byte 0xFF or 0 is skipped and takes no id; later records are read",
          [](Bytes& b) {
              b[At(0, rName)] = 0xFF;
              b[At(1, rName)] = 0;
          },
          {"C"},
-         [](const std::vector<Point>& p, const DateTime&) { EXPECT_EQ(TextOf(p[0], Field::Id), "1"); }},
+         [](const pinlore::host::PointList& p, const DateTime&) { EXPECT_EQ(TextOf(p[0], Field::Id), "1"); }},
         {"mark byte 5 gives 0; group byte kept as it is; size above 4 gives 2",
          [](Bytes& b) {
              b[At(0, rMark)] = 5;
@@ -214,7 +214,7 @@ TEST_F(HazelTest, ReaderCases) {
              b[At(2, rSize)] = 5;
          },
          {"A", "B", "C"},
-         [](const std::vector<Point>& p, const DateTime&) {
+         [](const pinlore::host::PointList& p, const DateTime&) {
              EXPECT_EQ(IntOf(p[0], Field::Mark), 0);
              EXPECT_EQ(IntOf(p[1], Field::Group), 200);
              EXPECT_EQ(IntOf(p[2], Field::Mark3DSize), 2);
@@ -228,7 +228,7 @@ TEST_F(HazelTest, ReaderCases) {
              b[At(2, rDate + 6)] = 24;
          },
          {"A", "B", "C"},
-         [](const std::vector<Point>& p, const DateTime& fileDate) {
+         [](const pinlore::host::PointList& p, const DateTime& fileDate) {
              EXPECT_EQ(p[0].GetDateTime(), fileDate);
              EXPECT_EQ(p[1].GetDateTime(), fileDate);
              EXPECT_EQ(p[2].GetDateTime(), (DateTime{2009, 2, 31, 24, 20, 30}));
@@ -276,7 +276,7 @@ TEST_F(HazelTest, AThousandRecordsAndNoMore) {
     EXPECT_EQ(TextOf(Store().points[999], Field::Id), "1000");
 
     // Exporting 1001 points writes the first 1000 and succeeds.
-    Store().points.push_back(Store().points.back());
+    Store().points.push_back(Store().points[Store().points.size() - 1]);
     const std::string path = PathOf("again.dat");
     ASSERT_EQ(host_.ExportFile(*hazel, path), TRUE);
     ASSERT_EQ(host_.ImportFile(*hazel, path), TRUE);

@@ -44,7 +44,7 @@ protected:
     // The file's last-write time as the host was told it.
     DateTime FileDate();
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::string dir_;
 };
 

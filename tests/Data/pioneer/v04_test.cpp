@@ -172,7 +172,7 @@ TEST_F(AspenTest, ReaderCases) {
         const char* what;
         void (*edit)(Bytes&);
         size_t points;
-        void (*check)(const std::vector<Point>&, const DateTime& fileDate);
+        void (*check)(const pinlore::host::PointList&, const DateTime& fileDate);
     };
     const Case cases[] = {
         {"mark byte 0 gives -38, group 0xFF stays 255",
@@ -181,7 +181,7 @@ TEST_F(AspenTest, ReaderCases) {
              b[kGroup] = 0xFF;
          },
          2,
-         [](const std::vector<Point>& p, const DateTime&) {
+         [](const pinlore::host::PointList& p, const DateTime&) {
              EXPECT_EQ(IntOf(p[0], Field::Mark), -38);
              EXPECT_EQ(IntOf(p[0], Field::Group), 255);
          }},
@@ -191,7 +191,7 @@ TEST_F(AspenTest, ReaderCases) {
              b[kMark3DSize] = 5;
          },
          2,
-         [](const std::vector<Point>& p, const DateTime&) {
+         [](const pinlore::host::PointList& p, const DateTime&) {
              EXPECT_EQ(IntOf(p[0], Field::Mark3D), 0);
              EXPECT_EQ(IntOf(p[0], Field::Mark3DSize), 2);
          }},
@@ -202,7 +202,7 @@ TEST_F(AspenTest, ReaderCases) {
              b[kTime + 7] = 0x24;
          },
          2,
-         [](const std::vector<Point>& p, const DateTime& fileDate) {
+         [](const pinlore::host::PointList& p, const DateTime& fileDate) {
              EXPECT_EQ(p[0].GetDateTime(), fileDate);
              EXPECT_EQ(p[1].GetDateTime(), (DateTime{2009, 2, 31, 24, 20, 30}));
          }},
@@ -212,14 +212,14 @@ TEST_F(AspenTest, ReaderCases) {
              b[kTime + 6] = 0x60;
          },
          2,
-         [](const std::vector<Point>& p, const DateTime& fileDate) {
+         [](const pinlore::host::PointList& p, const DateTime& fileDate) {
              EXPECT_EQ(p[0].GetDateTime(), fileDate);
              EXPECT_EQ(p[1].GetDateTime(), fileDate);
          }},
         {"invalid BCD decodes to its leading digits",
          [](Bytes& b) { b[kTime + 1] = 0x1A; },
          2,
-         [](const std::vector<Point>& p, const DateTime&) { EXPECT_EQ(p[0].GetDateTime()->second, 1); }},
+         [](const pinlore::host::PointList& p, const DateTime&) { EXPECT_EQ(p[0].GetDateTime()->second, 1); }},
         {"index 0x0005, 0x00FF and 0x0100 do not end the points, 0xFF00 does",
          [](Bytes& b) {
              PutLe16(b, kIndex, 0x0005);
@@ -246,7 +246,7 @@ TEST_F(AspenTest, ReaderCases) {
              b[kTurnpike + 3] = 1;  // the second byte of point 1's entry
          },
          2,
-         [](const std::vector<Point>& p, const DateTime&) {
+         [](const pinlore::host::PointList& p, const DateTime&) {
              EXPECT_FALSE(p[0].Has(Field::Direction));
              EXPECT_EQ(IntOf(p[1], Field::Direction), 1);
              EXPECT_FALSE(p[0].Has(Field::TollRoad));
@@ -354,7 +354,9 @@ TEST_F(AspenTest, ExportStopsAtCapacity) {
     ASSERT_EQ(Store().points.size(), 200u);
     EXPECT_EQ(TextOf(Store().points[199], Field::Name), "P199");
 
-    Store().points.resize(3);
+    std::vector<Point> firstThree = Store().points.ToVector();
+    firstThree.resize(3);
+    Store().points = firstThree;
     const std::vector<int> list = {0, 2};
     ASSERT_EQ(host_.ExportFile(*aspen, path, 0, 3, &list), TRUE);
     ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);

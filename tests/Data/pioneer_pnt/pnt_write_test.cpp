@@ -36,14 +36,17 @@ void ExpectImage(const std::string& written, std::string expected) {
 
 TEST_F(PntWrite, WritesTheExactImage) {
     auto& points = Store().points;
-    points.push_back(MakePoint("表ソーゼ", "ﾄｳｷｮｳ", 12, 34, 5, "03-1234-5678", "35.681236", "139.5"));
-    points.back().SetDateTime({2009, 3, 7, 14, 5, 9});
-    points.push_back(MakePoint("skipped", "", 1, 1, 1, "", "1", "1"));
-    points.back().SetInt(Field::SaveFlag, 0);
+    Point dated = MakePoint("表ソーゼ", "ﾄｳｷｮｳ", 12, 34, 5, "03-1234-5678", "35.681236", "139.5");
+    dated.SetDateTime({2009, 3, 7, 14, 5, 9});
+    points.push_back(dated);
+    Point skipped = MakePoint("skipped", "", 1, 1, 1, "", "1", "1");
+    skipped.SetInt(Field::SaveFlag, 0);
+    points.push_back(skipped);
     points.push_back(MakePoint("  \t ", "ソーダ", 50, 35, 0, "０３ー１２３４ー５６７８", "\n 35.5\\n", "139.7"));
     points.push_back(MakePoint("あいうえおかきくけこさ", "", -1, -1, 7, "abc", "-35", "0"));
-    points.push_back(MakePoint("a\nb", "", 49, 0, -2, "", "0.0002775", "0"));  // 0.999 s: fraction byte 60, no carry
-    points.back().SetDateTime({1999, 12, 31, 23, 59, 59});
+    Point fraction = MakePoint("a\nb", "", 49, 0, -2, "", "0.0002775", "0");  // 0.999 s: fraction byte 60, no carry
+    fraction.SetDateTime({1999, 12, 31, 23, 59, 59});
+    points.push_back(fraction);
 
     auto juniper = Load("Juniper");
     const std::string path = PathOf("ソウル地点リストの長いファイル名.pnt");

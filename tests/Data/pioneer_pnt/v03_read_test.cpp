@@ -71,7 +71,7 @@ TEST_F(V03Read, EveryFieldReachesTheHostInOrder) {
     std::vector<std::string> first;
     for (const auto& call : host_.Calls()) {
         if (call.name.rfind("Get", 0) == 0) continue;
-        first.push_back(call.name);
+        first.push_back(std::string(call.name));
         if (call.name == "CommitPoint") break;
     }
     const std::vector<std::string> expected = {

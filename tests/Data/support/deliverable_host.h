@@ -26,7 +26,7 @@ protected:
     // The date every point without its own gets: the file's last-write time as the host was told it.
     pinlore::host::DateTime FileDate();
 
-    pinlore::host::Host host_;
+    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::string dir_;
 };
 

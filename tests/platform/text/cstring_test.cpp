@@ -145,6 +145,8 @@ TEST(CStringTrim, TrimsWholeCharactersOnly) {
         {"[ー[", "[", "ー[", "[ー", "ー"},
         {"  ", nullptr, "", "", ""},
         {"a\x83", "\x83", "a\x83", "a", "a"},  // a lone lead byte at the end is one character
+        {"a\x83 ", nullptr, "a\x83 ", "a\x83 ", "a\x83 "},  // the space is the lead byte's trail byte
+        {"a\x83  ", nullptr, "a\x83  ", "a\x83 ", "a\x83 "},
     };
     for (const auto& c : cases) {
         CString l(c.text), r(c.text), b(c.text);

@@ -68,6 +68,7 @@ std::string Store(const std::string& logical) {
 class PlrBinaryTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host_.SetCallLogging(true);
         std::string error;
         plugin_ = Plugin::Load(PLR_MODULE_PATH, &error);
         ASSERT_TRUE(plugin_) << error;
@@ -96,7 +97,7 @@ protected:
         return std::string(std::istreambuf_iterator<char>(in), {});
     }
     BOOL Import(const std::string& bytes) { return host_.ImportFile(*plugin_, WriteFile("in.plr", bytes)); }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
     // Position of the first logged call of an entry, or -1.
     int FirstCall(const std::string& name) {
         for (size_t i = 0; i < host_.Calls().size(); ++i)
@@ -264,6 +265,29 @@ TEST_F(PlrBinaryTest, RoundTripKeepsEveryField) {
     }
 }
 
+// The writer shuffles a large body a chunk at a time: bodies of both parities, many chunks long, read back whole.
+TEST_F(PlrBinaryTest, LargeBodiesOfEitherParityRoundTrip) {
+    std::vector<Point> sent;
+    for (int n = 0; n < 1500; ++n) sent.push_back(FullPoint(n));
+    for (const char* guid : {"E976CABE-EACC-4E73-9A78-2E325721A3EE", "E976CABE-EACC-4E73-9A78-2E325721A3E"}) {
+        host_.Store().points = sent;
+        host_.Store().navi_guid = guid;
+        const std::string path = PathOf("large.plr");
+        ASSERT_TRUE(host_.ExportFile(*plugin_, path));
+        const size_t body = ReadFile(path).size() - 64;
+        ASSERT_GT(body, size_t{4} * 64 * 1024);
+        ASSERT_TRUE(host_.ImportFile(*plugin_, path));
+        EXPECT_EQ(host_.Store().navi_guid, guid);
+        ASSERT_EQ(Points().size(), sent.size());
+        for (size_t i = 0; i < sent.size(); i += 149) {
+            Point expected = sent[i];
+            expected.SetText(Field::FileKey, "");
+            EXPECT_TRUE(Points()[i] == expected) << "point " << i << ", body of " << body << " bytes";
+        }
+        EXPECT_TRUE(Points()[sent.size() - 1].Text(Field::Access) == sent.back().Text(Field::Access));
+    }
+}
+
 TEST_F(PlrBinaryTest, WriterNormalisesAndNumbersListedPoints) {
     Point p;
     p.SetInt(Field::Id, 42);
@@ -299,6 +323,18 @@ TEST_F(PlrBinaryTest, WriterNormalisesAndNumbersListedPoints) {
     EXPECT_EQ(Points()[0].GetDateTime(), (DateTime{0, 0, 0, 0, 0, 0}));
 }
 
+// The body the writer makes of one point with only a mark and a date-time set.
+Body OnePointBody(const char* guid, int mark, const char* date, const char* time) {
+    Body b;
+    b.Text(257, guid).Tag(258).Int(259, 0).Int(260, 1).Text(290, "").Int(261, 0).Int(262, mark);
+    for (uint16_t tag = 263; tag <= 269; ++tag) b.Text(tag, "");
+    b.Int(270, 0).Text(271, "").Int(272, 0).Text(273, "").Text(274, "").Text(275, "");
+    b.Int(276, 0).Int(286, 0).Int(287, 0).Int(288, 0).Int(289, 0);
+    b.Text(277, date).Text(278, time);
+    for (uint16_t tag = 279; tag <= 285; ++tag) b.Text(tag, "");
+    return b;
+}
+
 TEST_F(PlrBinaryTest, WrittenBytesFollowTheLayout) {
     host_.Store().navi_guid = " S0 ";  // written untrimmed; only the exact "S0" converts marks
     host_.Store().points = {};
@@ -312,16 +348,64 @@ TEST_F(PlrBinaryTest, WrittenBytesFollowTheLayout) {
     host_.Store().navi_guid = "S0";
     host_.Store().points = {p};
     ASSERT_TRUE(host_.ExportFile(*plugin_, path));
-    Body expected;
-    expected.Text(257, "S0").Tag(258).Int(259, 0).Int(260, 1).Text(290, "").Int(261, 0).Int(262, 9);
-    for (uint16_t tag = 263; tag <= 269; ++tag) expected.Text(tag, "");
-    expected.Int(270, 0).Text(271, "").Int(272, 0).Text(273, "").Text(274, "").Text(275, "");
-    expected.Int(276, 0).Int(286, 0).Int(287, 0).Int(288, 0).Int(289, 0);
-    expected.Text(277, "2024/03/09").Text(278, "07:05:00");
-    for (uint16_t tag = 279; tag <= 285; ++tag) expected.Text(tag, "");
-    EXPECT_EQ(ReadFile(path), Header() + Store(expected.bytes));
+    EXPECT_EQ(ReadFile(path), Header() + Store(OnePointBody("S0", 9, "2024/03/09", "07:05:00").bytes));
     EXPECT_EQ(host_.CountCalls("ConvertMarkNumber"), 1);
     EXPECT_EQ(host_.Calls()[FirstCall("ConvertMarkNumber")].args, "&out, 0");  // host to file
+}
+
+// Date and time are written as "%d/%02d/%02d" and "%02d:%02d:%02d" write them, whatever the host holds.
+TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
+    const struct {
+        pinlore::host::DateTime dt;
+        const char* date;
+        const char* time;
+    } cases[] = {
+        {{2024, 3, 9, 7, 5, 0}, "2024/03/09", "07:05:00"},
+        {{5, 10, 31, 23, 59, 60}, "5/10/31", "23:59:60"},
+        {{-1, -2, 100, -10, 123, 9}, "-1/-2/100", "-10:123:09"},
+        {{2147483647, -2147483647 - 1, 0, 0, -2147483647 - 1, 2147483647}, "2147483647/-2147483648/00",
+         "00:-2147483648:2147483647"},
+    };
+    const std::string path = PathOf("date.plr");
+    host_.Store().navi_guid = "X";
+    for (const auto& c : cases) {
+        Point p;
+        p.SetDateTime(c.dt);
+        host_.Store().points = {p};
+        ASSERT_TRUE(host_.ExportFile(*plugin_, path));
+        EXPECT_EQ(ReadFile(path), Header() + Store(OnePointBody("X", 0, c.date, c.time).bytes)) << c.date << " " << c.time;
+    }
+}
+
+// The date and time records are read as sscanf's "%d/%d/%d" and "%d:%d:%d" read them; the host gets the
+// date-time only when both were read whole.
+TEST_F(PlrBinaryTest, DateAndTimeRecordsReadAsScanfReadsThem) {
+    const char* const texts[] = {
+        "2024/1/2", " 2024/\t1/\n2", "+5/-6/007", "2024/1", "2024//2", "a/1/2", "2024 /1/2", "-/1/2", "+/1/2",
+        "2024/1/2xyz", "99999999999/1/2", "4294967297/-4294967297/1", "9223372036854775807/9223372036854775808/1",
+        "-9223372036854775808/-9223372036854775809/-99999999999999999999999", "2147483648/-2147483649/0", "",
+    };
+    for (const char* text : texts) {
+        std::string time = text;
+        for (char& c : time)
+            if (c == '/') c = ':';
+        int d[3], t[3];
+        const bool bDate = std::sscanf(text, "%d/%d/%d", &d[0], &d[1], &d[2]) == 3;
+        const bool bTime = std::sscanf(time.c_str(), "%d:%d:%d", &t[0], &t[1], &t[2]) == 3;
+        for (bool bWithGoodTime : {false, true}) {
+            Body body;
+            body.Text(257, "X").Tag(258).Text(277, text).Text(278, bWithGoodTime ? "1:2:3" : time.c_str());
+            ASSERT_TRUE(Import(Header() + Store(body.bytes))) << text;
+            ASSERT_EQ(Points().size(), 1u);
+            const bool bTimeRead = bWithGoodTime || bTime;
+            if (!bDate || !bTimeRead) {
+                EXPECT_FALSE(Points()[0].Has(Field::DateTime)) << text;
+                continue;
+            }
+            const DateTime want = bWithGoodTime ? DateTime{d[0], d[1], d[2], 1, 2, 3} : DateTime{d[0], d[1], d[2], t[0], t[1], t[2]};
+            EXPECT_EQ(Points()[0].GetDateTime(), want) << text;
+        }
+    }
 }
 
 TEST_F(PlrBinaryTest, RecordCutShortFailsAndKeepsEarlierPoints) {

@@ -24,8 +24,8 @@ std::vector<std::string> Dump(const CIniDocument& doc) {
         out.push_back(s->m_strComment.IsEmpty() ? head : "{" + s->m_strComment.str() + "}" + head);
         for (INT_PTR k = 0; k < s->m_aKeys.GetSize(); ++k) {
             const auto& key = s->m_aKeys[k];
-            std::string line = key.strKey.str() + "=" + key.strValue.str();
-            out.push_back(key.strComment.IsEmpty() ? line : "{" + key.strComment.str() + "}" + line);
+            std::string line = std::string(doc.Text(key.key)) + "=" + std::string(doc.Text(key.value));
+            out.push_back(doc.Text(key.comment).empty() ? line : "{" + std::string(doc.Text(key.comment)) + "}" + line);
         }
     }
     return out;

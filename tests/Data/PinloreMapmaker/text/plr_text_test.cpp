@@ -30,6 +30,7 @@ const char kAlderGuid[] = "BEA22920-DAFF-4836-8C34-10BE26655897";
 class PlrTextTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        host_.SetCallLogging(true);
         std::string error;
         so_ = Plugin::Load(PINLORE_MAPMAKER_SO, &error);
         ASSERT_TRUE(so_) << error;
@@ -46,7 +47,7 @@ protected:
     }
 
     BOOL Import(const std::string& path) { return host_.ImportFile(*so_, path); }
-    std::vector<Point>& Points() { return host_.Store().points; }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
 
     Host host_;
     std::unique_ptr<Plugin> so_;
@@ -220,9 +221,9 @@ TEST_F(PlrTextTest, TextAndBinaryDocumentsImportAlike) {
     ASSERT_TRUE(host_.ExportFile(*so_, binary));
 
     ASSERT_TRUE(Import(binary));
-    std::vector<Point> fromBinary = Points();
+    std::vector<Point> fromBinary = Points().ToVector();
     ASSERT_TRUE(Import(text));
-    std::vector<Point> fromText = Points();
+    std::vector<Point> fromText = Points().ToVector();
     ASSERT_EQ(fromText.size(), 3u);
     // The binary form reads FileKey back empty; the text form keeps it.
     for (size_t i = 0; i < fromText.size(); ++i) {
@@ -254,7 +255,7 @@ TEST_F(PlrTextTest, WriterLayout) {
 TEST_F(PlrTextTest, EncryptedDocumentImportsLikeItsPlainTwin) {
     const std::string doc = "[INFORMATION]\r\nGuid=X\r\n[POINT1]\r\nnb=ソ[1]\r\nlat=35\r\n[POINT2]\nnb=b\rlon=1\n\r";
     ASSERT_TRUE(Import(dir_.Write("p.plr", doc)));
-    std::vector<Point> plain = Points();
+    std::vector<Point> plain = Points().ToVector();
     ASSERT_EQ(plain.size(), 2u);
     ASSERT_TRUE(Import(dir_.Write("e.plr", Encrypt(doc))));
     EXPECT_EQ(Points(), plain);

@@ -1,0 +1,98 @@
+// The host's point list: each point answers exactly the fields it was given, however many points the
+// store holds and whatever their sizes.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "host/points.h"
+
+using namespace pinlore::host;
+
+namespace {
+
+// A point whose fields depend on n: some unset, texts of many lengths (empty, with NULs, larger than a block).
+Point Varied(int n) {
+    Point p;
+    if (n % 3) p.SetInt(Field::Id, -n);
+    if (n % 2) p.SetInt(Field::Mark, n * 7);
+    p.SetInt(Field::Mark3DAngle, n % 5 ? 0x7fffffff : -0x7fffffff - 1);
+    p.SetText(Field::Name, std::string(static_cast<size_t>(n % 40), 'a' + n % 26));
+    if (n % 4 == 0) p.SetText(Field::Comment, std::string("ソ\0\\", 4));
+    if (n % 5 == 0) p.SetText(Field::Access, "");
+    if (n == 77) p.SetText(Field::HomePage, std::string(3 << 20, 'h'));
+    if (n % 6 != 1) p.SetDateTime({2000 + n, n % 12 + 1, -n, 23, 59, 60});
+    return p;
+}
+
+TEST(PointList, EveryPointAnswersItsOwnFieldsAndNoOthers) {
+    PointList list;
+    constexpr int kCount = 20000;  // several blocks, and one record bigger than any block
+    for (int n = 0; n < kCount; ++n) list.push_back(Varied(n));
+    ASSERT_EQ(list.size(), static_cast<size_t>(kCount));
+    for (int n = 0; n < kCount; ++n) {
+        const Point want = Varied(n);
+        const Point got = list[static_cast<size_t>(n)];
+        ASSERT_EQ(got, want) << "point " << n;
+        for (int f = 0; f < kFieldCount; ++f) {
+            Field field = static_cast<Field>(f);
+            ASSERT_EQ(list.Has(static_cast<size_t>(n), field), want.Has(field)) << n << " " << f;
+            FieldType type = Info(field).type;
+            if (type == FieldType::Text) {
+                auto text = list.Text(static_cast<size_t>(n), field);
+                ASSERT_EQ(text.has_value(), want.Has(field));
+                if (text) {
+                    ASSERT_EQ(*text, *want.Text(field));
+                }
+            } else if (type != FieldType::DateTime) {
+                ASSERT_EQ(list.Int(static_cast<size_t>(n), field), want.Int(field)) << n << " " << f;
+            }
+        }
+        ASSERT_EQ(list.GetDateTime(static_cast<size_t>(n)), want.GetDateTime());
+    }
+    EXPECT_EQ(list[1].Text(Field::Id), "-1");  // Id still answers as text
+    EXPECT_THROW((void)list.at(kCount), std::out_of_range);
+}
+
+TEST(PointList, SetReplacesOnePointAndCopiesAreIndependent) {
+    PointList list = {Varied(1), Varied(2), Varied(3)};
+    PointList copy = list;
+    list.Set(1, Varied(77));
+    EXPECT_EQ(list[1], Varied(77));
+    EXPECT_EQ(list[0], Varied(1));
+    EXPECT_EQ(list[2], Varied(3));
+    EXPECT_EQ(copy[1], Varied(2));
+    EXPECT_FALSE(list == copy);
+    list.Set(1, Varied(2));
+    EXPECT_EQ(list, copy);
+    EXPECT_EQ(list, copy.ToVector());
+
+    // An empty point is a point.
+    list.push_back(Point{});
+    EXPECT_EQ(list.size(), 4u);
+    EXPECT_TRUE(list[3].Empty());
+    list.clear();
+    EXPECT_TRUE(list.empty());
+    list.push_back(Varied(4));
+    EXPECT_EQ(list[0], Varied(4));
+
+    // A list moved from is empty and takes new points of its own.
+    PointList moved = std::move(copy);
+    EXPECT_EQ(moved.size(), 3u);
+    EXPECT_TRUE(copy.empty());  // NOLINT(bugprone-use-after-move)
+    copy.push_back(Varied(5));
+    EXPECT_EQ(copy[0], Varied(5));
+    EXPECT_EQ(moved[2], Varied(3));
+}
+
+TEST(Point, EqualityLooksOnlyAtTheFieldsSet) {
+    Point a = Varied(4), b = Varied(4);
+    a.SetText(Field::Zip, "stale");
+    a.Clear(Field::Zip);
+    EXPECT_EQ(a, b);
+    b.Reset();
+    EXPECT_TRUE(b.Empty());
+    EXPECT_FALSE(b.Text(Field::Name));
+    EXPECT_EQ(b, Point{});
+}
+
+}  // namespace
