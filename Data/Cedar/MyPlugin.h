@@ -1,6 +1,6 @@
 #pragma once
 
-#include <glorie/PluginXml.h>
+#include <glorie/plugin_xml.h>
 
 namespace Cedar {
 

@@ -10,7 +10,7 @@
 #include <data_plugin/main_app.h>
 #include <device_codecs/codecs.h>
 #include <device_codecs/direction_texts.h>
-#include <glorie/GlorieText.h>
+#include <glorie/glorie_text.h>
 
 #include "poix_dialogs.h"
 

@@ -8,7 +8,7 @@
 
 #include <platform/cp932.h>
 
-#include "glorie/GlorieText.h"
+#include "glorie/glorie_text.h"
 
 using namespace glorie;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "CryptLineReader.h"
+#include "crypt_line_reader.h"
 #include "text_fixture.h"
 
 using PinloreMapmaker::CCryptLineReader;

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "IniDocument.h"
+#include "ini_document.h"
 #include "text_fixture.h"
 
 using PinloreMapmaker::CIniDocument;

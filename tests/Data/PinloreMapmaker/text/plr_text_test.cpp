@@ -10,7 +10,7 @@
 #include <host/host.h>
 #include <platform/registry.h>
 
-#include "IniDocument.h"
+#include "ini_document.h"
 #include "MyPlugin.h"
 #include "text_fixture.h"
 

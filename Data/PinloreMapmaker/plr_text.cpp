@@ -7,7 +7,7 @@
 #include <platform/files.h>
 #include <platform/registry.h>
 
-#include "IniDocument.h"
+#include "ini_document.h"
 #include "MyPlugin.h"
 
 namespace PinloreMapmaker {

@@ -1,5 +1,5 @@
 // Byte-level layout of the binary document: signature, shuffle and the record cursor on hostile bodies.
-#include "PlrFormat.h"
+#include "plr_format.h"
 
 #include <gtest/gtest.h>
 

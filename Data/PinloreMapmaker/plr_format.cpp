@@ -1,4 +1,4 @@
-#include "PlrFormat.h"
+#include "plr_format.h"
 
 #include <algorithm>
 #include <cstring>

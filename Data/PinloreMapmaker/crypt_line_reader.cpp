@@ -1,4 +1,4 @@
-#include "CryptLineReader.h"
+#include "crypt_line_reader.h"
 
 #include <cstring>
 

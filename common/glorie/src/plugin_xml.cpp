@@ -1,4 +1,4 @@
-#include "glorie/PluginXml.h"
+#include "glorie/plugin_xml.h"
 
 #include <climits>
 #include <cstring>
@@ -10,7 +10,7 @@
 #include <data_plugin/export_loop.h>
 #include <data_plugin/main_app.h>
 
-#include "glorie/GlorieText.h"
+#include "glorie/glorie_text.h"
 
 namespace glorie {
 

@@ -1,9 +1,9 @@
-#include "IniDocument.h"
+#include "ini_document.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "CryptLineReader.h"
+#include "crypt_line_reader.h"
 
 namespace PinloreMapmaker {
 

@@ -1,4 +1,4 @@
-#include "glorie/GlorieText.h"
+#include "glorie/glorie_text.h"
 
 #include <cstring>
 #include <string>

@@ -14,7 +14,7 @@
 #include <platform/numbers.h>
 
 #include "MyPlugin.h"
-#include "PlrFormat.h"
+#include "plr_format.h"
 
 namespace PinloreMapmaker {
 
