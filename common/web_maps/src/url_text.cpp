@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstring>
 
+#include <platform/cp932.h>
 #include <platform/numbers.h>
 
 namespace web_maps {
@@ -41,17 +42,25 @@ CString TrimmedMilliseconds(double degrees) {
 CString PercentEncode(const CString& text) {
     static const char kHex[] = "0123456789ABCDEF";
     CString out;
-    for (int i = 0; i < text.GetLength(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(text[i]);
-        const bool unreserved = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') ||
-                                c == '-' || c == '.' || c == '_' || c == '~';
-        if (unreserved) {
-            out += static_cast<char>(c);
-        } else {
-            out += '%';
-            out += kHex[c >> 4];
-            out += kHex[c & 15];
+    const char* p = text;
+    const char* end = p + text.GetLength();
+    while (p < end) {
+        // A double-byte character is encoded whole, its trail byte too even where it reads as a letter.
+        const size_t n = cp932::CharLen(p, end);
+        const unsigned char c = static_cast<unsigned char>(*p);
+        const bool unreserved = n == 1 && ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                           (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~');
+        for (size_t i = 0; i < n; ++i) {
+            const unsigned char b = static_cast<unsigned char>(p[i]);
+            if (unreserved) {
+                out += static_cast<char>(b);
+            } else {
+                out += '%';
+                out += kHex[b >> 4];
+                out += kHex[b & 15];
+            }
         }
+        p += n;
     }
     return out;
 }

@@ -19,7 +19,8 @@ double MillisecondsOfArc(double degrees);
 CString TruncatedMilliseconds(double degrees);
 // Milliseconds of arc with six decimals, trailing fractional zeros and then a bare point removed.
 CString TrimmedMilliseconds(double degrees);
-// RFC 3986: unreserved characters (A-Z a-z 0-9 - . _ ~) as they are, every other byte as %XX.
+// RFC 3986: unreserved characters (A-Z a-z 0-9 - . _ ~) as they are, every byte of any other character, a
+// double-byte one whole, as %XX.
 CString PercentEncode(const CString& text);
 // format with each "%f", "%s" or "%d" replaced by the next text of values, in order.
 CString FillPlaceholders(LPCSTR format, std::initializer_list<CString> values);
