@@ -1,6 +1,10 @@
 // The ten web maps through their real modules and the stand-in browser: the URLs they send the browser to, the
 // read-back of the map's centre, the zoom page and its settings, and a browser window the user closed.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -10,6 +14,9 @@
 #include "map_fixture.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
+
+// glibc's newlocale keeps the LOCPATH list it parses; that is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:__argz_add_sep\nleak:__argz_create_sep\n"; }
 
 using com_standin::ScriptValue;
 using pinlore::host::MapPlugin;
@@ -159,6 +166,9 @@ const UrlCase kUrls[] = {
     {"Kestrel", 35.681236, 139.7671251, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=128452449&lon=503161650"},
     {"Kestrel", 35.0, 135.0, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=126000000&lon=486000000"},
     {"Kestrel", 34.997, 135.0, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=125989200&lon=486000000"},
+    // Beyond a 32-bit integer: written in full, never wrapped.
+    {"Kestrel", 600.0, -600.0, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=2160000000&lon=-2160000000"},
+    {"Plover", -596.6, 0.0000001, nullptr, "http://plover.maps.example/map/top_z/-2147760000_0_15//"},
 };
 
 TEST_F(WebMap, PositionUrlsOfEveryServiceAtItsPointsAndZooms) {
@@ -417,6 +427,44 @@ TEST_F(WebMap, NoBrowserMeansNoMapShownAndNoMove) {
     EXPECT_FALSE(t.ShowMap());
     EXPECT_FALSE(plugin->WritePoint({35, 135}));
     EXPECT_FALSE(t.IsMapOpen());
+}
+
+// A thread locale whose decimal point is ',' changes no URL and no value read (compiled with localedef where the
+// machine has the locale sources, else skipped).
+TEST_F(WebMap, UrlsAndReadValuesIgnoreTheLocale) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pinlore-web-locale";
+    std::filesystem::create_directories(dir);
+    locale_t comma = nullptr;
+    if (std::system(("localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1").c_str()) ==
+        0) {
+        setenv("LOCPATH", dir.c_str(), 1);
+        comma = newlocale(LC_ALL_MASK, "de_DE.UTF-8", static_cast<locale_t>(nullptr));
+        unsetenv("LOCPATH");
+    }
+    std::filesystem::remove_all(dir);
+    if (!comma) GTEST_SKIP() << "no comma-decimal locale could be built here";
+    locale_t old = uselocale(comma);
+    char probe[8];
+    std::snprintf(probe, sizeof probe, "%.1f", 1.5);
+    EXPECT_STREQ(probe, "1,5");
+    com_standin::Config().page.eval[kPloverLat] = Text("128452449.5");
+    com_standin::Config().page.eval[kPloverLon] = Text("503161650.25");
+    Open("Plover");
+    plugin->Entries().ShowMap();
+    auto point = plugin->ReadPoint();
+    plugin.reset();
+    Open("Finch");
+    const std::string finch = GotoUrl(35.681236, 139.7671251);
+    plugin.reset();
+    Open("Osprey");
+    const std::string osprey = GotoUrl(35, 135);
+    uselocale(old);
+    freelocale(comma);
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->latitude, 128452449.5 / 3600 / 1000);
+    EXPECT_EQ(point->longitude, 503161650.25 / 3600 / 1000);
+    EXPECT_EQ(finch, "http://finch.maps.example/map/map.aspx?q=_cdn-x503161650.36y128452449.6_scl-500");
+    EXPECT_EQ(osprey, "http://osprey.maps.example/maps/?cp=35.003216~134.997218&lvl=18");
 }
 
 // ---- Zoom page --------------------------------------------------------------------------------------------
