@@ -1,8 +1,10 @@
-// Egret: identity, capabilities, default zoom and icon.
-// Its map comes with the web-map driver; until then showing, moving and reading answer failure.
+// Egret: identity, capabilities, default zoom and icon, and its web-map service.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+#include <map_plugin/zoom_page.h>
+#include <web_maps/service_plugin.h>
+#include <web_maps/url_text.h>
+#include <platform/numbers.h>
 
 namespace Egret {
 
@@ -17,6 +19,47 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0xF0, 0xF0, 0xE8),
 };
 
+constexpr web_maps::Service kService{
+    .homePath = "/",
+    .read = {"Map.rpos.x;", "Map.rpos.y;", false, VT_R8},
+    .pointUrl = "/m/%f_%f_%s",
+    .host = PINLORE_MAP_SERVICE_HOST,
+    .queryHost = PINLORE_MAP_QUERY_HOST,
+};
+
+class CMyPlugin : public web_maps::CServicePlugin {
+public:
+    explicit CMyPlugin(const map_plugin::MapPluginSpec& spec) : CServicePlugin(spec, kService) {}
+
+    CString BuildPointUrl() override {
+        const PointInfo* p = m_pPointInfo;
+        return p ? PointUrl({web_maps::Fixed(p->latitude, 6), web_maps::Fixed(p->longitude, 6), UrlZoom()}) : CString();
+    }
+    CString BuildQueryUrl(double a, double b) override {
+        return web_maps::ServiceUrl(QueryHost(), web_maps::FillPlaceholders("/m/egret/%f/%f/ReverseGeocoder.json",
+                                                                            {web_maps::Fixed(b, 6),
+                                                                             web_maps::Fixed(a, 6)}));
+    }
+
+protected:
+    // The page title carries the position after a full-width parenthesis: "（latitude,longitude,…".
+    BOOL ReadFallback(IDispatch*&, double* pLatitude, double* pLongitude) override {
+        const CString title = m_ie.GetLocationName();
+        const int open = title.Find("（");
+        if (open < 0) return FALSE;
+        const CString rest = title.Mid(open + static_cast<int>(sizeof("（") - 1));
+        const int first = rest.Find(',');
+        if (first < 0) return FALSE;
+        const int second = rest.Find(',', first + 1);
+        if (second < 0) return FALSE;
+        *pLatitude = crt32::atof(rest.Left(first));
+        *pLongitude = crt32::atof(rest.Mid(first + 1, second - first - 1));
+        return TRUE;
+    }
+};
+
+class CMyOption : public map_plugin::COptionIe {};
+
 }  // namespace Egret
 
-PINLORE_MAP_PLUGIN_MODULE(Egret, Egret::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Egret, Egret::kSpec, Egret::CMyPlugin, Egret::CMyOption);

@@ -1,8 +1,9 @@
-// Finch: identity, capabilities, default zoom and icon.
-// Its map comes with the web-map driver; until then showing, moving and reading answer failure.
+// Finch: identity, capabilities, default zoom and icon, and its web-map service.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+#include <map_plugin/zoom_page.h>
+#include <web_maps/service_plugin.h>
+#include <web_maps/url_text.h>
 
 namespace Finch {
 
@@ -17,6 +18,28 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0xD0, 0x20, 0x30),
 };
 
+// Seconds of arc.
+constexpr web_maps::Service kService{
+    .homePath = "/map/map.aspx",
+    .read = {"map.getCenterLocation().x;", "map.getCenterLocation().y;", false, VT_R8, 3600},
+    .pointUrl = "/map/map.aspx?q=_cdn-x%sy%s_scl-%s",
+    .host = PINLORE_MAP_SERVICE_HOST,
+};
+
+class CMyPlugin : public web_maps::CServicePlugin {
+public:
+    explicit CMyPlugin(const map_plugin::MapPluginSpec& spec) : CServicePlugin(spec, kService) {}
+
+    CString BuildPointUrl() override {
+        const PointInfo* p = m_pPointInfo;
+        return p ? PointUrl({web_maps::TrimmedMilliseconds(p->longitude), web_maps::TrimmedMilliseconds(p->latitude),
+                             UrlZoom()})
+                 : CString();
+    }
+};
+
+class CMyOption : public map_plugin::COptionIe {};
+
 }  // namespace Finch
 
-PINLORE_MAP_PLUGIN_MODULE(Finch, Finch::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Finch, Finch::kSpec, Finch::CMyPlugin, Finch::CMyOption);

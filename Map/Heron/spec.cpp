@@ -1,8 +1,9 @@
-// Heron: identity, capabilities, default zoom and icon.
-// Its map comes with the web-map driver; until then showing, moving and reading answer failure.
+// Heron: identity, capabilities, default zoom and icon, and its web-map service.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+#include <map_plugin/zoom_page.h>
+#include <web_maps/service_plugin.h>
+#include <web_maps/url_text.h>
 
 namespace Heron {
 
@@ -17,6 +18,27 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0x1F, 0x5F, 0xAF),
 };
 
+constexpr web_maps::Service kService{
+    .homePath = "/",
+    .read = {"scrollMAP.Latitude;", "scrollMAP.Longitude;", true, VT_I4},
+    .fallback = {"mfnlat;", "mfnlon;", true, VT_I4},
+    .failureMessage = "取り込みに失敗しました。\n\n地図上に地点が設定された状態で実行してください。\n"
+                      "(スポット情報の地図などからは取り込みはできません。)",
+    .pointUrl = "/index.cgi?MAP=E$EN$N&ZM=$Z",
+    .host = PINLORE_MAP_SERVICE_HOST,
+};
+
+class CMyPlugin : public web_maps::CPluginDms {
+public:
+    explicit CMyPlugin(const map_plugin::MapPluginSpec& spec) : CPluginDms(spec, kService) {}
+
+    CString BuildQueryUrl(double a, double b) override { return DmsUrl("/json_m.cgi?MAP=E$EN$N", a, b, CString()); }
+    double UnitToLatitude(LONG value) override { return value / 921599.9775770444; }
+    double UnitToLongitude(LONG value) override { return value / 921599.9971381649; }
+};
+
+class CMyOption : public map_plugin::COptionIe {};
+
 }  // namespace Heron
 
-PINLORE_MAP_PLUGIN_MODULE(Heron, Heron::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Heron, Heron::kSpec, Heron::CMyPlugin, Heron::CMyOption);

@@ -1,8 +1,9 @@
-// Lark: identity, capabilities, default zoom and icon.
-// Its map comes with the web-map driver; until then showing, moving and reading answer failure.
+// Lark: identity, capabilities, default zoom and icon, and its web-map service.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+#include <map_plugin/zoom_page.h>
+#include <web_maps/service_plugin.h>
+#include <web_maps/url_text.h>
 
 namespace Lark {
 
@@ -17,6 +18,21 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0xC8, 0xA8, 0x50),
 };
 
+constexpr web_maps::Service kService{
+    .homePath = "/",
+    .read = {"mapObj.getCenter().lng();", "mapObj.getCenter().lat();", false, VT_R8},
+    .wgs84 = true,
+    .pointUrl = "/?flag=link&addr=&lat=%f&lng=%f&zoom=%s",
+    .host = PINLORE_MAP_SERVICE_HOST,
+};
+
+class CMyPlugin : public web_maps::CPluginWgs84Centre {
+public:
+    explicit CMyPlugin(const map_plugin::MapPluginSpec& spec) : CPluginWgs84Centre(spec, kService) {}
+};
+
+class CMyOption : public map_plugin::COptionIe {};
+
 }  // namespace Lark
 
-PINLORE_MAP_PLUGIN_MODULE(Lark, Lark::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Lark, Lark::kSpec, Lark::CMyPlugin, Lark::CMyOption);

@@ -1,8 +1,9 @@
-// Wren: identity, capabilities, default zoom and icon.
-// Its map comes with the web-map driver; until then showing, moving and reading answer failure.
+// Wren: identity, capabilities, default zoom and icon, and its web-map service.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+#include <map_plugin/zoom_page.h>
+#include <web_maps/service_plugin.h>
+#include <web_maps/url_text.h>
 
 namespace Wren {
 
@@ -17,6 +18,24 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0x7A, 0x4A, 0x2A),
 };
 
+constexpr web_maps::Service kService{
+    .homePath = "/map.php",
+    .read = {"ApiMap.mapmain.m_globalCenter.x;", "ApiMap.mapmain.m_globalCenter.y", false, VT_I4},
+    .fallback = {"MainMap.m_globalCenterX", "MainMap.m_globalCenterY", false, VT_I4},
+    .pointUrl = "/map.php?MAP=E$EN$N&ZM=$Z",
+    .host = PINLORE_MAP_SERVICE_HOST,
+};
+
+class CMyPlugin : public web_maps::CPluginDms {
+public:
+    explicit CMyPlugin(const map_plugin::MapPluginSpec& spec) : CPluginDms(spec, kService) {}
+
+    double UnitToLatitude(LONG value) override { return value / 3600000.0; }
+    double UnitToLongitude(LONG value) override { return value / 3600000.0; }
+};
+
+class CMyOption : public map_plugin::COptionIe {};
+
 }  // namespace Wren
 
-PINLORE_MAP_PLUGIN_MODULE(Wren, Wren::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Wren, Wren::kSpec, Wren::CMyPlugin, Wren::CMyOption);

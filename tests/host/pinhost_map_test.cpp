@@ -70,16 +70,17 @@ TEST_F(PinhostMap, VerbsAnswerWithExitCodeAndReason) {
         const char* err;
     } cases[] = {
         {"--help", 0, "gotopoint", ""},
-        {"gotopoint --help", 0, "usage: pinhost gotopoint PLUGIN LATITUDE LONGITUDE [--read]", ""},
+        {"gotopoint --help", 0, "usage: pinhost gotopoint PLUGIN LATITUDE LONGITUDE [--read] [--page FILE]", ""},
         {"gotopoint Osprey 35", 2, "", "pinhost: missing arguments"},
         {"gotopoint Osprey north 135", 1, "", "pinhost: expected a latitude and a longitude"},
         {"showmap Nowhere", 1, "", "pinhost: no plug-in \"Nowhere\""},
-        // The deliverables' maps are not built yet: they show, move and read nothing.
-        {"showmap Osprey", 1, "", "pinhost: Osprey did not show its map\n"},
-        {"gotopoint Lark 35 135", 1, "", "pinhost: Lark did not move its map\n"},
+        // Crane's desktop map is not built yet.
         {"readpoint Crane", 1, "", "pinhost: Crane read no point from its map\n"},
+        // A fresh run has no browser window: a web map reads nothing, and says nothing about it.
+        {"readpoint Osprey", 1, "", "pinhost: Osprey read no point from its map\n"},
+        {"readpoint Osprey --page missing.page", 1, "", "pinhost: page answers missing.page: cannot open"},
         {"mapoptions Kestrel --save", 0, "No option page.\n", ""},
-        {"mapoptions mapple", 0, "No option page.\n", ""},  // by display name, any case
+        {"mapoptions mapple", 0, "combo\t1203\t\"500\"\n", ""},  // by display name, any case
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -121,4 +122,51 @@ TEST_F(PinhostMap, OptionPageIsShownTypedIntoAndSavedWithTheDisplayName) {
     Outcome bad = Pinhost("mapoptions map_probe 999=1", probe_dir);
     EXPECT_EQ(bad.code, 1);
     EXPECT_EQ(bad.err, "pinhost: no control 999 on the pages\n");
+}
+
+// A web map against the stand-in browser: the start page, the URL of a point, the point read back from what the
+// page answers (WGS 84 in, Tokyo datum out), a failed read with the plug-in's message, and the zoom page.
+TEST_F(PinhostMap, AWebMapShowsMovesReadsBackAndKeepsItsZoom) {
+    std::ofstream(dir / "osprey.page") << "# the page's answers, WGS 84\n"
+                                          "eval map.get_map().getCenter().longitude;\tr8\t134.997218\n"
+                                          "eval map.get_map().getCenter().latitude;\tr8\t35.003216\n";
+    Outcome shown = Pinhost("showmap Osprey");
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_EQ(shown.out, "Shown: the map of Osprey\nBrowser: http://osprey.maps.example/maps/\n");
+
+    Outcome moved = Pinhost("gotopoint Osprey 35 135 --read --page osprey.page");
+    EXPECT_EQ(moved.code, 0) << moved.err;
+    EXPECT_EQ(moved.out,
+              "Moved: the map of Osprey to latitude 35.000000, longitude 135.000000\n"
+              "Browser: http://osprey.maps.example/maps/?cp=35.003216~134.997218&lvl=18\n"
+              "Map centre: latitude 35.000000, longitude 135.000000\n");
+
+    Outcome read = Pinhost("readpoint Osprey --page osprey.page");
+    EXPECT_EQ(read.code, 0) << read.err;
+    EXPECT_EQ(read.out, "Browser: http://osprey.maps.example/maps/\nMap centre: latitude 35.000000, longitude 135.000000\n");
+
+    // Heron's page does not answer these expressions: its own message, and no point.
+    Outcome failed = Pinhost("readpoint Heron --page osprey.page");
+    EXPECT_EQ(failed.code, 1);
+    // pinhost prints UTF-8; a u8 literal keeps these bytes out of the CP932 conversion.
+    EXPECT_EQ(failed.out, reinterpret_cast<const char*>(
+                              u8"Browser: http://heron.maps.example/\n"
+                              u8"Message box: 取り込みに失敗しました。\n\n地図上に地点が設定された状態で実行してください。\n"
+                              u8"(スポット情報の地図などからは取り込みはできません。)\n"));
+    EXPECT_EQ(failed.err, "pinhost: Heron read no point from its map\n");
+
+    Outcome zoom = Pinhost("mapoptions Osprey 1203=14 --save");
+    EXPECT_EQ(zoom.code, 0) << zoom.err;
+    EXPECT_NE(zoom.out.find("combo\t1203\t\"14\"\n"), std::string::npos) << zoom.out;
+    std::string reg = Slurp(dir / "registry.reg");
+    EXPECT_NE(reg.find("\"Zoom\"=\"14\""), std::string::npos) << reg;
+    Outcome zoomed = Pinhost("gotopoint Osprey 35 135");
+    EXPECT_NE(zoomed.out.find("Browser: http://osprey.maps.example/maps/?cp=35.003216~134.997218&lvl=14\n"),
+              std::string::npos)
+        << zoomed.out;
+    Outcome defaults = Pinhost("mapoptions Osprey --defaults");
+    EXPECT_NE(defaults.out.find("combo\t1203\t\"18\"\n"), std::string::npos) << defaults.out;
+    Outcome saved = Pinhost("mapoptions Osprey 1203=9 --apply");
+    EXPECT_NE(saved.out.find("combo\t1203\t\"9\"\n"), std::string::npos) << saved.out;
+    EXPECT_NE(Slurp(dir / "registry.reg").find("\"Zoom\"=\"14\""), std::string::npos) << "an apply alone stores nothing";
 }

@@ -102,6 +102,7 @@ Plugin* Context::Plugin(const std::string& name_or_path, bool initialize, std::s
 pinlore::host::MapPlugin* Context::MapPlugin(const std::string& name_or_path, bool initialize, std::string* error) {
     std::string path = ResolvePluginPath<pinlore::host::MapPlugin>(name_or_path, map_plugin_dir, error);
     if (path.empty()) return nullptr;
+    InstallBrowser();  // the web maps create their browser window through COM
     if (initialize && !map_host_) map_host_ = std::make_unique<pinlore::host::MapHost>();
     pinlore::host::MapPlugin* plugin = LoadOnce(map_plugins_, path, error);
     if (!plugin) return nullptr;

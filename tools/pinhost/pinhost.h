@@ -76,6 +76,17 @@ void PrintPage(std::ostream& out, const char* title, HWND page);
 // Types the words ID=TEXT (UTF-8) into the enabled controls of the pages; false and *error on the first it cannot.
 bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND>& pages, std::string* error);
 
+// The stand-in browser the web maps drive. InstallBrowser registers it (once) before a map plug-in loads;
+// LoadBrowserPage sets the page's answers from the preset file of --page FILE, if given; PrintBrowserActivity
+// prints "Browser: URL" for each navigation and "Message box: TEXT" for each message box since the mark.
+struct BrowserMark {
+    size_t navigations = 0, messages = 0;
+};
+void InstallBrowser();
+bool LoadBrowserPage(const Args& args, std::string* error);
+BrowserMark MarkBrowser();
+void PrintBrowserActivity(Context& ctx, const BrowserMark& since);
+
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);
 

@@ -12,7 +12,9 @@ std::string FormatPosition(const pinlore::host::MapPosition& p) {
 }
 
 int ReadBack(Context& ctx, pinlore::host::MapPlugin& plugin) {
+    const BrowserMark mark = MarkBrowser();
     auto position = plugin.ReadPoint();
+    PrintBrowserActivity(ctx, mark);
     if (!position) return Fail(ctx, plugin.FileStem() + " read no point from its map");
     ctx.out << "Map centre: " << FormatPosition(*position) << "\n";
     return 0;
@@ -20,14 +22,26 @@ int ReadBack(Context& ctx, pinlore::host::MapPlugin& plugin) {
 
 int Verb_readpoint(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
-        "usage: pinhost readpoint PLUGIN\n"
-        "Reads the centre of the map plug-in's map (decimal degrees, Tokyo datum).\n";
+        "usage: pinhost readpoint PLUGIN [--page FILE]\n"
+        "Reads the centre of the map plug-in's map (decimal degrees, Tokyo datum). Each pinhost run starts with\n"
+        "no map open: with --page the map is shown first, in the stand-in browser, on a page that answers as FILE\n"
+        "says, one answer a line, fields after the keyword separated by tabs:\n"
+        "  eval EXPRESSION<TAB>i4|r8|bstr|error<TAB>VALUE      what the page's script answers\n"
+        "  title TEXT                                         the page title\n"
+        "  property NAME<TAB>i4|r8|bstr|error|json<TAB>VALUE   a page variable\n"
+        "A failed read shows the plug-in's message box.\n";
     int code = 0;
-    auto args = ParseArgs(ctx, words, usage, {}, {}, 1, 1, &code);
+    auto args = ParseArgs(ctx, words, usage, {}, {"--page"}, 1, 1, &code);
     if (!args) return code;
     std::string error;
+    if (!LoadBrowserPage(*args, &error)) return Fail(ctx, error);
     pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);
+    if (args->Has("--page")) {
+        const BrowserMark mark = MarkBrowser();
+        if (!plugin->Entries().ShowMap()) return Fail(ctx, plugin->FileStem() + " did not show its map");
+        PrintBrowserActivity(ctx, mark);
+    }
     return ReadBack(ctx, *plugin);
 }
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <cstring>
 
 #include "com_standin/com_standin.h"
@@ -28,21 +29,7 @@ HRESULT Out(BSTR* out, const std::string& text) {
     return *out ? S_OK : E_OUTOFMEMORY;
 }
 
-HRESULT Put(VARIANT* out, const ScriptValue& v) {
-    if (!out) return S_OK;
-    VariantInit(out);
-    switch (v.kind) {
-        case ScriptValue::I4: out->vt = VT_I4; out->lVal = v.i4; return S_OK;
-        case ScriptValue::R8: out->vt = VT_R8; out->dblVal = v.r8; return S_OK;
-        case ScriptValue::Text:
-            out->bstrVal = com::AllocBstr(v.text);
-            if (!out->bstrVal) return E_OUTOFMEMORY;
-            out->vt = VT_BSTR;
-            return S_OK;
-        case ScriptValue::Error: break;
-    }
-    return DISP_E_EXCEPTION;
-}
+HRESULT Put(VARIANT* out, const ScriptValue& v);
 
 // Reference counting and the IDispatch members nothing here answers by name.
 template <class Primary, class... More>
@@ -83,6 +70,116 @@ protected:
 
 private:
     std::atomic<ULONG> refs_{1};
+};
+
+// A script object made by JSON.parse: it knows its JSON source, and no members.
+class JsonValue final : public Object<IDispatch> {
+public:
+    explicit JsonValue(std::string source) : source_(std::move(source)) {}
+    const std::string& Source() const { return source_; }
+
+protected:
+    void* Find(REFIID riid) override { return Base(riid); }
+
+private:
+    std::string source_;
+};
+
+HRESULT Put(VARIANT* out, const ScriptValue& v) {
+    if (!out) return S_OK;
+    VariantInit(out);
+    switch (v.kind) {
+        case ScriptValue::I4: out->vt = VT_I4; out->lVal = v.i4; return S_OK;
+        case ScriptValue::R8: out->vt = VT_R8; out->dblVal = v.r8; return S_OK;
+        case ScriptValue::Text:
+            out->bstrVal = com::AllocBstr(v.text);
+            if (!out->bstrVal) return E_OUTOFMEMORY;
+            out->vt = VT_BSTR;
+            return S_OK;
+        case ScriptValue::Object:
+            out->pdispVal = new JsonValue(v.text);
+            out->vt = VT_DISPATCH;
+            return S_OK;
+        case ScriptValue::Undefined: return S_OK;
+        case ScriptValue::Error: break;
+    }
+    return DISP_E_EXCEPTION;
+}
+
+// What a script variable holds after a write of the VARIANT; false for a type the stand-in does not keep.
+bool Take(const VARIANT& v, ScriptValue* out) {
+    switch (v.vt) {
+        case VT_EMPTY: *out = ScriptValue::None(); return true;
+        case VT_I4: *out = ScriptValue::Int(v.lVal); return true;
+        case VT_R8: *out = ScriptValue::Real(v.dblVal); return true;
+        case VT_BSTR: *out = ScriptValue::Str(Text(v.bstrVal)); return true;
+        case VT_DISPATCH:
+            if (auto* json = dynamic_cast<JsonValue*>(v.pdispVal)) {
+                *out = ScriptValue::Json(json->Source());
+                return true;
+            }
+            return false;
+        default: return false;
+    }
+}
+
+bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+ScriptValue DefaultJsonParse(const std::string& text) {
+    size_t b = 0, e = text.size();
+    while (b < e && IsSpace(text[b])) ++b;
+    while (e > b && IsSpace(text[e - 1])) --e;
+    std::string t = text.substr(b, e - b);
+    if (t.empty()) return ScriptValue::Fail();
+    if ((t.front() == '{' && t.back() == '}') || (t.front() == '[' && t.back() == ']') || t == "true" ||
+        t == "false" || t == "null")
+        return ScriptValue::Json(t);
+    if (t.front() == '"') {
+        if (t.size() < 2 || t.back() != '"' || t.find('\\') != std::string::npos) return ScriptValue::Fail();
+        std::string inner = t.substr(1, t.size() - 2);
+        if (inner.find('"') != std::string::npos) return ScriptValue::Fail();
+        return ScriptValue::Str(inner);
+    }
+    double d = 0;
+    auto r = std::from_chars(t.data(), t.data() + t.size(), d);
+    if (r.ec != std::errc() || r.ptr != t.data() + t.size()) return ScriptValue::Fail();
+    return ScriptValue::Real(d);
+}
+
+// The page's JSON object: parse (one text) answers what the page's jsonParse, or the default, makes of it.
+class JsonNamespace final : public Object<IDispatch> {
+public:
+    explicit JsonNamespace(const ScriptMethod& parse) : parse_(parse) {}
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
+                                            DISPID* ids) override {
+        if (!names || !ids || count == 0) return E_INVALIDARG;
+        std::string name = Text(names[0]);
+        world().log.lookups.push_back({"JSON." + name, false, lcid, 0, riid == IID_NULL});
+        ids[0] = name == "parse" ? 1 : DISPID_UNKNOWN;
+        return ids[0] == 1 && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
+    }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID id, REFIID, LCID lcid, WORD flags, DISPPARAMS* dp, VARIANT* res,
+                                     EXCEPINFO*, UINT*) override {
+        if (res) VariantInit(res);
+        if (id != 1) return DISP_E_MEMBERNOTFOUND;
+        if (!(flags & DISPATCH_METHOD)) return DISP_E_MEMBERNOTFOUND;
+        if (!dp || dp->cArgs != 1) return DISP_E_BADPARAMCOUNT;
+        if (dp->rgvarg[0].vt != VT_BSTR) return DISP_E_TYPEMISMATCH;
+        ScriptCall call;
+        call.name = "JSON.parse";
+        call.lcid = lcid;
+        call.flags = flags;
+        call.argTypes.push_back(VT_BSTR);
+        call.args.push_back(Text(dp->rgvarg[0].bstrVal));
+        world().log.calls.push_back(call);
+        return Put(res, parse_ ? parse_(call.args) : DefaultJsonParse(call.args[0]));
+    }
+
+protected:
+    void* Find(REFIID riid) override { return Base(riid); }
+
+private:
+    ScriptMethod parse_;
 };
 
 // Elements ---------------------------------------------------------------------------------------------------
@@ -193,6 +290,7 @@ class ScriptWindow final : public Object<IDispatchEx, IHTMLWindow2> {
 public:
     explicit ScriptWindow(const Page& page) : page_(page) {
         names_.push_back("eval");
+        names_.push_back("JSON");
         for (const auto& m : page_.methods) names_.push_back(m.first);
         for (const auto& p : page_.properties) names_.push_back(p.first);
     }
@@ -216,6 +314,12 @@ public:
         std::string n = Text(name);
         world().log.lookups.push_back({n, true, 0, grfdex, false});
         *pid = Lookup(n, (grfdex & fdexNameCaseSensitive) != 0);
+        if (*pid == DISPID_UNKNOWN && (grfdex & fdexNameEnsure) && !n.empty()) {
+            // A new page variable, undefined until it is set.
+            names_.push_back(n);
+            page_.properties[n] = ScriptValue::None();
+            *pid = Id(names_.size() - 1);
+        }
         return *pid == DISPID_UNKNOWN ? DISP_E_UNKNOWNNAME : S_OK;
     }
     HRESULT STDMETHODCALLTYPE InvokeEx(DISPID id, LCID lcid, WORD flags, DISPPARAMS* dp, VARIANT* res,
@@ -297,6 +401,25 @@ private:
 
         ScriptValue answer;
         auto prop = page_.properties.find(call.name);
+        if (flags & DISPATCH_PROPERTYPUT) {
+            if (prop == page_.properties.end()) return DISP_E_MEMBERNOTFOUND;
+            if (n != 1 || dp->cNamedArgs != 1 || dp->rgdispidNamedArgs == nullptr ||
+                dp->rgdispidNamedArgs[0] != DISPID_PROPERTYPUT)
+                return DISP_E_PARAMNOTFOUND;
+            ScriptValue value;
+            if (!Take(dp->rgvarg[0], &value)) return DISP_E_TYPEMISMATCH;
+            prop->second = value;
+            world().log.writes.push_back({call.name, value, ex});
+            return S_OK;
+        }
+        if (call.name == "JSON") {
+            if (!(flags & DISPATCH_PROPERTYGET) || n != 0) return DISP_E_MEMBERNOTFOUND;
+            if (res) {
+                res->vt = VT_DISPATCH;
+                res->pdispVal = new JsonNamespace(page_.jsonParse);
+            }
+            return S_OK;
+        }
         if (prop != page_.properties.end()) {
             if (!(flags & DISPATCH_PROPERTYGET) || n != 0) return DISP_E_MEMBERNOTFOUND;
             answer = prop->second;
@@ -662,6 +785,13 @@ BrowserState* OpenShellWindow(const Page& page, const std::string& windowText) {
 }
 
 void OpenShellNonBrowser() { world().userWindows.push_back(new NonBrowser); }
+
+bool JsonTextOf(IDispatch* object, std::string* source) {
+    auto* json = dynamic_cast<JsonValue*>(object);
+    if (!json) return false;
+    if (source) *source = json->Source();
+    return true;
+}
 
 BrowserState* StateOf(IUnknown* browser) {
     if (!browser) return nullptr;

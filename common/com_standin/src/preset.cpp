@@ -37,6 +37,8 @@ bool Value(const std::string& type, const std::string& text, ScriptValue* out) {
         *out = ScriptValue::Str(text);
     } else if (type == "error") {
         *out = ScriptValue::Fail();
+    } else if (type == "json") {
+        *out = ScriptValue::Json(text);
     } else {
         return false;
     }

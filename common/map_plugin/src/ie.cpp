@@ -98,24 +98,12 @@ private:
     VARIANT v_;
 };
 
-// A COM string in the ANSI code page.
-CString Narrow(BSTR b) {
-    int len = static_cast<int>(SysStringLen(b));
-    if (!b || len == 0) return CString();
-    int n = WideCharToMultiByte(CP_ACP, 0, b, len, nullptr, 0, nullptr, nullptr);
-    if (n <= 0) return CString();
-    CString s;
-    char* buf = s.GetBufferSetLength(n);
-    WideCharToMultiByte(CP_ACP, 0, b, len, buf, n, nullptr, nullptr);
-    s.ReleaseBuffer(n);
-    return s;
-}
 
 template <class T>
 CString ReadText(T* object, HRESULT (STDMETHODCALLTYPE T::*get)(BSTR*)) {
     Bstr b;
     if (!object || FAILED((object->*get)(b.out()))) return CString();
-    return Narrow(b.get());
+    return NarrowBstr(b.get());
 }
 
 // Runs an operation; anything thrown (out of memory) gives its failure result instead.
@@ -173,6 +161,23 @@ CString Lowered(LPCSTR text) {
 }
 
 }  // namespace
+
+CString NarrowBstr(BSTR b) {
+    int len = static_cast<int>(SysStringLen(b));
+    if (!b || len == 0) return CString();
+    int n = WideCharToMultiByte(CP_ACP, 0, b, len, nullptr, 0, nullptr, nullptr);
+    if (n <= 0) return CString();
+    CString s;
+    char* buf = s.GetBufferSetLength(n);
+    WideCharToMultiByte(CP_ACP, 0, b, len, buf, n, nullptr, nullptr);
+    s.ReleaseBuffer(n);
+    return s;
+}
+
+BSTR AllocAnsiBstr(LPCSTR text) {
+    Bstr b;
+    return b.Set(text) ? b.detach() : nullptr;
+}
 
 CIe::CIe() = default;
 
@@ -392,7 +397,7 @@ BOOL CIe::HttpGetText(LPCSTR pszUrl, LPCSTR pszUser, LPCSTR pszPassword, CString
     return Guarded<BOOL>(FALSE, [&]() -> BOOL {
         Bstr text;
         if (FAILED(request->get_responseText(text.out()))) return FALSE;
-        strText = Narrow(text.get());
+        strText = NarrowBstr(text.get());
         return TRUE;
     });
 }

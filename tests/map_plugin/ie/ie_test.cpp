@@ -322,6 +322,51 @@ TEST_F(IeTest, GetScriptPropertyReadsPageVariables) {
     script->Release();
 }
 
+// The stand-in page takes a write to a variable only as a property put with its named argument; a new name needs
+// fdexNameEnsure and reads as undefined until it is set. The write stays with the page it was made on.
+TEST_F(IeTest, StandInPageVariablesAreWrittenThroughIDispatchEx) {
+    Config().page.properties["zoom"] = ScriptValue::Int(12);
+    Created();
+    IDispatch* script = ie->GetScript();
+    ASSERT_NE(script, nullptr);
+    IDispatchEx* ex = nullptr;
+    ASSERT_EQ(script->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&ex)), S_OK);
+    BSTR name = com::AllocBstr("fresh");
+    DISPID id = DISPID_UNKNOWN;
+    EXPECT_EQ(ex->GetDispID(name, fdexNameCaseSensitive, &id), DISP_E_UNKNOWNNAME);
+    ASSERT_EQ(ex->GetDispID(name, fdexNameEnsure | fdexNameCaseSensitive, &id), S_OK);
+    VARIANT v;
+    ASSERT_TRUE(ie->GetScriptProperty(script, "fresh", &v));
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    VARIANT value;
+    value.vt = VT_I4;
+    value.lVal = 5;
+    DISPID put = DISPID_PROPERTYPUT;
+    DISPPARAMS unnamed{&value, nullptr, 1, 0};
+    EXPECT_EQ(ex->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr), DISP_E_PARAMNOTFOUND);
+    DISPPARAMS named{&value, &put, 1, 1};
+    ASSERT_EQ(ex->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &named, nullptr, nullptr, nullptr), S_OK);
+    ASSERT_TRUE(ie->GetScriptProperty(script, "fresh", &v));
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 5);
+    ASSERT_EQ(Calls().writes.size(), 1u);
+    EXPECT_EQ(Calls().writes[0].name, "fresh");
+    EXPECT_EQ(Calls().writes[0].value.i4, 5);
+    // eval is a method, not a variable.
+    BSTR eval = com::AllocBstr("eval");
+    ASSERT_EQ(ex->GetDispID(eval, fdexNameCaseSensitive, &id), S_OK);
+    EXPECT_NE(ex->InvokeEx(id, 0, DISPATCH_PROPERTYPUT, &named, nullptr, nullptr, nullptr), S_OK);
+    SysFreeString(eval);
+    SysFreeString(name);
+    ex->Release();
+    script->Release();
+    ie->Navigate("http://next.example/", 0, nullptr, nullptr, nullptr, 0);
+    script = ie->GetScript();
+    ASSERT_NE(script, nullptr);
+    EXPECT_FALSE(ie->GetScriptProperty(script, "fresh", &v));
+    script->Release();
+}
+
 TEST_F(IeTest, ExecScriptRunsJavascriptInThePageWindow) {
     Config().page.eval = {{"var a = 1;", ScriptValue::Int(1)}, {"syntax error(", ScriptValue::Fail()}};
     Created();

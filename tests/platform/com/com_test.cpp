@@ -177,6 +177,7 @@ TEST_F(ComTest, PresetAnswers) {
         "eval map.name\tbstr\t東京\n"
         "eval broken(\terror\n"
         "property 78533B1D_json_\tbstr\t{\"a\":1}\n"
+        "property parsed\tjson\t[1,2]\n"
         "http http://q.example/\t404\tNot here\n"
         "http http://q.example/down\tfail\n"
         "readystate 3\r\n"
@@ -191,6 +192,8 @@ TEST_F(ComTest, PresetAnswers) {
     EXPECT_EQ(s.page.eval.at("map.name").text, "東京");
     EXPECT_EQ(s.page.eval.at("broken(").kind, com_standin::ScriptValue::Error);
     EXPECT_EQ(s.page.properties.at("78533B1D_json_").text, "{\"a\":1}");
+    EXPECT_EQ(s.page.properties.at("parsed").kind, com_standin::ScriptValue::Object);
+    EXPECT_EQ(s.page.properties.at("parsed").text, "[1,2]");
     EXPECT_EQ(s.http.at("http://q.example/").status, 404);
     EXPECT_EQ(s.http.at("http://q.example/").text, "Not here");
     EXPECT_TRUE(s.http.at("http://q.example/down").transportFailure);

@@ -22,9 +22,10 @@
 
 namespace com_standin {
 
-// A script answer: a 32-bit integer, a double, a text, or a script error.
+// A script answer: a 32-bit integer, a double, a text, a script error, a script object made by JSON.parse
+// (its JSON source in text; it crosses COM as VT_DISPATCH, see JsonTextOf), or undefined (VT_EMPTY).
 struct ScriptValue {
-    enum Kind { I4, R8, Text, Error };
+    enum Kind { I4, R8, Text, Error, Object, Undefined };
     Kind kind = Error;
     LONG i4 = 0;
     double r8 = 0;
@@ -34,6 +35,8 @@ struct ScriptValue {
     static ScriptValue Real(double v) { return {R8, 0, v, {}}; }
     static ScriptValue Str(std::string v) { return {Text, 0, 0, std::move(v)}; }
     static ScriptValue Fail() { return {Error, 0, 0, {}}; }
+    static ScriptValue Json(std::string source) { return {Object, 0, 0, std::move(source)}; }
+    static ScriptValue None() { return {Undefined, 0, 0, {}}; }
 };
 
 // A page element. Attributes read by the driver: name, outerText, title, href, type, value, text, checked,
@@ -48,6 +51,10 @@ struct ElementSpec {
 // A script method of the page: receives its argument texts in parameter order.
 using ScriptMethod = std::function<ScriptValue(const std::vector<std::string>& args)>;
 
+// The page's script object (its window) has the members eval, JSON (an object whose method parse takes one
+// text), the methods, then the page variables, enumerated in that order; a variable made through
+// IDispatchEx::GetDispID with fdexNameEnsure comes last and is undefined until a DISPATCH_PROPERTYPUT (one
+// argument, named DISPID_PROPERTYPUT) sets it. Writes go to this page only and land in Log::writes.
 struct Page {
     std::string title;
     std::map<std::string, ScriptValue> eval;        // expression text -> what eval answers
@@ -57,6 +64,10 @@ struct Page {
     bool html = true;        // the document offers IHTMLDocument2
     bool script = true;      // the document has a script object
     bool dispatchEx = true;  // the script object offers IDispatchEx
+    // JSON.parse; when unset: surrounding white space dropped, a number gives VT_R8, a string without escapes
+    // its text, an object or array ({...}, [...]) and true, false, null a script object of that source;
+    // anything else is a script error (SyntaxError).
+    ScriptMethod jsonParse;
 };
 
 struct HttpAnswer {
@@ -122,8 +133,15 @@ struct HttpCall {
     bool sent = false;
 };
 
+struct VariableWrite {
+    std::string name;
+    ScriptValue value;
+    bool ex = false;  // through IDispatchEx::InvokeEx
+};
+
 struct Log {
     std::vector<Navigation> navigations;
+    std::vector<VariableWrite> writes;  // page variables set by DISPATCH_PROPERTYPUT
     std::vector<NameLookup> lookups;
     std::vector<ScriptCall> calls;
     std::vector<std::pair<std::string, std::string>> execScripts;  // code, language
@@ -165,11 +183,13 @@ public:
 
 // The BrowserState of a browser object (NULL for anything else).
 COM_STANDIN_API BrowserState* StateOf(IUnknown* browser);
+// The JSON source of a script object made by JSON.parse; false for any other object.
+COM_STANDIN_API bool JsonTextOf(IDispatch* object, std::string* source);
 
 // Preset answers from text, one a line, fields separated by tabs after the keyword (space or tab):
 //   title <page title>
 //   eval <expression>\t<i4|r8|bstr|error>\t<value>
-//   property <name>\t<i4|r8|bstr|error>\t<value>
+//   property <name>\t<i4|r8|bstr|error|json>\t<value>     (json: a script object of that JSON source)
 //   http <url>\t<status>\t<response text>      http <url>\tfail
 //   readystate <0-4>
 //   nodispex

@@ -11,6 +11,11 @@
 
 namespace map_plugin {
 
+// A COM string as CP932 text, and back, in the thread's ANSI code page; AllocAnsiBstr answers NULL (NULL text:
+// an empty string) when memory runs out.
+CString NarrowBstr(BSTR b);
+BSTR AllocAnsiBstr(LPCSTR text);
+
 class CIe {
 public:
     CIe();

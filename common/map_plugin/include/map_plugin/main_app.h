@@ -17,6 +17,8 @@ class COption;
 
 // The plug-in icon every deliverable hands to the host: 16 x 16 pixels.
 constexpr UINT kIconBitmapId = 1000;
+// Dialog 384, the zoom page, carried by every deliverable.
+extern const ui::DialogTemplate kZoomPageDialog;
 
 // One deliverable as data: identity, capabilities, default zoom and the background of its icon.
 struct MapPluginSpec {
@@ -103,5 +105,5 @@ public:
 // A deliverable: its icon bitmap (a placeholder picture on the spec's colour) and its application.
 #define PINLORE_MAP_PLUGIN_MODULE(ns, spec, TPlugin, TOption)                                          \
     static const ui::ModuleResources s_mapPluginResources(                                             \
-        ui::ThisModule(), {}, {{map_plugin::kIconBitmapId, 16, 16, (spec).crIcon}});                   \
+        ui::ThisModule(), {&map_plugin::kZoomPageDialog}, {{map_plugin::kIconBitmapId, 16, 16, (spec).crIcon}});                   \
     PINLORE_MAP_PLUGIN_APP(ns, spec, TPlugin, TOption)
