@@ -9,21 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "pinhost_outcome.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 // pinhost prints UTF-8; this source's plain literals are CP932.
 std::string Utf8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
