@@ -77,7 +77,7 @@ struct MemberCall {
     std::string Describe() const;  // "Move(I4 501300000, I4 127800000)", "put Visible = I4 2", "get GetLat"
 };
 
-struct NameLookup {
+struct ProgramLookup {
     std::string name;
     LCID lcid = 0;
     bool found = false;
@@ -106,7 +106,7 @@ public:
     void RemoveMember(const std::string& name);
 
     const std::vector<MemberCall>& Calls() const { return calls_; }
-    const std::vector<NameLookup>& Lookups() const { return lookups_; }
+    const std::vector<ProgramLookup>& Lookups() const { return lookups_; }
     std::vector<std::string> CallTexts() const;  // Describe() of every call
     void ClearLog();
 
@@ -127,7 +127,7 @@ private:
     HWND window_ = nullptr;
     std::map<std::string, AutoValue> values_;  // by member name
     std::vector<MemberCall> calls_;
-    std::vector<NameLookup> lookups_;
+    std::vector<ProgramLookup> lookups_;
 };
 
 // Registers the program's class; CoCreateInstance then starts a new Program of it.
