@@ -179,7 +179,7 @@ HRESULT COleDispatchDriver::GetProperty(DISPID dwDispID, VARTYPE vtProp, void* p
                                                                nullptr);
 }
 
-HRESULT COleDispatchDriver::SetProperty(DISPID dwDispID, VARTYPE vtProp, ...) {
+HRESULT COleDispatchDriver::SetProperty(DISPID dwDispID, int vtProp, ...) {
     BYTE params[2] = {static_cast<BYTE>(vtProp), 0};
     va_list args;
     va_start(args, vtProp);

@@ -56,8 +56,9 @@ public:
     HRESULT InvokeHelperV(DISPID dwDispID, WORD wFlags, VARTYPE vtRet, void* pvRet, const BYTE* pbParamInfo,
                           va_list argList);
     HRESULT GetProperty(DISPID dwDispID, VARTYPE vtProp, void* pvProp) const;
-    // One argument of the type vtProp follows, as for InvokeHelper.
-    HRESULT SetProperty(DISPID dwDispID, VARTYPE vtProp, ...);
+    // One argument of the type vtProp follows, as for InvokeHelper. vtProp is a VARTYPE taken in its promoted
+    // form, the only form va_start may start from.
+    HRESULT SetProperty(DISPID dwDispID, int vtProp, ...);
 
     LPDISPATCH m_lpDispatch = nullptr;
     BOOL m_bAutoRelease = TRUE;
