@@ -149,3 +149,14 @@ TEST_F(CraneClient, TheConnectionIsAliveExactlyWhileVisibleResolves) {
     EXPECT_FALSE(m.IsAlive());
     EXPECT_EQ(m.GetLat(), 0);  // a getter of a program that has gone answers 0
 }
+
+TEST_F(CraneClient, ARunningProgramWithoutAWindowIsWaitedForAsANewOne) {
+    com_standin::Install(spec);
+    Program* running = com_standin::Start(spec);
+    running->CloseWindow();
+    clock->AtReading(7, [running] { running->OpenWindow(); });
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
+    EXPECT_EQ(clock->Readings(), 7);
+}
