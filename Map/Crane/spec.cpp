@@ -1,9 +1,9 @@
-// Crane: identity, capabilities, default zoom and icon.
-// Its map comes with the desktop-map adapter, whose installed flag then decides showing; until then the map
-// program counts as not installed and showing, moving and reading answer failure.
+// Crane: identity, capabilities and icon. Its map is the Crane desktop program, reached through its automation
+// server; showing is offered only when that server is registered.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+
+#include "MyPlugin.h"
 
 namespace Crane {
 
@@ -19,4 +19,4 @@ constexpr map_plugin::MapPluginSpec kSpec{
 
 }  // namespace Crane
 
-PINLORE_MAP_PLUGIN_MODULE(Crane, Crane::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Crane, Crane::kSpec, Crane::CMyPlugin, map_plugin::COption);

@@ -1,9 +1,9 @@
-// Dunlin: identity, capabilities, default zoom and icon.
-// Its map comes with the desktop-map adapter, whose installed flag then decides showing; until then the map
-// program counts as not installed and showing, moving and reading answer failure.
+// Dunlin: identity, capabilities, icon and the vendor keys of its program's installation. Its map is the Dunlin
+// desktop program in one of four versions; showing is offered only when one of them is installed.
 #include <map_plugin/main_app.h>
 #include <map_plugin/option.h>
-#include <map_plugin/placeholder_plugin.h>
+
+#include "MyPlugin.h"
 
 namespace Dunlin {
 
@@ -17,6 +17,9 @@ constexpr map_plugin::MapPluginSpec kSpec{
     .crIcon = RGB(0x60, 0x50, 0x40),
 };
 
+// The program's own installation decides these; the texts here stand in for them.
+const VendorKeys kDefaultVendorKeys{"Dunlin Mapworks", "Dunlin Software"};
+
 }  // namespace Dunlin
 
-PINLORE_MAP_PLUGIN_MODULE(Dunlin, Dunlin::kSpec, map_plugin::CPlaceholderPlugin, map_plugin::COption);
+PINLORE_MAP_PLUGIN_MODULE(Dunlin, Dunlin::kSpec, Dunlin::CMyPlugin, map_plugin::COption);

@@ -14,3 +14,22 @@ void WINAPI Sleep(DWORD dwMilliseconds) {
     while (nanosleep(&ts, &ts) != 0) {
     }
 }
+
+namespace platform {
+namespace {
+
+std::function<long()>& ClockHook() {
+    static std::function<long()>* hook = new std::function<long()>;  // read by modules until the very end
+    return *hook;
+}
+
+}  // namespace
+
+long ProcessorClock() {
+    if (const auto& hook = ClockHook()) return hook();
+    return static_cast<long>(static_cast<long long>(clock()) * 1000 / CLOCKS_PER_SEC);
+}
+
+void SetProcessorClock(std::function<long()> clock) { ClockHook() = std::move(clock); }
+
+}  // namespace platform

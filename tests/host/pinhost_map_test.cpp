@@ -9,21 +9,11 @@
 #include <sstream>
 #include <string>
 
+#include "pinhost_outcome.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-std::string Slurp(const fs::path& p) {
-    std::ifstream in(p, std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    return ss.str();
-}
 
 struct PinhostMap : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("pinhost_map_" + std::to_string(::getpid()));

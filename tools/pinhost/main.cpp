@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "pinhost.h"
+#include "stand_in_programs.h"
 
 namespace {
 
@@ -22,14 +23,17 @@ std::string DefaultDir(const char* variable, const char* build_dir) {
 }
 
 void Usage(std::ostream& out) {
-    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] [--trace] VERB [ARGS]\n"
+    out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] [--trace] [--program NAME ...] VERB\n"
+           "       [ARGS]\n"
            "       pinhost VERB --help\n\n"
            "Runs the data and map plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
            "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "); map plug-ins in --map-dir, $PINHOST_MAP_PLUGIN_DIR\n"
            "or " PINHOST_BUILD_MAP_PLUGIN_DIR ". Settings live in a .reg file, by default\n"
            "$XDG_CONFIG_HOME/pinhost/registry.reg or ~/.config/pinhost/registry.reg. --trace prints every call\n"
-           "the plug-ins made into the host to standard error when the command ends.\n\nverbs:\n";
+           "the plug-ins made into the host to standard error when the command ends.\n\n"
+           "Desktop map programs for Crane and Dunlin (stand-ins, alive for one command):\n"
+        << pinhost::StandInPrograms::Usage() << "\nverbs:\n";
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         std::string name = v.name;
         out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') << v.summary << "\n";
@@ -39,6 +43,7 @@ void Usage(std::ostream& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    pinhost::StandInPrograms programs;  // outlives the plug-ins, which may still hold its objects
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();
     ctx.plugin_dir = DefaultDir("PINHOST_PLUGIN_DIR", PINHOST_BUILD_PLUGIN_DIR);
@@ -47,6 +52,20 @@ int main(int argc, char** argv) {
     std::vector<std::string> words;
     for (int i = 1; i < argc; ++i) {
         std::string w = argv[i];
+        if (w == "--program" || w == "--program-window-after") {
+            std::string error;
+            bool ok = i + 1 < argc && (w == "--program" ? programs.Add(argv[++i], &error)
+                                                         : programs.SetWindowAfter(argv[++i], &error));
+            if (!ok) {
+                std::cerr << "pinhost: " << (error.empty() ? w + " needs a value" : error) << "\n";
+                return 2;
+            }
+            continue;
+        }
+        if (w == "--program-log") {
+            programs.SetLog(true);
+            continue;
+        }
         std::string* global = w == "--registry" ? &ctx.registry_file
                               : w == "--plugin-dir" ? &ctx.plugin_dir
                               : w == "--map-dir" ? &ctx.map_plugin_dir
@@ -68,10 +87,12 @@ int main(int argc, char** argv) {
     }
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         if (words[0] != v.name) continue;
+        std::string error;
+        if (!programs.Install(ctx, &error)) return pinhost::Fail(ctx, error);
         int code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+        programs.PrintLog(ctx.out);
         ctx.UnloadPlugins();
         ctx.PrintTrace();
-        std::string error;
         if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
         return code;
     }

@@ -306,6 +306,40 @@ BOOL WINAPI IsWindowVisible(HWND hWnd) {
     return Find(hWnd) != nullptr;
 }
 
+namespace {
+
+const HWND kDesktop = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x10));
+
+// The children of parent in Z order (the desktop's: top-level windows, newest first).
+std::vector<HWND> ZOrder(HWND parent) {
+    if (parent != kDesktop) {
+        Window* w = Find(parent);
+        return w ? w->children : std::vector<HWND>();
+    }
+    std::vector<HWND> top;
+    auto& ws = ui::detail::table().windows;
+    for (auto it = ws.rbegin(); it != ws.rend(); ++it)
+        if (!it->second->parent) top.push_back(it->first);
+    return top;
+}
+
+}  // namespace
+
+HWND WINAPI GetDesktopWindow() { return kDesktop; }
+
+HWND WINAPI GetWindow(HWND hWnd, UINT uCmd) {
+    if (uCmd == GW_CHILD) {
+        std::vector<HWND> kids = ZOrder(hWnd);
+        return kids.empty() ? nullptr : kids.front();
+    }
+    if (uCmd != GW_HWNDNEXT) return nullptr;
+    Window* w = Find(hWnd);
+    if (!w) return nullptr;
+    std::vector<HWND> sibs = ZOrder(w->parent ? w->parent : kDesktop);
+    auto it = std::find(sibs.begin(), sibs.end(), hWnd);
+    return it == sibs.end() || ++it == sibs.end() ? nullptr : *it;
+}
+
 BOOL WINAPI CheckDlgButton(HWND hDlg, int nId, UINT uCheck) {
     HWND c = GetDlgItem(hDlg, nId);
     if (!c) return FALSE;

@@ -49,11 +49,15 @@ public:
     template <class TPlugin, class TOption>
     static void Register(const MapPluginSpec& spec) {
         RegisterIdentity(spec);
+        TPlugin* plugin;
         if constexpr (std::is_constructible_v<TPlugin, const MapPluginSpec&>)
-            m_pPlugin = new TPlugin(spec);
+            plugin = new TPlugin(spec);
         else
-            m_pPlugin = new TPlugin;
+            plugin = new TPlugin;
+        m_pPlugin = plugin;
         m_pOption = new TOption;
+        // A desktop-map plug-in shows its map only when its program is installed.
+        if constexpr (requires { plugin->IsInstalled(); }) m_bCanShowMap = plugin->IsInstalled();
     }
     static void RegisterIdentity(const MapPluginSpec& spec);
 

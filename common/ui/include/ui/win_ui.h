@@ -122,6 +122,9 @@
 #define MB_ICONWARNING MB_ICONEXCLAMATION
 #define MB_ICONINFORMATION MB_ICONASTERISK
 
+#define GW_HWNDNEXT 2
+#define GW_CHILD 5
+
 #define SW_HIDE 0
 #define SW_SHOW 5
 
@@ -214,6 +217,10 @@ UI_API BOOL WINAPI EnableWindow(HWND hWnd, BOOL bEnable);
 UI_API BOOL WINAPI IsWindowEnabled(HWND hWnd);
 UI_API BOOL WINAPI ShowWindow(HWND hWnd, int nCmdShow);
 UI_API BOOL WINAPI IsWindowVisible(HWND hWnd);
+// The desktop is the parent of every top-level window; it is no window of the table itself. Its children, in Z
+// order, are the top-level windows, the newest on top; a window's own children come in creation order.
+UI_API HWND WINAPI GetDesktopWindow();
+UI_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
 UI_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nId, UINT uCheck);
 UI_API UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nId);
 UI_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nFirst, int nLast, int nCheck);

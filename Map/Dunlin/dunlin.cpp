@@ -1,0 +1,138 @@
+#include "dunlin.h"
+
+#include <cmath>
+#include <cstring>
+
+#include <desktop_map/desktop_map.h>
+#include <platform/win_time.h>
+
+namespace Dunlin {
+
+using desktop_map::GetDispIdByName;
+
+namespace {
+
+HWND WindowOf(LONG handle) { return reinterpret_cast<HWND>(static_cast<LONG_PTR>(handle)); }
+
+}  // namespace
+
+std::vector<DunlinProduct> DunlinProducts(LPCSTR pszVendorKeyA, LPCSTR pszVendorKeyB) {
+    auto key = [](LPCSTR vendor, LPCSTR product) {
+        CString k(vendor);
+        k += "\\";
+        k += product;
+        return k;
+    };
+    return {
+        {key(pszVendorKeyA, "DUNLINSV"), "DunlinSV2.Map"},
+        {key(pszVendorKeyB, "DUNLINSV"), "DunlinSV.Map"},
+        {key(pszVendorKeyB, "DUNLINW3"), "DunlinW3.Map"},
+        {key(pszVendorKeyB, "DUNLINW2"), "DunlinW2.Map"},
+    };
+}
+
+BOOL IsProductInstalled(LPCSTR pszKey) {
+    if (!pszKey || !*pszKey) return FALSE;
+    CString path("Software\\");
+    path += pszKey;
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return FALSE;
+    char buffer[1024];
+    DWORD size = sizeof buffer;
+    LONG read = RegQueryValueExA(key, "AppPath", nullptr, nullptr, reinterpret_cast<LPBYTE>(buffer), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS) return FALSE;
+    // The text ends at its first NUL within what was read, stored with a NUL or not.
+    CString appPath(buffer, static_cast<int>(strnlen(buffer, size < sizeof buffer ? size : sizeof buffer)));
+    DWORD attributes = GetFileAttributesA(appPath);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+CString FormatMoveToText(double degrees) {
+    double d = std::floor(degrees);
+    double m = (degrees - d) * 60;
+    double whole = std::floor(m);
+    double t = (m - whole) * 60 * 1000;
+    CString text;
+    text.Format("%.0f", d);
+    text.AppendFormat("/%.0f/", whole);
+    text.AppendFormat("%.0f", t);
+    return text;
+}
+
+LONG IDunlin::GetHwndMain() {
+    LONG value = 0;
+    DISPID id = GetDispIdByName(*this, "HwndMain");
+    if (id != -1 && FAILED(GetProperty(id, VT_I4, &value))) value = 0;
+    return value;
+}
+
+BOOL IDunlin::MoveTo(LPCSTR pszLatitude, LPCSTR pszLongitude) {
+    static BYTE params[] = VTS_BSTR VTS_BSTR;
+    BOOL result = FALSE;
+    DISPID id = GetDispIdByName(*this, "MoveTo");
+    if (id != -1) InvokeHelper(id, DISPATCH_METHOD, VT_BOOL, &result, params, pszLatitude, pszLongitude);
+    return result;
+}
+
+CDunlin::CDunlin(std::vector<DunlinProduct> products) : m_products(std::move(products)) {}
+
+CDunlin::~CDunlin() = default;
+
+BOOL CDunlin::Detect(LPCSTR pszKey, LPCSTR pszProgId) {
+    m_strProgId = pszProgId;
+    CLSID clsid{};
+    return IsProductInstalled(pszKey) && SUCCEEDED(desktop_map::ClsidFromProgId(m_strProgId, &clsid));
+}
+
+BOOL CDunlin::DetectAny() {
+    for (const DunlinProduct& p : m_products)
+        if (Detect(p.strKey, p.strProgId)) return TRUE;
+    return FALSE;
+}
+
+BOOL CDunlin::IsConnected() {
+    return m_lpDispatch && IsWindow(m_hMainWnd) && GetDispIdByName(*this, "HwndMain") != -1;
+}
+
+BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) {
+    if (IsConnected()) return TRUE;
+    ReleaseDispatch();
+    if (!IsProductInstalled(pszKey)) return FALSE;
+    m_strProgId = pszProgId;
+    CLSID clsid{};
+    if (FAILED(desktop_map::ClsidFromProgId(m_strProgId, &clsid))) return FALSE;
+    HRESULT attached = desktop_map::AttachRunningObject(*this, clsid);
+    if (attached != S_OK && attached != MK_E_UNAVAILABLE) return FALSE;
+    if (attached == S_OK) {
+        m_hMainWnd = GetDispIdByName(*this, "HwndMain") != -1 ? WindowOf(GetHwndMain()) : nullptr;
+        return TRUE;
+    }
+    if (!CreateDispatch(m_strProgId)) return FALSE;
+    if (GetDispIdByName(*this, "HwndMain") == -1) return FALSE;
+    m_hMainWnd = WindowOf(GetHwndMain());
+    long start = platform::ProcessorClock();
+    while (!IsWindowVisible(m_hMainWnd) && (platform::ProcessorClock() - start) / 1000.0 < kWaitMs / 1000.0) {
+    }
+    return TRUE;
+}
+
+BOOL CDunlin::ConnectAny() {
+    for (const DunlinProduct& p : m_products)
+        if (Connect(p.strProgId, p.strKey)) return TRUE;
+    return FALSE;
+}
+
+double CDunlin::GetDegrees(LPCSTR pszName) {
+    DISPID id = GetDispIdByName(*this, pszName);
+    if (id == -1) return 0.0;
+    LONG value = 0;
+    if (FAILED(GetProperty(id, VT_I4, &value))) value = 0;
+    return value / 3600000.0;
+}
+
+double CDunlin::GetLatitudeOfMap() { return GetDegrees("LatitudeOfMap"); }
+
+double CDunlin::GetLongitudeOfMap() { return GetDegrees("LongitudeOfMap"); }
+
+}  // namespace Dunlin

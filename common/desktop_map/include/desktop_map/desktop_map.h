@@ -1,0 +1,20 @@
+// Shared by the desktop-map deliverables: every automation member is looked up by name right before its use.
+#pragma once
+
+#include <platform/afxdisp.h>
+
+namespace desktop_map {
+
+// The member's DISPID, asked of the driver's object through a fresh IDispatch reference (LOCALE_SYSTEM_DEFAULT);
+// -1 when the driver holds no object, the object offers no IDispatch or does not know the name (a program that
+// has gone answers no name either).
+DISPID GetDispIdByName(COleDispatchDriver& driver, LPCSTR pszName);
+
+// CLSIDFromProgID with the ProgID widened byte by byte (it is ASCII).
+HRESULT ClsidFromProgId(LPCSTR pszProgId, CLSID* pClsid);
+
+// Attaches the running object of the class, if there is one, to the driver (released with it): S_OK attached,
+// MK_E_UNAVAILABLE when none runs, another failure when the running object offers no IDispatch.
+HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid);
+
+}  // namespace desktop_map

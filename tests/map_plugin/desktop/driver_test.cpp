@@ -1,0 +1,232 @@
+// The class library's dispatch driver, the shared name lookup, the stand-in automation server, the desktop's
+// window walk and the stepping processor clock.
+#include <gtest/gtest.h>
+
+#include "com_standin/automation.h"
+#include "desktop_map/desktop_map.h"
+#include "leak_check.h"
+#include "platform/afxdisp.h"
+#include "platform/win_time.h"
+#include "ui/win_ui.h"
+
+using com_standin::AutoValue;
+using com_standin::Member;
+using com_standin::Program;
+using com_standin::ProgramSpec;
+
+namespace {
+
+// A server with one member of each shape the driver passes.
+ProgramSpec EchoProgram() {
+    ProgramSpec s;
+    s.progId = "Echo.Server";
+    s.clsid = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
+    s.windowTitle = "Echo";
+    Member all{"All", Member::Method, VT_BSTR, {VT_I2, VT_I4, VT_R8, VT_BOOL, VT_BSTR}, false, false, {}, {}, {}};
+    all.run = [](Program&, const std::vector<AutoValue>& a) {
+        std::string joined;
+        for (const AutoValue& v : a) joined += v.Describe() + ";";
+        return AutoValue::Bstr(joined);
+    };
+    Member twice{"Twice", Member::Method, VT_I4, {VT_I4}, false, false, {}, {}, {}};
+    twice.run = [](Program&, const std::vector<AutoValue>& a) { return AutoValue::I4(a[0].i * 2); };
+    s.members = {
+        all,
+        twice,
+        Member{"Level", Member::Property, VT_I4, {}, true, true, {}, {}, {}},
+        Member{"Ratio", Member::Property, VT_R8, {}, true, false, {}, {}, {}},
+        Member{"Small", Member::Property, VT_I2, {}, true, false, {}, {}, {}},
+        Member{"Flag", Member::Property, VT_BOOL, {}, true, false, {}, {}, {}},
+    };
+    s.properties = {{"Level", AutoValue::I4(7)},
+                    {"Ratio", AutoValue::R8(2.5)},
+                    {"Small", AutoValue::I2(-3)},
+                    {"Flag", AutoValue::Bool(true)}};
+    return s;
+}
+
+struct Driver : DesktopFixture {
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        com_standin::Install(EchoProgram());
+    }
+    Program* Only() {
+        auto all = com_standin::Programs("Echo.Server");
+        return all.size() == 1 ? all[0] : nullptr;
+    }
+};
+
+}  // namespace
+
+TEST_F(Driver, CreatesByProgIdAttachesDetachesAndReleases) {
+    {
+        COleDispatchDriver d;
+        EXPECT_FALSE(d.CreateDispatch("No.Such.Server"));
+        EXPECT_EQ(d.m_lpDispatch, nullptr);
+        com::SetCreateFailure(EchoProgram().clsid, E_ACCESSDENIED);
+        EXPECT_FALSE(d.CreateDispatch("echo.server"));  // ProgIDs compare without case
+        com::SetCreateFailure(EchoProgram().clsid, S_OK);
+        ASSERT_TRUE(d.CreateDispatch("echo.server"));
+        ASSERT_NE(d.m_lpDispatch, nullptr);
+        ASSERT_NE(Only(), nullptr);
+        EXPECT_EQ(com::LastCreateContext(EchoProgram().clsid), static_cast<DWORD>(CLSCTX_ALL));
+
+        // A second creation releases the first object before holding the new one: the first program keeps only
+        // its own reference.
+        ASSERT_TRUE(d.CreateDispatch(EchoProgram().clsid));
+        EXPECT_EQ(com_standin::Programs("Echo.Server").size(), 2u);
+        EXPECT_EQ(com_standin::LiveServerObjects(), 3);
+
+        IDispatch* detached = d.DetachDispatch();
+        EXPECT_EQ(d.m_lpDispatch, nullptr);
+        d.ReleaseDispatch();  // empty: nothing to release
+        // Attached without auto-release, the driver lets go without releasing; with it, it releases.
+        detached->AddRef();
+        d.AttachDispatch(detached, FALSE);
+        d.ReleaseDispatch();
+        EXPECT_EQ(d.m_lpDispatch, nullptr);
+        d.AttachDispatch(detached, TRUE);
+        detached->Release();  // the driver's reference is the last one besides the running table
+    }
+    ExpectNothingLeft();
+}
+
+TEST_F(Driver, InvokeHelperPassesTypedParametersInOrderAndConvertsResults) {
+    COleDispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch("Echo.Server"));
+    static BYTE all[] = VTS_I2 VTS_I4 VTS_R8 VTS_BOOL VTS_BSTR;
+    CString text;
+    ASSERT_EQ(d.InvokeHelper(1, DISPATCH_METHOD, VT_BSTR, &text, all, static_cast<short>(-2), static_cast<LONG>(70000),
+                             1.25, TRUE, "東京"),
+              S_OK);
+    EXPECT_STREQ(text, "I2 -2;I4 70000;R8 1.25;BOOL true;BSTR \"東京\";");
+
+    static BYTE one[] = VTS_I4;
+    LONG twice = 0;
+    EXPECT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_I4, &twice, one, static_cast<LONG>(21)), S_OK);
+    EXPECT_EQ(twice, 42);
+    // Results of another numeric type than asked are converted.
+    double asReal = 0;
+    EXPECT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_R8, &asReal, one, static_cast<LONG>(3)), S_OK);
+    EXPECT_EQ(asReal, 6.0);
+    BOOL flag = FALSE;
+    EXPECT_EQ(d.GetProperty(6, VT_BOOL, &flag), S_OK);
+    EXPECT_EQ(flag, TRUE);
+    short small = 0;
+    EXPECT_EQ(d.GetProperty(5, VT_I2, &small), S_OK);
+    EXPECT_EQ(small, -3);
+    double ratio = 0;
+    EXPECT_EQ(d.GetProperty(4, VT_R8, &ratio), S_OK);
+    EXPECT_EQ(ratio, 2.5);
+    VARIANT v;
+    VariantInit(&v);
+    EXPECT_EQ(d.GetProperty(3, VT_VARIANT, &v), S_OK);
+    EXPECT_EQ(v.vt, VT_I4);
+    EXPECT_EQ(v.lVal, 7);
+    VariantClear(&v);
+    CString notText;
+    EXPECT_EQ(d.GetProperty(3, VT_BSTR, &notText), DISP_E_TYPEMISMATCH);
+
+    // A put goes as the named argument DISPID_PROPERTYPUT and lands in the property.
+    EXPECT_EQ(d.SetProperty(3, VT_I4, static_cast<LONG>(9)), S_OK);
+    EXPECT_EQ(Only()->Get("Level"), AutoValue::I4(9));
+    EXPECT_EQ(Only()->CallTexts().back(), "put Level = I4 9");
+}
+
+TEST_F(Driver, FailuresComeBackAsResults) {
+    COleDispatchDriver empty;
+    LONG out = 5;
+    EXPECT_EQ(empty.GetProperty(3, VT_I4, &out), E_POINTER);
+    EXPECT_EQ(out, 5);
+
+    COleDispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch("Echo.Server"));
+    static BYTE one[] = VTS_I4;
+    static BYTE text[] = VTS_BSTR;
+    static BYTE odd[] = "\x07";  // VT_DATE: not a type the driver passes
+    LONG result = 0;
+    EXPECT_EQ(d.InvokeHelper(99, DISPATCH_METHOD, VT_I4, &result, one, static_cast<LONG>(1)), DISP_E_MEMBERNOTFOUND);
+    EXPECT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_I4, &result, text, "1"), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_I4, &result, nullptr), DISP_E_BADPARAMCOUNT);
+    EXPECT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_I4, &result, odd, 0.0), DISP_E_BADVARTYPE);
+    EXPECT_EQ(d.SetProperty(4, VT_R8, 1.0), DISP_E_MEMBERNOTFOUND);  // read-only
+    EXPECT_EQ(result, 0);
+    // A BSTR argument made for a failed call is freed with it.
+    EXPECT_EQ(com::LiveBstrCount(), bstrsAtStart);
+
+    Only()->Die();
+    EXPECT_EQ(d.GetProperty(3, VT_I4, &result), RPC_E_DISCONNECTED);
+}
+
+TEST_F(Driver, NameLookupIsCaseInsensitiveWithTheSystemLocaleAndHoldsNoReference) {
+    COleDispatchDriver d;
+    EXPECT_EQ(desktop_map::GetDispIdByName(d, "Level"), -1);  // no object
+    ASSERT_TRUE(d.CreateDispatch("Echo.Server"));
+    long held = com_standin::LiveServerObjects();
+    EXPECT_EQ(desktop_map::GetDispIdByName(d, "level"), 3);
+    EXPECT_EQ(desktop_map::GetDispIdByName(d, "TWICE"), 2);
+    EXPECT_EQ(desktop_map::GetDispIdByName(d, "Nothing"), -1);
+    EXPECT_EQ(com_standin::LiveServerObjects(), held);
+    const auto& lookups = Only()->Lookups();
+    ASSERT_EQ(lookups.size(), 3u);
+    EXPECT_EQ(lookups[0].lcid, 0x800u);
+    EXPECT_FALSE(lookups[2].found);
+    Only()->Die();
+    EXPECT_EQ(desktop_map::GetDispIdByName(d, "Level"), -1);  // a program that has gone knows no name
+
+    CLSID clsid{};
+    EXPECT_EQ(desktop_map::ClsidFromProgId("Echo.Server", &clsid), S_OK);
+    EXPECT_EQ(clsid, EchoProgram().clsid);
+    EXPECT_TRUE(FAILED(desktop_map::ClsidFromProgId("Other.Server", &clsid)));
+}
+
+TEST_F(Driver, ProgramsStartRunDieAndAreFoundAsRunningObjects) {
+    Program* user = com_standin::Start(EchoProgram());
+    EXPECT_TRUE(user->StartedByUser());
+    EXPECT_TRUE(IsWindowVisible(user->MainWindow()));
+    IUnknown* running = nullptr;
+    ASSERT_EQ(GetActiveObject(EchoProgram().clsid, nullptr, &running), S_OK);
+    running->Release();
+    HWND window = user->MainWindow();
+    user->Die(false);  // a crash that leaves its window behind
+    EXPECT_FALSE(user->Alive());
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(GetActiveObject(EchoProgram().clsid, nullptr, &running), MK_E_UNAVAILABLE);
+    user->CloseWindow();
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST(DesktopWindows, TopLevelWindowsComeNewestFirstAndChildrenInCreationOrder) {
+    HWND older = CreateWindowExA(0, "A", "older", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND newer = CreateWindowExA(0, "A", "newer", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    HWND first = CreateWindowExA(0, "B", "1", WS_CHILD, 0, 0, 1, 1, older, nullptr, nullptr, nullptr);
+    HWND second = CreateWindowExA(0, "B", "2", WS_CHILD, 0, 0, 1, 1, older, nullptr, nullptr, nullptr);
+    std::vector<HWND> top;
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) top.push_back(h);
+    EXPECT_EQ(top, (std::vector<HWND>{newer, older}));  // children are no top-level windows
+    EXPECT_EQ(GetWindow(older, GW_CHILD), first);
+    EXPECT_EQ(GetWindow(first, GW_HWNDNEXT), second);
+    EXPECT_EQ(GetWindow(second, GW_HWNDNEXT), nullptr);
+    EXPECT_FALSE(IsWindow(GetDesktopWindow()));
+    DestroyWindow(older);
+    DestroyWindow(newer);
+    EXPECT_EQ(GetWindow(newer, GW_HWNDNEXT), nullptr);
+}
+
+TEST(SteppingClock, AdvancesPerReadingRunsDueActionsAndRestoresTheRealClock) {
+    int opened = 0;
+    {
+        com_standin::SteppingClock clock(250);
+        clock.Install();
+        clock.AtReading(3, [&] { ++opened; });
+        EXPECT_EQ(platform::ProcessorClock(), 250);
+        EXPECT_EQ(platform::ProcessorClock(), 500);
+        EXPECT_EQ(opened, 0);
+        EXPECT_EQ(platform::ProcessorClock(), 750);
+        EXPECT_EQ(opened, 1);
+        EXPECT_EQ(clock.Readings(), 3);
+    }
+    long real = platform::ProcessorClock();
+    EXPECT_GE(real, 0);
+    EXPECT_LT(real, 600000);  // processor milliseconds of this test, not the stepping clock's
+}

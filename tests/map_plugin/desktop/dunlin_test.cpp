@@ -1,0 +1,213 @@
+// Dunlin's automation client against the stand-in Dunlin programs: the MoveTo texts, the product keys and their
+// AppPath files, detection and connection newest first, and the visibility wait on the stepping clock.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+
+#include "MyPlugin.h"
+#include "dunlin.h"
+#include "leak_check.h"
+#include "platform/registry.h"
+#include "ui/win_ui.h"
+
+namespace fs = std::filesystem;
+using com_standin::Program;
+
+namespace {
+
+struct DunlinClient : DesktopFixture {
+    fs::path dir = fs::temp_directory_path() / ("dunlin_test_" + std::to_string(::getpid()));
+    std::string app = (dir / "dunlin.exe").string();
+
+    void SetUp() override {
+        DesktopFixture::SetUp();
+        fs::create_directories(dir);
+        std::ofstream(app) << "stand-in";
+    }
+    void TearDown() override {
+        fs::remove_all(dir);
+        DesktopFixture::TearDown();
+    }
+    static std::vector<Dunlin::DunlinProduct> Products() { return Dunlin::DunlinProducts("Vendor A", "Vendor B"); }
+    // Version k (0 newest): its key and AppPath, and its server.
+    void InstallVersion(size_t k, bool server = true) {
+        const auto& v = com_standin::DunlinVersions()[k];
+        ASSERT_TRUE(com_standin::InstallDunlinProduct(v.vendorA ? "Vendor A" : "Vendor B", v.product, app));
+        if (server) com_standin::Install(com_standin::DunlinProgram(v.progId));
+    }
+    static bool WriteAppPath(const char* key, const void* bytes, DWORD size) {
+        HKEY h = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, (std::string("Software\\") + key).c_str(), 0, nullptr, 0,
+                            KEY_ALL_ACCESS, nullptr, &h, nullptr) != ERROR_SUCCESS)
+            return false;
+        bool ok = RegSetValueExA(h, "AppPath", 0, REG_SZ, static_cast<const BYTE*>(bytes), size) == ERROR_SUCCESS;
+        RegCloseKey(h);
+        return ok;
+    }
+};
+
+}  // namespace
+
+TEST(DunlinMoveTo, DegreesMinutesAndThousandthsOfASecond) {
+    struct Case {
+        double degrees;
+        const char* text;
+    } cases[] = {
+        {35.5, "35/30/0"},
+        {139.25, "139/15/0"},
+        {35.658581, "35/39/30892"},  // 30891.6 thousandths, rounded by the formatting
+        {0.0, "0/0/0"},
+        {-0.5, "-1/30/0"},  // degrees floor toward minus infinity; minutes and seconds stay positive
+        {35.0 + 59.0 / 60 + 59.9996 / 3600, "35/59/60000"},  // the rounding may reach a full minute
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.degrees);
+        EXPECT_STREQ(Dunlin::FormatMoveToText(c.degrees), c.text);
+    }
+}
+
+TEST(DunlinProducts, FourVersionsNewestFirstUnderTheTwoVendorKeys) {
+    auto p = Dunlin::DunlinProducts("A Co", "B Co");
+    ASSERT_EQ(p.size(), 4u);
+    const char* keys[] = {"A Co\\DUNLINSV", "B Co\\DUNLINSV", "B Co\\DUNLINW3", "B Co\\DUNLINW2"};
+    const char* progIds[] = {"DunlinSV2.Map", "DunlinSV.Map", "DunlinW3.Map", "DunlinW2.Map"};
+    for (size_t k = 0; k < 4; ++k) {
+        EXPECT_STREQ(p[k].strKey, keys[k]);
+        EXPECT_STREQ(p[k].strProgId, progIds[k]);
+    }
+    // The configured vendor keys are the invented defaults until the environment names others.
+    ::setenv("PINLORE_DUNLIN_VENDOR_KEY_B", "Elsewhere", 1);
+    auto configured = Dunlin::ConfiguredProducts();
+    ::unsetenv("PINLORE_DUNLIN_VENDOR_KEY_B");
+    EXPECT_EQ(std::string(configured[0].strKey), std::string(Dunlin::kDefaultVendorKeys.pszA) + "\\DUNLINSV");
+    EXPECT_STREQ(configured[3].strKey, "Elsewhere\\DUNLINW2");
+    EXPECT_EQ(std::string(Dunlin::ConfiguredProducts()[3].strKey),
+              std::string(Dunlin::kDefaultVendorKeys.pszB) + "\\DUNLINW2");
+}
+
+TEST_F(DunlinClient, AProductIsInstalledWhenItsAppPathNamesAFile) {
+    std::string folder = dir.string();
+    std::string missing = (dir / "gone.exe").string();
+    std::string withJunk = app + std::string("\0junk", 5);
+    std::string longer(1024, 'x');  // fills the buffer with no NUL in it
+    std::string tooLong(1500, 'y');
+    struct Case {
+        const char* what;
+        std::string bytes;
+        bool hasValue;
+        bool installed;
+    } cases[] = {
+        {"a file", app + '\0', true, true},
+        {"stored without its NUL", app, true, true},
+        {"text after the NUL", withJunk, true, true},
+        {"a folder", folder + '\0', true, false},
+        {"no such file", missing + '\0', true, false},
+        {"empty", std::string(1, '\0'), true, false},
+        {"1024 bytes without a NUL", longer, true, false},
+        {"longer than the buffer", tooLong + '\0', true, false},
+        {"no AppPath", "", false, false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string key = "Vendor\\P" + std::to_string(n++);
+        if (c.hasValue) ASSERT_TRUE(WriteAppPath(key.c_str(), c.bytes.data(), static_cast<DWORD>(c.bytes.size())));
+        else {
+            HKEY h = nullptr;
+            ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, ("Software\\" + key).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS,
+                                      nullptr, &h, nullptr),
+                      ERROR_SUCCESS);
+            RegCloseKey(h);
+        }
+        EXPECT_EQ(Dunlin::IsProductInstalled(key.c_str()), c.installed ? TRUE : FALSE);
+    }
+    EXPECT_FALSE(Dunlin::IsProductInstalled(""));
+    EXPECT_FALSE(Dunlin::IsProductInstalled("Vendor\\Nothing"));
+    platform::RegistryFailNextOpen(ERROR_ACCESS_DENIED);
+    EXPECT_FALSE(Dunlin::IsProductInstalled("Vendor\\P0"));
+}
+
+TEST_F(DunlinClient, DetectionTriesTheVersionsNewestFirst) {
+    struct Case {
+        std::vector<size_t> keys;     // versions whose product key and AppPath exist
+        std::vector<size_t> servers;  // versions whose ProgID is registered
+        const char* found;            // nullptr: none
+    } cases[] = {
+        {{0, 1, 2, 3}, {0, 1, 2, 3}, "DunlinSV2.Map"},
+        {{3}, {0, 1, 2, 3}, "DunlinW2.Map"},
+        {{1, 2}, {0, 1, 2, 3}, "DunlinSV.Map"},
+        {{0, 2}, {2}, "DunlinW3.Map"},  // a key without its server is skipped
+        {{0}, {1, 2, 3}, nullptr},
+        {{}, {0, 1, 2, 3}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.found ? c.found : "none");
+        for (size_t k : c.keys) InstallVersion(k, false);
+        for (size_t k : c.servers) com_standin::Install(com_standin::DunlinProgram(com_standin::DunlinVersions()[k].progId));
+        Dunlin::CDunlin d(Products());
+        EXPECT_EQ(d.DetectAny(), c.found ? TRUE : FALSE);
+        // The ProgID of the last version tried: the one found, or the oldest.
+        EXPECT_STREQ(d.m_strProgId, c.found ? c.found : "DunlinW2.Map");
+        EXPECT_TRUE(com_standin::Programs().empty());  // detection starts nothing
+        com_standin::ResetPrograms();
+        platform::RegistryReset();
+    }
+}
+
+TEST_F(DunlinClient, ConnectingStartsTheNewestReachableVersionAndWaitsForItsWindowToShow) {
+    InstallVersion(0);
+    InstallVersion(3);
+    // The newest cannot be started: the oldest is.
+    com::SetCreateFailure(com_standin::DunlinProgram("DunlinSV2.Map").clsid, E_ACCESSDENIED);
+    clock->AtReading(40, [] { com_standin::Programs().back()->ShowWindow(true); });
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.ConnectAny());
+    ASSERT_EQ(com_standin::Programs().size(), 1u);
+    Program* p = com_standin::Programs()[0];
+    EXPECT_EQ(p->Spec().progId, "DunlinW2.Map");
+    EXPECT_STREQ(d.m_strProgId, "DunlinW2.Map");
+    EXPECT_EQ(d.m_hMainWnd, p->MainWindow());
+    EXPECT_TRUE(p->WindowVisible());
+    EXPECT_EQ(clock->Readings(), 40);
+    EXPECT_TRUE(d.IsConnected());
+    // Connected: later calls answer at once.
+    ASSERT_TRUE(d.ConnectAny());
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    EXPECT_EQ(clock->Readings(), 40);
+}
+
+TEST_F(DunlinClient, AWindowThatNeverShowsEndsTheWaitAfterTenSecondsAndStillConnects) {
+    InstallVersion(2);
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.Connect("DunlinW3.Map", Products()[2].strKey));
+    EXPECT_EQ(clock->Now(), 10001);
+    EXPECT_FALSE(IsWindowVisible(d.m_hMainWnd));
+    EXPECT_TRUE(d.IsConnected());
+}
+
+TEST_F(DunlinClient, AttachingToARunningVersionDoesNotWaitAndAServerWithoutHwndMainIsNoConnection) {
+    InstallVersion(1);
+    Program* running = com_standin::Start(com_standin::DunlinProgram("DunlinSV.Map"));
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.ConnectAny());
+    EXPECT_EQ(d.m_hMainWnd, running->MainWindow());
+    EXPECT_EQ(clock->Readings(), 0);
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    d.ReleaseDispatch();
+    com_standin::ResetPrograms();
+
+    // A server that does not answer HwndMain fails its version; the object stays held until the next attempt.
+    InstallVersion(1);
+    com_standin::ProgramSpec noHwnd = com_standin::DunlinProgram("DunlinSV.Map");
+    noHwnd.members[0].name = "Handle";
+    com_standin::Install(noHwnd);
+    Dunlin::CDunlin e(Products());
+    EXPECT_FALSE(e.Connect("DunlinSV.Map", Products()[1].strKey));
+    EXPECT_NE(e.m_lpDispatch, nullptr);
+    EXPECT_FALSE(e.IsConnected());
+    EXPECT_DOUBLE_EQ(e.GetLatitudeOfMap(), 35.5);  // the centre still reads: 127800000 ms
+}

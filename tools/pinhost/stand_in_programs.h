@@ -1,0 +1,49 @@
+// The stand-in desktop map programs pinhost runs beside the map plug-ins (Crane's and Dunlin's), so that
+// `pinhost --program crane gotopoint Crane 35.5 139.25 --read` drives a map program end to end.
+#pragma once
+#include <iosfwd>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace pinhost {
+
+class Context;
+
+class StandInPrograms {
+public:
+    StandInPrograms();
+    ~StandInPrograms();  // ends the programs
+    StandInPrograms(const StandInPrograms&) = delete;
+    StandInPrograms& operator=(const StandInPrograms&) = delete;
+
+    // NAME or NAME:running (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2); false for another name.
+    bool Add(const std::string& word, std::string* error);
+    // A program the plug-in starts opens (Crane) or shows (Dunlin) its window at this reading of the processor
+    // clock; 0: at once.
+    bool SetWindowAfter(const std::string& readings, std::string* error);
+    void SetLog(bool log) { log_ = log; }
+    bool Empty() const { return wanted_.empty(); }
+
+    // Before any map plug-in loads: the registry file, the classes, Dunlin's product keys (under the vendor keys
+    // of $PINLORE_DUNLIN_VENDOR_KEY_A and _B, set to pinhost's own when empty), the running programs and a
+    // processor clock that moves on a millisecond at every reading, so a ten-second wait takes no time.
+    bool Install(Context& ctx, std::string* error);
+    // With --program-log: every program's calls, one a line, and the message boxes the plug-ins showed.
+    void PrintLog(std::ostream& out) const;
+
+    static const char* Usage();
+
+private:
+    struct Wanted {
+        std::string name;
+        bool running;
+    };
+    std::vector<Wanted> wanted_;
+    long window_after_ = 0;
+    bool log_ = false;
+    struct ClockHolder;
+    std::unique_ptr<ClockHolder> clock_;
+};
+
+}  // namespace pinhost
