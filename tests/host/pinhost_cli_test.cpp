@@ -8,6 +8,8 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "pinhost_outcome.h"
 
@@ -102,4 +104,115 @@ TEST_F(PinhostCli, UnreadableRegistryFileIsRefused) {
     EXPECT_EQ(r.code, 1);
     EXPECT_NE(r.err.find("cannot read the registry file"), std::string::npos) << r.err;
     EXPECT_EQ(Slurp(dir / "registry.reg"), "this is not a registry file\n[unterminated");
+}
+
+// pinhost compare: which fields a copy of a point file kept, on small hand-written point files.
+namespace {
+
+std::vector<std::string> Lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// Point files are UTF-8 while this source's plain literals become CP932, hence u8 literals.
+void Write(const fs::path& path, std::u8string_view text) {
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(text.data()),
+                                                static_cast<std::streamsize>(text.size()));
+}
+
+// Two points; the second is one a format would leave out. Text fields in Japanese with CP932 trail bytes 0x5C, 0x5B.
+constexpr std::u8string_view kOriginal = u8R"({"naviGuid": "G", "points": [
+  {"Id": 1, "SaveFlag": 1, "Group": 3, "Mark": 12, "Name": "表参道ソフトクリーム", "Reading": "おもてさんどう",
+   "Tel": "03-0000-0001", "Sound": 2, "Latitude": "35.681236", "Longitude": "139.767125",
+   "DateTime": "2024-04-01 09:00:00", "Comment": "丸の内\\n八重洲"},
+  {"Id": 2, "SaveFlag": 0, "Name": "能", "Zip": "100-0005", "Latitude": "43.062096", "Longitude": "141.354376",
+   "DateTime": "2024-05-12 13:30:00"}]})";
+
+}  // namespace
+
+TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
+    Write(dir / "original.json", kOriginal);
+    // Everything as it was, Id renumbered and fields the original lacks added: all kept.
+    Write(dir / "same.json", u8R"({"naviGuid": "X", "points": [
+      {"Id": 7, "SaveFlag": 1, "Group": 3, "Mark": 12, "Name": "表参道ソフトクリーム", "Reading": "おもてさんどう",
+       "Tel": "03-0000-0001", "Sound": 2, "Latitude": "35.681236", "Longitude": "139.767125", "Area": "関東",
+       "DateTime": "2024-04-01 09:00:00", "Comment": "丸の内\\n八重洲"},
+      {"Id": 8, "SaveFlag": 0, "Name": "能", "Zip": "100-0005", "Latitude": "43.062096", "Longitude": "141.354376",
+       "DateTime": "2024-05-12 13:30:00"}]})");
+    // The unsaved point left out; coordinates rounded, text cut, reading rewritten, Tel emptied, Group and Comment
+    // gone, the date the file's own time; Sound changed.
+    Write(dir / "lossy.json", u8R"({"naviGuid": "X", "sourceFileTime": "2026-01-02 03:04:05", "points": [
+      {"Id": 1, "SaveFlag": 1, "Mark": 12, "Name": "表参道ソフト", "Reading": "オモテサンドウ", "Tel": "",
+       "Sound": 1, "Latitude": "35.681222", "Longitude": "139.767139", "DateTime": "2026-01-02 03:04:05"}]})");
+    // A date that is neither the original's nor the file's time is changed, not lost; the copy's one point sits at
+    // the second original's place, so the first is passed over.
+    Write(dir / "moved.json", u8R"({"naviGuid": "X", "sourceFileTime": "2026-01-02 03:04:05", "points": [
+      {"Id": 1, "Name": "能", "Latitude": "43.062096", "Longitude": "141.354376", "DateTime": "2024-05-12 13:31:00"}]})");
+    Write(dir / "empty.json", u8R"({"naviGuid": "X", "points": []})");
+
+    Outcome r = Pinhost("compare original.json same.json lossy.json moved.json empty.json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::string> lines = Lines(r.out);
+    ASSERT_EQ(lines.size(), 5u) << r.out;
+    const std::vector<std::string> header = {"COPY", "POINTS", "Group", "Mark", "Name", "Reading", "Zip", "Tel",
+                                             "Sound", "Latitude", "Longitude", "DateTime", "Comment"};
+    // Columns start where their header does; an empty cell is a run of spaces.
+    std::vector<size_t> start;
+    for (size_t c = 0, from = 0; c < header.size(); from = start.back() + header[c++].size()) {
+        start.push_back(lines[0].find(header[c], from));
+        ASSERT_NE(start.back(), std::string::npos) << header[c] << " in " << lines[0];
+    }
+    EXPECT_EQ(lines[0].substr(start.back()), header.back());
+    struct Row {
+        const char* copy;
+        std::vector<std::string> cells;
+    } rows[] = {
+        {"same", {"2/2", "=", "=", "=", "=", "=", "=", "=", "=", "=", "=", "="}},
+        {"lossy", {"1/2", "-", "=", "~", "~", "", "-", "~", "~", "~", "-", "-"}},
+        {"moved", {"1/2", "", "", "=", "", "-", "", "", "=", "=", "~", ""}},
+        {"empty", {"0/2"}},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        SCOPED_TRACE(rows[i].copy);
+        const std::string& line = lines[i + 1];
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < start.size(); ++c) {
+            std::string cell = start[c] < line.size() ? line.substr(start[c], c + 1 < start.size()
+                                                                                  ? start[c + 1] - start[c]
+                                                                                  : std::string::npos)
+                                                      : "";
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        EXPECT_EQ(cells[0], rows[i].copy);
+        std::vector<std::string> expected = rows[i].cells;
+        expected.resize(header.size() - 1);
+        EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.end()), expected);
+    }
+}
+
+TEST_F(PinhostCli, CompareFailsOnUnreadableFiles) {
+    Write(dir / "original.json", kOriginal);
+    Write(dir / "broken.json", u8"{\"points\": [");
+    struct Case {
+        const char* args;
+        int code;
+        const char* err;
+    } cases[] = {
+        {"original.json", 2, "pinhost: missing arguments"},
+        {"original.json missing.json", 1, "pinhost: missing.json"},
+        {"original.json broken.json", 1, "pinhost: "},
+        {"missing.json original.json", 1, "pinhost: missing.json"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = Pinhost(std::string("compare ") + c.args);
+        EXPECT_EQ(r.code, c.code);
+        EXPECT_EQ(r.err.rfind(c.err, 0), 0u) << r.err;
+        if (c.code == 1) {
+            EXPECT_EQ(r.out, "");
+        }
+    }
 }

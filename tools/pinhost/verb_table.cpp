@@ -7,6 +7,7 @@
     X(import, "read a file with a plug-in and print its points")                           \
     X(export, "write the points of a CSV or JSON file with a plug-in")                     \
     X(convert, "convert between two plug-ins' files or the host's CSV/JSON")              \
+    X(compare, "compare point files field by field: which fields copies kept")             \
     X(grid, "print the value lists and column profile a plug-in gives the host's grid")   \
     X(options, "show a plug-in's option pages; type into them, apply and save")             \
     X(maps, "list the map plug-ins of a folder with identity and capabilities")           \
