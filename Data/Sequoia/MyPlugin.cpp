@@ -105,13 +105,10 @@ BOOL CMyPlugin::ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIn
 // ---- Reading ----------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
     // The file holds no dates: every point takes the file's.
-    SYSTEMTIME fileTime;
-    const device_codecs::PointDateTime date = device_codecs::OpenFileTimes(file, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime date;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, date)) return FALSE;
 
     CsvTokenizer tokenizer;
     tokenizer.pFile = &file;
@@ -130,7 +127,7 @@ BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
         SetPointId(&nPoints);
         const int nSave = 1;
         SetPointSaveFlag(&nSave);
-        SetPointDateTime(&date.year, &date.month, &date.day, &date.hour, &date.minute, &date.second);
+        SetPointDate(date);
         CommitPoint();
         return !IsStopRequested();
     };
