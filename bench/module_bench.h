@@ -5,6 +5,7 @@
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,13 +16,20 @@
 
 namespace bench {
 
-struct ModuleBench {
-    pinlore::host::Host host;
+// The environment variable env when it holds a positive count (for a look at how the times grow), else fallback.
+inline int PointCount(const char* env, int fallback) {
+    const char* v = std::getenv(env);
+    return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
+}
+
+// A module loaded into a host, with a temporary file for its exports.
+struct ModuleFile {
+    pinlore::host::Host& loadedInto;
     std::unique_ptr<pinlore::host::Plugin> module;
     std::string path;
 
     // Exits when the module does not load: no benchmark could run.
-    ModuleBench(const char* so, const char* name, const char* ext) {
+    ModuleFile(pinlore::host::Host& host, const char* so, const char* name, const char* ext) : loadedInto(host) {
         std::string error;
         module = pinlore::host::Plugin::Load(so, &error);
         if (!module || !module->Initialize(host.Table())) {
@@ -32,10 +40,58 @@ struct ModuleBench {
         path = (std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()) + ext))
                    .string();
     }
-    ~ModuleBench() {
+    ~ModuleFile() {
         module.reset();
         std::filesystem::remove(path);
     }
+
+    // Every point of the store, each time to the same file; fileBytes (when given) the file's size.
+    void Export(benchmark::State& state, int points, int64_t fileBytes = 0) {
+        for (auto _ : state) {
+            if (!loadedInto.ExportFile(*module, path)) state.SkipWithError("export failed");
+        }
+        Count(state, points, fileBytes);
+    }
+    // The file at path, each time into a new document of exactly points points.
+    void Import(benchmark::State& state, int points, int64_t fileBytes = 0) {
+        for (auto _ : state) {
+            if (!loadedInto.ImportFile(*module, path)) state.SkipWithError("import failed");
+            if (loadedInto.Store().points.size() != static_cast<size_t>(points)) state.SkipWithError("points lost");
+        }
+        Count(state, points, fileBytes);
+    }
+    static void Count(benchmark::State& state, int points, int64_t fileBytes) {
+        state.SetItemsProcessed(state.iterations() * points);
+        if (fileBytes > 0) state.SetBytesProcessed(state.iterations() * fileBytes);
+    }
+
+    // The bare file access any reader or writer of the file pays: all of its bytes (empty when it cannot be read),
+    // and the file made of bytes (false when not written whole).
+    std::string ReadFile() const {
+        std::string bytes;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return bytes;
+        char buf[1 << 16];
+        for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) bytes.append(buf, n);
+        std::fclose(f);
+        return bytes;
+    }
+    bool WriteFile(const std::string& bytes) const {
+        FILE* f = std::fopen(path.c_str(), "wb");
+        if (!f) return false;
+        const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        return std::fclose(f) == 0 && ok;
+    }
+};
+
+struct OwnHost {
+    pinlore::host::Host host;
+};
+
+// One module in a host of its own. A process holds one host at a time: a benchmark of two modules keeps one host
+// and a ModuleFile for each.
+struct ModuleBench : OwnHost, ModuleFile {
+    ModuleBench(const char* so, const char* name, const char* ext) : ModuleFile(host, so, name, ext) {}
 
     // n points with every field a format may carry; each format writes what it knows.
     void FillPoints(int n) {
@@ -64,22 +120,6 @@ struct ModuleBench {
             p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
             points.push_back(p);
         }
-    }
-
-    // Every point of the store, each time to the same file.
-    void Export(benchmark::State& state, int points) {
-        for (auto _ : state) {
-            if (!host.ExportFile(*module, path)) state.SkipWithError("export failed");
-        }
-        state.SetItemsProcessed(state.iterations() * points);
-    }
-    // The file at path, each time into a new document of exactly points points.
-    void Import(benchmark::State& state, int points) {
-        for (auto _ : state) {
-            if (!host.ImportFile(*module, path)) state.SkipWithError("import failed");
-            if (host.Store().points.size() != static_cast<size_t>(points)) state.SkipWithError("points lost");
-        }
-        state.SetItemsProcessed(state.iterations() * points);
     }
 };
 
