@@ -22,6 +22,21 @@ inline int PointCount(const char* env, int fallback) {
     return v && std::atoi(v) > 0 ? std::atoi(v) : fallback;
 }
 
+// Point i of a generated set: saved, named by nameFormat and i, its coordinates spread over a degree.
+inline pinlore::host::Point NumberedPoint(const char* nameFormat, int i) {
+    using pinlore::host::Field;
+    pinlore::host::Point p;
+    p.SetInt(Field::SaveFlag, 1);
+    char buf[64];
+    std::snprintf(buf, sizeof buf, nameFormat, i);
+    p.SetText(Field::Name, buf);
+    std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
+    p.SetText(Field::Latitude, buf);
+    std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
+    p.SetText(Field::Longitude, buf);
+    return p;
+}
+
 // A module loaded into a host, with a temporary file for its exports.
 struct ModuleFile {
     pinlore::host::Host& loadedInto;
@@ -93,33 +108,33 @@ struct OwnHost {
 struct ModuleBench : OwnHost, ModuleFile {
     ModuleBench(const char* so, const char* name, const char* ext) : ModuleFile(host, so, name, ext) {}
 
-    // n points with every field a format may carry; each format writes what it knows.
-    void FillPoints(int n) {
+    // n points made by NumberedPoint(nameFormat, i), then completed by more(point, i).
+    template <class More>
+    void FillPoints(int n, const char* nameFormat, More more) {
         auto& points = host.Store().points;
         points.clear();
-        char buf[64];
         for (int i = 0; i < n; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(pinlore::host::Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース %d", i);
-            p.SetText(pinlore::host::Field::Name, buf);
-            p.SetText(pinlore::host::Field::Reading, "ﾁﾃﾝｿｰｽ");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(pinlore::host::Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(pinlore::host::Field::Longitude, buf);
-            p.SetText(pinlore::host::Field::Comment, "表示 & 予定");
-            p.SetText(pinlore::host::Field::Tel, "03-1234-5678");
-            p.SetText(pinlore::host::Field::Address, "東京都港区芝公園4-2-8");
-            p.SetText(pinlore::host::Field::Zip, "105-0011");
-            p.SetInt(pinlore::host::Field::Group, i % 12);
-            p.SetInt(pinlore::host::Field::Mark, i % 1098);
-            p.SetInt(pinlore::host::Field::Sound, i % 7);
-            p.SetInt(pinlore::host::Field::Mark3D, i % 35);
-            p.SetText(pinlore::host::Field::Distance, "300");
-            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
+            pinlore::host::Point p = NumberedPoint(nameFormat, i);
+            more(p, i);
             points.push_back(p);
         }
+    }
+    // n points with every field a format may carry; each format writes what it knows.
+    void FillPoints(int n) {
+        using pinlore::host::Field;
+        FillPoints(n, "地点ソース %d", [](pinlore::host::Point& p, int i) {
+            p.SetText(Field::Reading, "ﾁﾃﾝｿｰｽ");
+            p.SetText(Field::Comment, "表示 & 予定");
+            p.SetText(Field::Tel, "03-1234-5678");
+            p.SetText(Field::Address, "東京都港区芝公園4-2-8");
+            p.SetText(Field::Zip, "105-0011");
+            p.SetInt(Field::Group, i % 12);
+            p.SetInt(Field::Mark, i % 1098);
+            p.SetInt(Field::Sound, i % 7);
+            p.SetInt(Field::Mark3D, i % 35);
+            p.SetText(Field::Distance, "300");
+            p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
+        });
     }
 };
 

@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "host/host.h"
@@ -27,19 +26,8 @@ struct Setup : bench::ModuleBench {
     int64_t Size() const { return static_cast<int64_t>(bytes.size()); }
 
     void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース表示 %d", i);
-            p.SetText(Field::Name, buf);
+        FillPoints(kPoints, "地点ソース表示 %d", [](pinlore::host::Point& p, int i) {
             p.SetText(Field::Reading, "ちてんそーす");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
             p.SetText(Field::Tel, "03-1234-5678");
             p.SetText(Field::Address, "東京都港区芝公園4-2-8");
             p.SetText(Field::ImageFile, "2:PHOTO.jpg");
@@ -47,8 +35,7 @@ struct Setup : bench::ModuleBench {
             p.SetInt(Field::Mark, i % 256);
             p.SetInt(Field::Sound, i % 17);
             p.SetDateTime({2026, 12, i % 28 + 1, i % 24, i % 60, i % 60});
-            points.push_back(p);
-        }
+        });
     }
 };
 

@@ -5,7 +5,6 @@
 #include <unistd.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 
 #include "host/host.h"
@@ -29,23 +28,11 @@ struct Setup : bench::ModuleBench {
     int64_t Size() const { return static_cast<int64_t>(text.size()); }
 
     void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点\"ソース\" %d", i);
-            p.SetText(Field::Name, buf);
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
+        FillPoints(kPoints, "地点\"ソース\" %d", [](pinlore::host::Point& p, int i) {
             p.SetText(Field::Comment, "表示, 予定");
             p.SetInt(Field::Sound, i % 2);
             p.SetText(Field::Distance, "300");
-            points.push_back(p);
-        }
+        });
     }
 };
 

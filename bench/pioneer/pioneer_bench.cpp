@@ -3,7 +3,6 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -21,17 +20,9 @@ struct Format : bench::ModuleFile {
 
     Format(pinlore::host::Host& host, const char* so, int count, const char* ext)
         : ModuleFile(host, so, "pioneer_bench", ext) {
-        char buf[64];
         for (int i = 0; i < count; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点ソース表示 %d", i);
-            p.SetText(Field::Name, buf);
+            pinlore::host::Point p = bench::NumberedPoint("地点ソース表示 %d", i);
             p.SetText(Field::Reading, "ﾁﾃﾝｿｰｽ");
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
             p.SetText(Field::Tel, "０３ー１２３４ー５６７８");
             p.SetText(Field::ImageFile, "PHOTO.bmp");
             p.SetInt(Field::Group, i % 11);
