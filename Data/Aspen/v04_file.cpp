@@ -151,9 +151,8 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
 }
 
 BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<uint8_t> image(kImageSize, 0);
     for (int k = 0; k < kPoints; ++k) At(image, kIndex.At(k)).WriteU16Le(0xFFFF);

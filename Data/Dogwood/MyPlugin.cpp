@@ -312,9 +312,8 @@ void CMyPlugin::ReadRecord(const char* pLine, size_t nLength, int nId, const dev
 // ---- writing -------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::WritePmfFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
     ArchiveWriter archive(file);
     bool bHeaderDue = true;
     bool bWritten = true;

@@ -153,9 +153,8 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
 }
 
 BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<uint8_t> out(kFileSize, 0);
     uint8_t* const reserve = out.data() + kReserveOffset;

@@ -179,9 +179,8 @@ BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
 // ---- Writing ----------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::WriteCsvFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
     CStoreArchive archive(file);
     data_plugin::ForEachExportPoint(*this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1,
                                     [&](const int* pn) {

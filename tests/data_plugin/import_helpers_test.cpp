@@ -1,5 +1,6 @@
-// The readers' shared steps: a file opened for an import with its time told to the host, a point date with the
-// file's as its fall-back, and an address with the prefecture and area the host finds in it.
+// The readers' and writers' shared steps: a file opened for an import with its time told to the host, a file
+// opened for an export, a point date with the file's as its fall-back, and an address with the prefecture and area
+// the host finds in it.
 #include <gtest/gtest.h>
 #include <unistd.h>
 #include <utime.h>
@@ -123,6 +124,29 @@ TEST_F(ImportHelpersTest, NoImportOrNoFileTellsTheHostNothing) {
         EXPECT_FALSE(file.IsOpen());
         EXPECT_TRUE(g_calls.empty());
     }
+}
+
+TEST_F(ImportHelpersTest, AnExportFileIsCreatedOnlyWhenThePluginExports) {
+    const BOOL bSavedExport = CMainApp::m_bCanExport;
+    const std::string path = std::filesystem::temp_directory_path() / ("export_step_" + std::to_string(::getpid()));
+    for (const BOOL bCanExport : {FALSE, TRUE}) {
+        SCOPED_TRACE(bCanExport);
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("old", f);
+        std::fclose(f);
+        CMainApp::m_bCanExport = bCanExport;
+        CFile file;
+        EXPECT_EQ(plugin.OpenExportFile(file, path.c_str()), bCanExport);
+        EXPECT_EQ(file.IsOpen(), bCanExport == TRUE);
+        file.Close();
+        EXPECT_EQ(std::filesystem::file_size(path), bCanExport ? 0u : 3u);  // emptied only when opened
+    }
+    CFile file;
+    EXPECT_FALSE(plugin.OpenExportFile(file, (path + "/no/folder").c_str()));
+    EXPECT_TRUE(g_calls.empty());
+    CMainApp::m_bCanExport = bSavedExport;
+    std::remove(path.c_str());
 }
 
 TEST_F(ImportHelpersTest, TheAreaAndPrefectureGoWithTheAddressOnlyBothTogether) {

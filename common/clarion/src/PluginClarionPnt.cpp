@@ -266,9 +266,8 @@ void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const device_co
 
 BOOL CPluginClarionPnt::WriteClarionFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex,
                                          int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     BYTE header[kClarionHeaderSize] = {};
     std::memcpy(header, kClarionSignature, sizeof kClarionSignature - 1);

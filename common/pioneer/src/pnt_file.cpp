@@ -140,9 +140,8 @@ void CPluginPioneerPnt::ReadRecord(const BYTE* record, int nId, const PointDateT
 // ---- Writing ----------------------------------------------------------------------------------------------
 
 BOOL CPluginPioneerPnt::WritePntFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<BYTE> image(kPntImageSize, 0);
     device_codecs::ByteWriter header(image.data(), kPntHeaderSize);

@@ -13,6 +13,10 @@ BOOL CPlugin::OpenImportFile(CFile& file, LPCSTR pszPath, UINT nOpenFlags, devic
     return TRUE;
 }
 
+BOOL CPlugin::OpenExportFile(CFile& file, LPCSTR pszPath) {
+    return CMainApp::m_bCanExport && file.Open(pszPath, CFile::modeCreate | CFile::modeWrite);
+}
+
 void CPlugin::SetPointDate(const device_codecs::PointDateTime& date) {
     SetPointDateTime(&date.year, &date.month, &date.day, &date.hour, &date.minute, &date.second);
 }
