@@ -92,7 +92,6 @@ CString TextAt(const std::vector<uint8_t>& image, size_t offset, size_t width) {
 }  // namespace
 
 BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     pioneer::NaviInput in;
     if (!pioneer::ReadNaviInput(*this, pszPath, nOpenFlags, kImageSize, in)) return FALSE;
     const std::vector<uint8_t>& image = in.bytes;
@@ -132,7 +131,7 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
         dc::PointDateTime date;
         dc::BcdDate4::Decode(&image[kDate.At(k)], date);
         dc::BcdTime4::Decode(&image[kTime.At(k)], date);
-        pioneer::SetPointDate(*this, dc::IsValidPointDate(date) ? date : dc::FileModificationDate(in.status));
+        SetPointDate(date, in.fileDate);
         CString angleText;
         angleText.Format("%d", DecodeDirection(&image[kDirection.At(k)]));
         SetPointDirectionAngle(angleText);
@@ -152,9 +151,8 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
 }
 
 BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<uint8_t> image(kImageSize, 0);
     for (int k = 0; k < kPoints; ++k) At(image, kIndex.At(k)).WriteU16Le(0xFFFF);

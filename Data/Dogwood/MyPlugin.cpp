@@ -197,18 +197,9 @@ void CMyPlugin::SaveSettings() {
 // ---- reading -------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::ReadPmfFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
-    CFileStatus status;
-    const BOOL bStatus = file.GetStatus(status);
-    SYSTEMTIME fileTime{};
-    if (bStatus) device_codecs::SourceFileTime(status, fileTime);
-    SetSourceFileTime(&fileTime);
     device_codecs::PointDateTime fileDate;
-    if (bStatus) fileDate = device_codecs::FileModificationDate(status);
-    const int anFileDate[6] = {fileDate.year, fileDate.month, fileDate.day,
-                               fileDate.hour, fileDate.minute, fileDate.second};
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     LineReader reader(file);
     std::string line;
@@ -219,7 +210,7 @@ BOOL CMyPlugin::ReadPmfFile(LPCSTR pszPath, UINT nOpenFlags) {
     int nId = 1;
     do {
         if (line.empty() || line[0] != '#') continue;
-        ReadRecord(line.data(), line.size(), nId++, anFileDate);
+        ReadRecord(line.data(), line.size(), nId++, fileDate);
         CommitPoint();
         if (IsStopRequested()) break;
     } while (reader.Next(line));
@@ -231,7 +222,7 @@ BOOL CMyPlugin::ReadPmfFile(LPCSTR pszPath, UINT nOpenFlags) {
     return TRUE;
 }
 
-void CMyPlugin::ReadRecord(const char* pLine, size_t nLength, int nId, const int* pnFileDate) {
+void CMyPlugin::ReadRecord(const char* pLine, size_t nLength, int nId, const device_codecs::PointDateTime& fileDate) {
     FieldText f[kFieldCount + 1] = {};  // f[1] .. f[27]; a missing field stays empty
     int nFields = 0;
     for (size_t start = 0; nFields < kFieldCount;) {
@@ -274,16 +265,7 @@ void CMyPlugin::ReadRecord(const char* pLine, size_t nLength, int nId, const int
     text.Format("%d", ToInt(f[16]));
     SetPointDistance(text);
 
-    const CString address = ToText(f[18]);
-    SetPointAddress(address);
-    const CString prefecture = GetPrefectureFromAddress(address);
-    if (!prefecture.IsEmpty()) {
-        const CString area = GetAreaFromPrefecture(prefecture);
-        if (!area.IsEmpty()) {
-            SetPointArea(area);
-            SetPointPrefecture(prefecture);
-        }
-    }
+    SetPointAddressAndArea(ToText(f[18]));
 
     // A backslash-n in a memo field is text, not a line break.
     CString memo1 = ToText(f[19]);
@@ -324,16 +306,14 @@ void CMyPlugin::ReadRecord(const char* pLine, size_t nLength, int nId, const int
         }
     }
 
-    if (!bDated) SetPointDateTime(&pnFileDate[0], &pnFileDate[1], &pnFileDate[2], &pnFileDate[3], &pnFileDate[4],
-                                  &pnFileDate[5]);
+    if (!bDated) SetPointDate(fileDate);
 }
 
 // ---- writing -------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::WritePmfFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
     ArchiveWriter archive(file);
     bool bHeaderDue = true;
     bool bWritten = true;

@@ -52,7 +52,7 @@ public:
 private:
     // One record line without its CR LF.
     void FormatRecord(int i, CString& line);
-    void ReadRecord(const char* pLine, size_t nLength, int nId, const int* pnFileDate);
+    void ReadRecord(const char* pLine, size_t nLength, int nId, const device_codecs::PointDateTime& fileDate);
     void LimitText(CString& strText, int nCount, int nUnit);
     void SplitMemo(CString strComment, CString& memo1, CString& memo2);
 

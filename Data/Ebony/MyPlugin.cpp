@@ -160,13 +160,9 @@ void CMyPlugin::AskNaviSubMode() {
 }
 
 BOOL CMyPlugin::ReadPoixFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
-    CFileStatus status;
-    SYSTEMTIME fileTime{};
-    if (file.GetStatus(status)) device_codecs::SourceFileTime(status, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime fileDate;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     // Only the bytes actually read make the text, and it ends at the first NUL.
     const UINT nLength = static_cast<UINT>(file.GetLength());
@@ -250,16 +246,7 @@ BOOL CMyPlugin::ReadPoixFile(LPCSTR pszPath, UINT nOpenFlags) {
     if (doc.NextChild("address")) {
         doc.EnterElement();
         if (doc.NextChild("address-text")) {
-            const CString strAddress = CleanText(doc.ReadChildText());
-            SetPointAddress(strAddress);
-            const CString strPrefecture = GetPrefectureFromAddress(strAddress);
-            if (!strPrefecture.IsEmpty()) {
-                const CString strArea = GetAreaFromPrefecture(strPrefecture);
-                if (!strArea.IsEmpty()) {
-                    SetPointArea(strArea);
-                    SetPointPrefecture(strPrefecture);
-                }
-            }
+            SetPointAddressAndArea(CleanText(doc.ReadChildText()));
         }
         doc.RewindChildren();
         if (doc.NextChild("zip")) SetPointZip(CleanText(doc.ReadChildText()));
@@ -306,11 +293,7 @@ BOOL CMyPlugin::ReadPoixFile(LPCSTR pszPath, UINT nOpenFlags) {
         doc.LeaveElement();
     }
 
-    if (!bDateSet) {
-        const int v[6] = {fileTime.wYear, fileTime.wMonth, fileTime.wDay, fileTime.wHour, fileTime.wMinute,
-                          fileTime.wSecond};
-        SetPointDateTime(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-    }
+    if (!bDateSet) SetPointDate(fileDate);
     CommitPoint();
     SetNaviGuid(CMainApp::m_strGuid);
     return TRUE;

@@ -96,7 +96,6 @@ void MarkFree(uint8_t* p, size_t size) {
 }  // namespace
 
 BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     pioneer::NaviInput in;
     if (!pioneer::ReadNaviInput(*this, pszPath, nOpenFlags, kTrailerOffset, in)) return FALSE;
     const std::vector<uint8_t>& bytes = in.bytes;
@@ -121,7 +120,7 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
         dc::PointDateTime date;
         dc::PlainDateTime7::Decode(record + kDate, date);
         const bool validDate = dc::IsValidPointDate(date) != 0;
-        if (validDate) pioneer::SetPointDate(*this, date);
+        if (validDate) SetPointDate(date);
         SetPointName(TextAt(record, kName, kNameBytes));
         SetPointReading(TextAt(record, kReading, kReadingBytes));
         SetPointTel(TextAt(record, kPhone, kPhoneBytes));
@@ -146,7 +145,7 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
         SetPointMark3D(&mark3d);
         const int angle = DecodeMark3DAngle(record + kMark3DAngle);
         SetPointMark3DAngle(&angle);
-        if (!validDate) pioneer::SetPointDate(*this, dc::FileModificationDate(in.status));
+        if (!validDate) SetPointDate(in.fileDate);
         CommitPoint();
     }
     SetNaviGuid(CMainApp::m_strGuid);
@@ -154,9 +153,8 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
 }
 
 BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<uint8_t> out(kFileSize, 0);
     uint8_t* const reserve = out.data() + kReserveOffset;

@@ -46,13 +46,10 @@ CMyPlugin::~CMyPlugin() = default;
 BOOL CMyPlugin::ImportFile(LPCSTR pszPath, UINT nOpenFlags) { return ReadBookmarkFile(pszPath, nOpenFlags); }
 
 BOOL CMyPlugin::ReadBookmarkFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
     // The file holds no dates: every point takes the file's.
-    SYSTEMTIME fileTime;
-    const device_codecs::PointDateTime date = device_codecs::OpenFileTimes(file, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime date;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, date)) return FALSE;
 
     const UINT nLength = static_cast<UINT>(file.GetLength());
     std::string bytes(nLength, '\0');
@@ -75,21 +72,10 @@ BOOL CMyPlugin::ReadBookmarkFile(LPCSTR pszPath, UINT nOpenFlags) {
     if (doc.NextChild("Latitude")) SetPointLatitude(BookmarkDegrees(ElementText(doc), kLatitudeUnitsPerDegree));
     if (doc.NextChild("Comment")) SetPointComment(ElementText(doc));
     if (doc.NextChild("Yomi")) SetPointReading(ElementText(doc));
-    if (doc.NextChild("Address")) {
-        const CString address = ElementText(doc);
-        SetPointAddress(address);
-        const CString prefecture = GetPrefectureFromAddress(address);
-        if (!prefecture.IsEmpty()) {
-            const CString area = GetAreaFromPrefecture(prefecture);
-            if (!area.IsEmpty()) {
-                SetPointArea(area);
-                SetPointPrefecture(prefecture);
-            }
-        }
-    }
+    if (doc.NextChild("Address")) SetPointAddressAndArea(ElementText(doc));
     if (doc.NextChild("PhoneNo")) SetPointTel(ElementText(doc));
 
-    SetPointDateTime(&date.year, &date.month, &date.day, &date.hour, &date.minute, &date.second);
+    SetPointDate(date);
     CommitPoint();
     SetNaviGuid(CMainApp::m_strGuid);
     return TRUE;

@@ -105,13 +105,10 @@ BOOL CMyPlugin::ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIn
 // ---- Reading ----------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
     // The file holds no dates: every point takes the file's.
-    SYSTEMTIME fileTime;
-    const device_codecs::PointDateTime date = device_codecs::OpenFileTimes(file, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime date;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, date)) return FALSE;
 
     CsvTokenizer tokenizer;
     tokenizer.pFile = &file;
@@ -130,7 +127,7 @@ BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
         SetPointId(&nPoints);
         const int nSave = 1;
         SetPointSaveFlag(&nSave);
-        SetPointDateTime(&date.year, &date.month, &date.day, &date.hour, &date.minute, &date.second);
+        SetPointDate(date);
         CommitPoint();
         return !IsStopRequested();
     };
@@ -182,9 +179,8 @@ BOOL CMyPlugin::ReadCsvFile(LPCSTR pszPath, UINT nOpenFlags) {
 // ---- Writing ----------------------------------------------------------------------------------------------
 
 BOOL CMyPlugin::WriteCsvFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
     CStoreArchive archive(file);
     data_plugin::ForEachExportPoint(*this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1,
                                     [&](const int* pn) {

@@ -61,10 +61,9 @@ CMyPlugin::~CMyPlugin() = default;
 BOOL CMyPlugin::ImportFile(LPCSTR pszPath, UINT nOpenFlags) { return ReadV03File(pszPath, nOpenFlags); }
 
 BOOL CMyPlugin::ReadV03File(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
     PointDateTime fileDate;
-    if (!pioneer::OpenForImport(*this, file, pszPath, nOpenFlags, fileDate)) return FALSE;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
     std::vector<BYTE> image(kImageSize);
     const size_t nRead = file.Read(image.data(), static_cast<UINT>(kImageSize));
     file.Close();
@@ -86,7 +85,7 @@ BOOL CMyPlugin::ReadV03File(LPCSTR pszPath, UINT nOpenFlags) {
         PointDateTime date;
         device_codecs::BcdDate4::Decode(kDate.At(p, k), date);
         device_codecs::BcdTime4::Decode(kTime.At(p, k), date);
-        pioneer::SetPointDate(*this, date, fileDate);
+        SetPointDate(date, fileDate);
         CString angle;
         angle.Format("%d", DecodeDirection(kDirection.At(p, k)));
         SetPointDirectionAngle(angle);

@@ -39,10 +39,9 @@ CMyPlugin::CMyPlugin() = default;
 CMyPlugin::~CMyPlugin() = default;
 
 BOOL CMyPlugin::ReadV01File(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
     PointDateTime fileDate;
-    if (!pioneer::OpenForImport(*this, file, pszPath, nOpenFlags, fileDate)) return FALSE;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
     BYTE header[kHeaderSize];
     const size_t nHeader = file.Read(header, sizeof header);
     if (!device_codecs::CheckNaviSignature(header, nHeader, device_codecs::kNaviSignatureV01) ||
@@ -64,7 +63,7 @@ BOOL CMyPlugin::ReadV01File(LPCSTR pszPath, UINT nOpenFlags) {
         SetPointName(pioneer::FieldText(record + kNameOffset, kNameWidth));
         SetPointReading(pioneer::DecodeKanaBytes(record + kReadingOffset, kReadingCodes));
         SetPointTel(pioneer::FieldText(record + kTelOffset, kTelWidth));
-        pioneer::SetPointDate(*this, pioneer::DecodeBcdDateTime7(record + kDateOffset), fileDate);
+        SetPointDate(pioneer::DecodeBcdDateTime7(record + kDateOffset), fileDate);
         CommitPoint();
     }
     file.Close();

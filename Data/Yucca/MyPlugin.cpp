@@ -77,14 +77,9 @@ BOOL CMyPlugin::ImportFile(LPCSTR pszPath, UINT nOpenFlags) { return ReadMemFile
 BOOL CMyPlugin::ExportFile(LPCSTR, int, int, const int*, int) { return FALSE; }
 
 BOOL CMyPlugin::ReadMemFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
-    CFileStatus status;
-    file.GetStatus(status);
-    SYSTEMTIME fileTime;
-    device_codecs::SourceFileTime(status, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime fileDate;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     const ULONGLONG nLength = file.GetLength();
     size_t nSize = 0;
@@ -100,13 +95,13 @@ BOOL CMyPlugin::ReadMemFile(LPCSTR pszPath, UINT nOpenFlags) {
     // A first record whose check byte differs holds no point, and neither does the rest of the file.
     if (nRecords > 0 && image[kCheck] == image[kLongitude]) {
         for (size_t k = 0; k < nRecords; ++k)
-            if (!ReadRecord(image + k * nSize, nSize, static_cast<int>(k) + 1, status)) break;
+            if (!ReadRecord(image + k * nSize, nSize, static_cast<int>(k) + 1, fileDate)) break;
     }
     SetNaviGuid(CMainApp::m_strGuid);
     return TRUE;
 }
 
-bool CMyPlugin::ReadRecord(const BYTE* pRecord, size_t nSize, int nId, const CFileStatus& status) {
+bool CMyPlugin::ReadRecord(const BYTE* pRecord, size_t nSize, int nId, const device_codecs::PointDateTime& fileDate) {
     if (pRecord[kInUse] == 0) return false;
     SetPointId(&nId);
     const int one = 1;
@@ -131,10 +126,7 @@ bool CMyPlugin::ReadRecord(const BYTE* pRecord, size_t nSize, int nId, const CFi
             bDated = true;
         }
     }
-    if (!bDated) {
-        const device_codecs::PointDateTime f = device_codecs::FileModificationDate(status);
-        SetPointDateTime(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
-    }
+    if (!bDated) SetPointDate(fileDate);
     CommitPoint();
     return true;
 }

@@ -26,7 +26,7 @@ public:
 
 private:
     // FALSE when the record ends the file.
-    bool ReadRecord(const BYTE* pRecord, size_t nSize, int nId, const CFileStatus& status);
+    bool ReadRecord(const BYTE* pRecord, size_t nSize, int nId, const device_codecs::PointDateTime& fileDate);
 };
 
 }  // namespace Yucca

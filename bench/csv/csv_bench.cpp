@@ -4,71 +4,35 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <memory>
-#include <sstream>
+#include <cstdint>
 #include <string>
 
 #include "host/host.h"
+#include "module_bench.h"
 
 namespace {
 
 using pinlore::host::Field;
 
-// CSV_BENCH_POINTS overrides the count, for a quick look at how the times grow.
-const int kPoints = [] {
-    const char* v = std::getenv("CSV_BENCH_POINTS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
-}();
+// CSV_BENCH_POINTS overrides the count.
+const int kPoints = bench::PointCount("CSV_BENCH_POINTS", 100000);
 
-struct Setup {
-    pinlore::host::Host host;
-    std::unique_ptr<pinlore::host::Plugin> sequoia;
-    std::string path;
+struct Setup : bench::ModuleBench {
     std::string text;  // the exported file
 
-    Setup() {
-        std::string error;
-        sequoia = pinlore::host::Plugin::Load(SEQUOIA_SO, &error);
-        if (!sequoia || !sequoia->Initialize(host.Table())) {
-            std::fprintf(stderr, "Sequoia.so: %s\n", error.c_str());
-            std::exit(1);
-        }
-        host.SetCallLogging(false);
-        path = (std::filesystem::temp_directory_path() / ("csv_bench_" + std::to_string(::getpid()) + ".csv")).string();
+    Setup() : ModuleBench(SEQUOIA_SO, "csv_bench", ".csv") {
         Fill();
-        host.ExportFile(*sequoia, path);
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        text = s.str();
+        host.ExportFile(*module, path);
+        text = ReadFile();
     }
-    ~Setup() {
-        sequoia.reset();
-        std::filesystem::remove(path);
-    }
+    int64_t Size() const { return static_cast<int64_t>(text.size()); }
 
     void Fill() {
-        auto& points = host.Store().points;
-        points.clear();
-        char buf[64];
-        for (int i = 0; i < kPoints; ++i) {
-            pinlore::host::Point p;
-            p.SetInt(Field::SaveFlag, 1);
-            std::snprintf(buf, sizeof buf, "地点\"ソース\" %d", i);
-            p.SetText(Field::Name, buf);
-            std::snprintf(buf, sizeof buf, "35.%06d", (i * 7919) % 1000000);
-            p.SetText(Field::Latitude, buf);
-            std::snprintf(buf, sizeof buf, "139.%06d", (i * 104729) % 1000000);
-            p.SetText(Field::Longitude, buf);
+        FillPoints(kPoints, "地点\"ソース\" %d", [](pinlore::host::Point& p, int i) {
             p.SetText(Field::Comment, "表示, 予定");
             p.SetInt(Field::Sound, i % 2);
             p.SetText(Field::Distance, "300");
-            points.push_back(p);
-        }
+        });
     }
 };
 
@@ -80,32 +44,19 @@ Setup& Shared() {
 void BM_SequoiaExport(benchmark::State& state) {
     Setup& s = Shared();
     s.Fill();
-    for (auto _ : state) {
-        if (!s.host.ExportFile(*s.sequoia, s.path)) state.SkipWithError("export failed");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.text.size()));
+    s.Export(state, kPoints, s.Size());
 }
 
 void BM_SequoiaImport(benchmark::State& state) {
     Setup& s = Shared();
-    {
-        std::ofstream(s.path, std::ios::binary) << s.text;
-    }
-    for (auto _ : state) {
-        if (!s.host.ImportFile(*s.sequoia, s.path)) state.SkipWithError("import failed");
-        if (s.host.Store().points.size() != static_cast<size_t>(kPoints)) state.SkipWithError("points lost");
-    }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.text.size()));
+    s.WriteFile(s.text);
+    s.Import(state, kPoints, s.Size());
 }
 
 // The floor: the file's bytes read in 1000-byte blocks and touched once, nothing else.
 void BM_ReadFileBytes(benchmark::State& state) {
     Setup& s = Shared();
-    {
-        std::ofstream(s.path, std::ios::binary) << s.text;
-    }
+    s.WriteFile(s.text);
     for (auto _ : state) {
         const int fd = ::open(s.path.c_str(), O_RDONLY);
         char block[1000];
@@ -115,8 +66,7 @@ void BM_ReadFileBytes(benchmark::State& state) {
         ::close(fd);
         benchmark::DoNotOptimize(sum);
     }
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(s.text.size()));
+    bench::ModuleBench::Count(state, kPoints, s.Size());
 }
 
 BENCHMARK(BM_SequoiaExport)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -1,26 +1,23 @@
 // 100 000 points exported to a PMF file and imported back through Dogwood.so and the stand-in host, beside the
 // floor under the import: reading the same file's bytes and finding its lines.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "host/host.h"
+#include "module_bench.h"
 
 namespace {
 
 using pinlore::host::Field;
 using pinlore::host::Point;
 
-// PMF_BENCH_POINTS overrides the count, for a look at how the times grow.
-const int kPoints = [] {
-    const char* v = std::getenv("PMF_BENCH_POINTS");
-    return v && std::atoi(v) > 0 ? std::atoi(v) : 100000;
-}();
+// PMF_BENCH_POINTS overrides the count.
+const int kPoints = bench::PointCount("PMF_BENCH_POINTS", 100000);
 
 Point MakePoint(int n) {
     static const char* const kAngles[] = {"0", "45", "90", "135", "180", "225", "270", "315"};
@@ -43,67 +40,40 @@ Point MakePoint(int n) {
     return p;
 }
 
-// One host with Dogwood loaded, its store filled once, and the file its export writes.
-struct Bench {
-    pinlore::host::Host host;
-    std::unique_ptr<pinlore::host::Plugin> dogwood;
-    const std::string path = "/tmp/pmf_bench_" + std::to_string(getpid()) + ".pmf";
+// Dogwood loaded, the points made once, and the file their export writes.
+struct Setup : bench::ModuleBench {
     std::vector<Point> points;
-    size_t fileBytes = 0;
+    int64_t fileBytes = 0;
+
+    Setup() : ModuleBench(DOGWOOD_SO, "pmf_bench", ".pmf") {
+        for (int n = 0; n < kPoints; ++n) points.push_back(MakePoint(n));
+        host.Store().points = points;
+        host.ExportFile(*module, path);
+        fileBytes = static_cast<int64_t>(ReadFile().size());
+    }
 };
 
-Bench& Shared() {
-    static Bench* b = [] {
-        auto* bench = new Bench;
-        std::string error;
-        bench->dogwood = pinlore::host::Plugin::Load(DOGWOOD_SO, &error);
-        if (!bench->dogwood || !bench->dogwood->Initialize(bench->host.Table())) {
-            std::fprintf(stderr, "Dogwood.so: %s\n", error.c_str());
-            std::exit(1);
-        }
-        bench->host.SetCallLogging(false);
-        for (int n = 0; n < kPoints; ++n) bench->points.push_back(MakePoint(n));
-        bench->host.Store().points = bench->points;
-        bench->host.ExportFile(*bench->dogwood, bench->path);
-        std::FILE* f = std::fopen(bench->path.c_str(), "rb");
-        if (f != nullptr) {
-            std::fseek(f, 0, SEEK_END);
-            bench->fileBytes = static_cast<size_t>(std::ftell(f));
-            std::fclose(f);
-        }
-        std::atexit([] { std::remove(("/tmp/pmf_bench_" + std::to_string(getpid()) + ".pmf").c_str()); });
-        return bench;
-    }();
-    return *b;
-}
-
-void Count(benchmark::State& state, const Bench& b) {
-    state.SetItemsProcessed(state.iterations() * kPoints);
-    state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(b.fileBytes));
+Setup& Shared() {
+    static Setup setup;
+    return setup;
 }
 
 void BM_DogwoodExport(benchmark::State& state) {
-    Bench& b = Shared();
-    b.host.Store().points = b.points;
-    for (auto _ : state)
-        if (!b.host.ExportFile(*b.dogwood, b.path)) state.SkipWithError("export failed");
-    Count(state, b);
+    Setup& s = Shared();
+    s.host.Store().points = s.points;
+    s.Export(state, kPoints, s.fileBytes);
 }
 
 void BM_DogwoodImport(benchmark::State& state) {
-    Bench& b = Shared();
-    for (auto _ : state) {
-        if (!b.host.ImportFile(*b.dogwood, b.path)) state.SkipWithError("import failed");
-        if (b.host.Store().points.size() != static_cast<size_t>(kPoints)) state.SkipWithError("points lost");
-    }
-    Count(state, b);
+    Setup& s = Shared();
+    s.Import(state, kPoints, s.fileBytes);
 }
 
 // The floor: the file read in 4096-byte pieces and its line ends counted.
 void BM_ReadFileBytes(benchmark::State& state) {
-    Bench& b = Shared();
+    Setup& s = Shared();
     for (auto _ : state) {
-        std::FILE* f = std::fopen(b.path.c_str(), "rb");
+        std::FILE* f = std::fopen(s.path.c_str(), "rb");
         if (f == nullptr) {
             state.SkipWithError("open failed");
             break;
@@ -115,7 +85,7 @@ void BM_ReadFileBytes(benchmark::State& state) {
         std::fclose(f);
         if (lines != static_cast<size_t>(kPoints) + 1) state.SkipWithError("lines lost");
     }
-    Count(state, b);
+    bench::ModuleBench::Count(state, kPoints, s.fileBytes);
 }
 
 BENCHMARK(BM_DogwoodExport)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -2,17 +2,14 @@
 // passes by, each a media tag written with the full-width space. The import against the parse alone (its floor),
 // at two sizes, to show both grow with the file.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
-#include <memory>
 #include <string>
 
 #include "host/host.h"
+#include "module_bench.h"
 #include "xml/XmlDocument.h"
 
 namespace {
@@ -29,30 +26,18 @@ std::string MakeFile(int kilobytes) {
            "<dcenter>90</dcenter></activate-direction></activate-condition></optional-media></linkfile></poix>\r\n";
 }
 
-struct Setup {
-    pinlore::host::Host host;
-    std::unique_ptr<pinlore::host::Plugin> ebony;
+// One file per size, beside the module's own path.
+struct Setup : bench::ModuleBench {
     std::map<int, std::string> paths, texts;
 
-    Setup() {
-        std::string error;
-        ebony = pinlore::host::Plugin::Load(EBONY_SO, &error);
-        if (!ebony || !ebony->Initialize(host.Table())) {
-            std::fprintf(stderr, "Ebony.so: %s\n", error.c_str());
-            std::exit(1);
-        }
-        host.SetCallLogging(false);
-    }
+    Setup() : ModuleBench(EBONY_SO, "poix_bench", "") {}
     ~Setup() {
-        ebony.reset();
-        for (const auto& [size, path] : paths) std::filesystem::remove(path);
+        for (const auto& [size, file] : paths) std::filesystem::remove(file);
     }
     const std::string& Text(int kilobytes) {
         if (!texts.count(kilobytes)) {
             texts[kilobytes] = MakeFile(kilobytes);
-            paths[kilobytes] = (std::filesystem::temp_directory_path() /
-                                ("poix_bench_" + std::to_string(::getpid()) + "_" + std::to_string(kilobytes) + ".poix"))
-                                   .string();
+            paths[kilobytes] = path + "_" + std::to_string(kilobytes) + ".poix";
             std::ofstream(paths[kilobytes], std::ios::binary) << texts[kilobytes];
         }
         return texts[kilobytes];
@@ -69,7 +54,7 @@ void BM_EbonyImport(benchmark::State& state) {
     const int kb = static_cast<int>(state.range(0));
     const std::string& text = s.Text(kb);
     for (auto _ : state) {
-        if (!s.host.ImportFile(*s.ebony, s.paths[kb])) state.SkipWithError("import failed");
+        if (!s.host.ImportFile(*s.module, s.paths[kb])) state.SkipWithError("import failed");
         if (s.host.Store().points.size() != 1) state.SkipWithError("no point");
     }
     state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(text.size()));

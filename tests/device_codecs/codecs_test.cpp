@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <limits>
@@ -196,8 +197,16 @@ TEST(PointDates, FileModificationDateIsTheLocalLastWrite) {
     EXPECT_EQ(st.wYear, 2009);
     EXPECT_EQ(st.wSecond, 56);
     EXPECT_EQ(st.wMilliseconds, 0);
+    SYSTEMTIME opened;
+    EXPECT_EQ(Text(OpenFileTimes(file, opened)), "2009-03-07 12:34:56");
+    EXPECT_EQ(std::memcmp(&opened, &st, sizeof st), 0);
     file.Close();
     std::remove(path.c_str());
+    // A file with no status gives no time at all, not the clock's zero.
+    std::memset(&opened, 0xAB, sizeof opened);
+    EXPECT_EQ(Text(OpenFileTimes(file, opened)), "0-00-00 -1:-1:-1");
+    EXPECT_EQ(opened.wYear, 0);
+    EXPECT_EQ(opened.wSecond, 0);
 
     CFileStatus far;
     far.m_mtime = CTime(static_cast<time_t>(1) << 50);  // no calendar year of the platform's

@@ -188,14 +188,9 @@ bool CPluginClarionPnt::IsOtherVariant(uint8_t status) const {
 }
 
 BOOL CPluginClarionPnt::ReadClarionFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
-    CFileStatus status;
-    file.GetStatus(status);
-    SYSTEMTIME fileTime;
-    device_codecs::SourceFileTime(status, fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime fileDate;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     const ULONGLONG nLength = file.GetLength();
     if (nLength < kClarionHeaderSize || nLength > 0xFFFFFFFFull) return FALSE;
@@ -217,14 +212,14 @@ BOOL CPluginClarionPnt::ReadClarionFile(LPCSTR pszPath, UINT nOpenFlags) {
     for (size_t k = 0; k < nRecords; ++k) {
         const BYTE* pRecord = first + k * kClarionRecordSize;
         if (pRecord[kStatus] == 0) continue;
-        ReadRecord(pRecord, n, status);
+        ReadRecord(pRecord, n, fileDate);
         ++n;
     }
     SetNaviGuid(CMainApp::m_strGuid);
     return TRUE;
 }
 
-void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const CFileStatus& status) {
+void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const device_codecs::PointDateTime& fileDate) {
     SetPointId(&nId);
     const int one = 1;
     SetPointSaveFlag(&one);
@@ -232,16 +227,7 @@ void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const CFileStat
     SetPointLatitude(DegreesText(Be32(pRecord + kLatitude)));
     SetPointName(TextFromJis(pRecord + kName, kJisWidth));
 
-    const CString address = TextFromJis(pRecord + kAddress, kJisWidth);
-    SetPointAddress(address);
-    const CString prefecture = GetPrefectureFromAddress(address);
-    if (!prefecture.IsEmpty()) {
-        const CString area = GetAreaFromPrefecture(prefecture);
-        if (!area.IsEmpty()) {
-            SetPointArea(area);
-            SetPointPrefecture(prefecture);
-        }
-    }
+    SetPointAddressAndArea(TextFromJis(pRecord + kAddress, kJisWidth));
 
     const unsigned flags = static_cast<unsigned>(pRecord[kFlags]) << 8 | pRecord[kFlags + 1];
     if (flags & kFlagReading) SetPointReading(TextFromBytes(pRecord + kReading, kReadingWidth));
@@ -271,8 +257,7 @@ void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const CFileStat
         const int t[6] = {d[3] + 2000, d[4], d[5], d[0], d[1], d[2]};
         SetPointDateTime(&t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
     } else {
-        const device_codecs::PointDateTime f = device_codecs::FileModificationDate(status);
-        SetPointDateTime(&f.year, &f.month, &f.day, &f.hour, &f.minute, &f.second);
+        SetPointDate(fileDate);
     }
     CommitPoint();
 }
@@ -281,9 +266,8 @@ void CPluginClarionPnt::ReadRecord(const BYTE* pRecord, int nId, const CFileStat
 
 BOOL CPluginClarionPnt::WriteClarionFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex,
                                          int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     BYTE header[kClarionHeaderSize] = {};
     std::memcpy(header, kClarionSignature, sizeof kClarionSignature - 1);

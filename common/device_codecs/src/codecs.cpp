@@ -116,9 +116,15 @@ BOOL SourceFileTime(const CFileStatus& status, SYSTEMTIME& time) {
 
 PointDateTime OpenFileTimes(const CFile& file, SYSTEMTIME& sourceTime) {
     CFileStatus status;
-    file.GetStatus(status);
-    SourceFileTime(status, sourceTime);
-    return FileModificationDate(status);
+    if (file.GetStatus(status)) {
+        SourceFileTime(status, sourceTime);
+        return FileModificationDate(status);
+    }
+    // No time at all rather than the clock's zero.
+    std::memset(&sourceTime, 0, sizeof sourceTime);
+    PointDateTime d;
+    d.hour = d.minute = d.second = -1;
+    return d;
 }
 
 void BcdDate4::Decode(const BYTE* p, PointDateTime& d) {

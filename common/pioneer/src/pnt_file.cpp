@@ -95,10 +95,9 @@ BOOL CPluginPioneerPnt::ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const i
 // ---- Reading ----------------------------------------------------------------------------------------------
 
 BOOL CPluginPioneerPnt::ReadPntFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
     PointDateTime fileDate;
-    if (!OpenForImport(*this, file, pszPath, nOpenFlags, fileDate)) return FALSE;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     // Nothing past the 100th record is ever read.
     std::vector<BYTE> image(kPntImageSize);
@@ -127,23 +126,22 @@ void CPluginPioneerPnt::ReadRecord(const BYTE* record, int nId, const PointDateT
 
     const PointDateTime date = DecodeBcdDateTime7(record + kDateOffset);
     const bool bValidDate = device_codecs::IsValidPointDate(date) != FALSE;
-    if (bValidDate) SetPointDate(*this, date, fileDate);
+    if (bValidDate) SetPointDate(date);
 
     SetPointLongitude(device_codecs::FormatDegrees(DecodePntCoordinate(record + kLongitudeOffset)));
     SetPointLatitude(device_codecs::FormatDegrees(DecodePntCoordinate(record + kLatitudeOffset)));
     SetPointName(FieldText(record + kNameOffset, kNameLimitBytes));
     SetPointReading(DecodeKanaBytes(record + kReadingOffset, kReadingCodes));
     SetPointTel(FieldText(record + kTelOffset, kTelLimitBytes));
-    if (!bValidDate) SetPointDate(*this, date, fileDate);  // the file's date
+    if (!bValidDate) SetPointDate(fileDate);
     CommitPoint();
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------------
 
 BOOL CPluginPioneerPnt::WritePntFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
-    if (!CMainApp::m_bCanExport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
 
     std::vector<BYTE> image(kPntImageSize, 0);
     device_codecs::ByteWriter header(image.data(), kPntHeaderSize);

@@ -6,18 +6,6 @@
 
 namespace pioneer {
 
-bool OpenForImport(data_plugin::CPlugin& plugin, CFile& file, LPCSTR pszPath, UINT nOpenFlags,
-                   device_codecs::PointDateTime& fileDate) {
-    if (!file.Open(pszPath, nOpenFlags)) return false;
-    CFileStatus status;
-    file.GetStatus(status);
-    SYSTEMTIME fileTime;
-    device_codecs::SourceFileTime(status, fileTime);
-    plugin.SetSourceFileTime(&fileTime);
-    fileDate = device_codecs::FileModificationDate(status);
-    return true;
-}
-
 CString FieldText(const BYTE* p, size_t nMax) {
     const char* text = reinterpret_cast<const char*>(p);
     const size_t len = strnlen(text, nMax);

@@ -14,18 +14,11 @@ device_codecs::HostTextServices HostServices(CPlugin& plugin) {
 
 bool ReadNaviInput(CPlugin& plugin, LPCSTR pszPath, UINT nOpenFlags, size_t nMaxBytes, NaviInput& in) {
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return false;
-    SYSTEMTIME time{};
-    if (file.GetStatus(in.status)) device_codecs::SourceFileTime(in.status, time);
-    plugin.SetSourceFileTime(&time);
+    if (!plugin.OpenImportFile(file, pszPath, nOpenFlags, in.fileDate)) return false;
     in.bytes.resize(nMaxBytes);
     in.bytes.resize(file.Read(in.bytes.data(), static_cast<UINT>(nMaxBytes)));
     file.Close();
     return true;
-}
-
-void SetPointDate(CPlugin& plugin, const device_codecs::PointDateTime& d) {
-    plugin.SetPointDateTime(&d.year, &d.month, &d.day, &d.hour, &d.minute, &d.second);
 }
 
 CString NaviPointName(CPlugin& plugin, int i, int nBytes) {

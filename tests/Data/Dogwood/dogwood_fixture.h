@@ -1,18 +1,11 @@
 // Dogwood loaded through the stand-in host, with files in a private folder and a fresh registry.
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "platform/registry.h"
+#include "deliverable_host.h"
 
 namespace dogwood_test {
 
@@ -23,68 +16,31 @@ using pinlore::host::Point;
 inline constexpr char kGuid[] = "6990123D-F0B9-4F01-8908-A3C9FC286CBA";
 inline constexpr char kHeader[] = "登録ポイント\r\n";
 
-class DogwoodHost : public ::testing::Test {
+class DogwoodHost : public deliverable_test::DeliverableHost {
 protected:
     void SetUp() override {
-        platform::RegistryReset();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = (std::filesystem::temp_directory_path() /
-                ("dogwood_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name()))
-                   .string();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
+        DeliverableHost::SetUp();
         plugin_ = Load();
     }
     void TearDown() override {
         plugin_.reset();
-        std::filesystem::remove_all(dir_);
-        platform::RegistryReset();
+        DeliverableHost::TearDown();
     }
 
-    std::unique_ptr<pinlore::host::Plugin> Load() {
-        std::string error;
-        auto plugin = pinlore::host::Plugin::Load(DOGWOOD_SO, &error);
-        EXPECT_TRUE(plugin) << error;
-        if (plugin) {
-            EXPECT_TRUE(plugin->Initialize(host_.Table()));
-        }
-        return plugin;
-    }
+    std::unique_ptr<pinlore::host::Plugin> Load() { return DeliverableHost::Load("Dogwood"); }
     const DataDllFunction& T() { return plugin_->Entries(); }
-    std::string PathOf(const std::string& file) const { return dir_ + "/" + file; }
-    std::string WriteFile(const std::string& file, const std::string& bytes) const {
-        const std::string path = PathOf(file);
-        std::ofstream(path, std::ios::binary) << bytes;
-        return path;
-    }
-    static std::string ReadFile(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    BOOL Import(const std::string& bytes) { return host_.ImportFile(*plugin_, WriteFile("in.pmf", bytes)); }
+    BOOL Import(const std::string& bytes) { return ImportBytes(*plugin_, bytes, "in.pmf"); }
     // Exports the store and answers the file's bytes ("<failed>" when the export answered 0).
     std::string Export() {
         const std::string path = PathOf("out.pmf");
         if (!host_.ExportFile(*plugin_, path)) return "<failed>";
         return ReadFile(path);
     }
-    pinlore::host::PointList& Points() { return host_.Store().points; }
-    // The date every point without its own gets: the file's last-write time as the host was told it.
-    DateTime FileDate() {
-        const auto& t = host_.Store().source_time;
-        EXPECT_TRUE(t.has_value());
-        if (!t) return {};
-        return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
-    }
 
-    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> plugin_;
-    std::string dir_;
 };
 
-inline std::string TextOf(const Point& p, Field f) { return p.Text(f).value_or("<unset>"); }
+using deliverable_test::TextOf;
 inline int IntOf(const Point& p, Field f) { return p.Int(f).value_or(-999); }
 
 // Splits a record line at its TABs, each field's '#' kept.

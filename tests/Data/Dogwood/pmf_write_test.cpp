@@ -1,4 +1,5 @@
 // Writing PMF files through Dogwood.so: exact bytes, each field's rule, and the round trip back through the reader.
+#include <filesystem>
 #include <functional>
 
 #include "dogwood_fixture.h"

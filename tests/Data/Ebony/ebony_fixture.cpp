@@ -1,49 +1,26 @@
 #include "ebony_fixture.h"
 
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-
-#include "platform/registry.h"
 #include "ui/headless.h"
 
 namespace ebony_test {
 
 void EbonyHost::SetUp() {
-    platform::RegistryReset();
+    DeliverableHost::SetUp();
     ui::ClearModalScripts();
     ui::ClearBeepLog();
-    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::temp_directory_path() /
-               ("ebony_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
-    dir_ = dir.string();
 }
 
 void EbonyHost::TearDown() {
     plugin_.reset();
     ui::ClearModalScripts();
-    std::filesystem::remove_all(dir_);
-    platform::RegistryReset();
+    DeliverableHost::TearDown();
 }
 
 void EbonyHost::Load() {
     plugin_.reset();
-    std::string error;
-    plugin_ = pinlore::host::Plugin::Load(EBONY_SO, &error);
-    ASSERT_TRUE(plugin_) << error;
-    ASSERT_TRUE(plugin_->Initialize(host_.Table()));
+    plugin_ = DeliverableHost::Load("Ebony");
+    ASSERT_TRUE(plugin_);
 }
-
-std::string EbonyHost::WriteFile(const std::string& file, const std::string& bytes) const {
-    const std::string path = dir_ + "/" + file;
-    std::ofstream(path, std::ios::binary) << bytes;
-    return path;
-}
-
-BOOL EbonyHost::Import(const std::string& bytes) { return host_.ImportFile(*plugin_, WriteFile("in.poix", bytes)); }
 
 std::string EbonyHost::OwnKey() const { return host_.RegistryRoot() + "\\Option\\DataPlugin\\" + kGuid; }
 
@@ -57,7 +34,5 @@ void EbonyHost::StoreSettings(const char* pszMode, DWORD dwType, const void* pVa
     if (pValue != nullptr) RegSetValueExA(h, "NaviSubModeValue", 0, dwType, static_cast<const BYTE*>(pValue), cbValue);
     RegCloseKey(h);
 }
-
-std::string TextOf(const Point& p, Field f) { return p.Text(f).value_or("<unset>"); }
 
 }  // namespace ebony_test

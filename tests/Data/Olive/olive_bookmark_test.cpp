@@ -1,14 +1,9 @@
 // Importing web-map bookmark files through Olive's real entry table.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 
-#include "host/host.h"
+#include "deliverable_host.h"
 
 namespace {
 
@@ -19,40 +14,31 @@ constexpr const char kGuid[] = "2390C2EA-5DA5-4299-BDFC-A27B8D547814";
 
 static_assert(sizeof("ソ表") == 5, "CP932 literals");
 
-class Bookmark : public ::testing::Test {
+class Bookmark : public deliverable_test::DeliverableHost {
 protected:
     void SetUp() override {
-        dir_ = (std::filesystem::temp_directory_path() /
-                ("olive_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        std::filesystem::create_directories(dir_);
-        std::string error;
-        olive_ = pinlore::host::Plugin::Load(OLIVE_SO, &error);
-        ASSERT_TRUE(olive_) << error;
-        ASSERT_TRUE(olive_->Initialize(host_.Table()));
+        DeliverableHost::SetUp();
+        olive_ = Load("Olive");
+        ASSERT_TRUE(olive_);
     }
     void TearDown() override {
         olive_.reset();
-        std::filesystem::remove_all(dir_);
+        DeliverableHost::TearDown();
     }
 
     // Writes the file under that name and imports it; the host's calls are those of this import only.
     BOOL Import(const std::string& xml, const std::string& file = "in.llx") {
-        const std::string path = dir_ + "/" + file;
-        std::ofstream(path, std::ios::binary) << xml;
+        const std::string path = WriteFile(file, xml);
         host_.ClearCalls();
         return host_.ImportFile(*olive_, path);
     }
     Point Only() {
-        EXPECT_EQ(host_.Store().points.size(), 1u);
-        return host_.Store().points.empty() ? Point{} : host_.Store().points[0];
+        EXPECT_EQ(Points().size(), 1u);
+        return Points().empty() ? Point{} : Points()[0];
     }
-    std::string Text(Field f) { return Only().Text(f).value_or("<unset>"); }
+    std::string Text(Field f) { return deliverable_test::TextOf(Only(), f); }
 
-    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::unique_ptr<pinlore::host::Plugin> olive_;
-    std::string dir_;
 };
 
 TEST_F(Bookmark, EmptyNameTakesTheFileNameAndTheAnglesTheirDivisors) {

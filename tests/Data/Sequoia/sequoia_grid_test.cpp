@@ -17,10 +17,8 @@ protected:
         plugin_.reset();
         host_.Counts().marks = marks;
         host_.Counts().sounds = sounds;
-        std::string error;
-        plugin_ = pinlore::host::Plugin::Load(SEQUOIA_SO, &error);
-        ASSERT_TRUE(plugin_) << error;
-        ASSERT_TRUE(plugin_->Initialize(host_.Table()));
+        plugin_ = Load("Sequoia");
+        ASSERT_TRUE(plugin_);
     }
 };
 

@@ -1,4 +1,5 @@
 // Exporting MioMap CSV files through Sequoia's real entry table, and reading them back.
+#include <filesystem>
 #include <string>
 #include <vector>
 

@@ -1,24 +1,17 @@
 // Kenwood MEM files of both layouts through Yucca's real module: images built from the record layout.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "platform/registry.h"
+#include "deliverable_host.h"
 
 namespace {
 
 using pinlore::host::DateTime;
 using pinlore::host::Field;
-using pinlore::host::Host;
 using pinlore::host::Plugin;
 using pinlore::host::Point;
 using Bytes = std::string;
@@ -65,40 +58,20 @@ Bytes File(size_t size, const std::vector<Bytes>& records) {
     return f;
 }
 
-class MemFile : public ::testing::Test {
+class MemFile : public deliverable_test::DeliverableHost {
 protected:
     void SetUp() override {
-        platform::RegistryReset();
-        dir_ = (std::filesystem::temp_directory_path() /
-                ("mem_" + std::to_string(::getpid()) + "_" +
-                 ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                   .string();
-        std::filesystem::create_directories(dir_);
-        std::string error;
-        plugin_ = Plugin::Load(YUCCA_SO, &error);
-        ASSERT_TRUE(plugin_) << error;
-        plugin_->Initialize(host_.Table());
+        DeliverableHost::SetUp();
+        plugin_ = Load("Yucca");
+        ASSERT_TRUE(plugin_);
     }
     void TearDown() override {
         plugin_.reset();
-        std::filesystem::remove_all(dir_);
-        platform::RegistryReset();
+        DeliverableHost::TearDown();
     }
-    BOOL Import(const Bytes& bytes) {
-        const std::string path = dir_ + "/in.mem";
-        std::ofstream(path, std::ios::binary) << bytes;
-        return host_.ImportFile(*plugin_, path);
-    }
-    DateTime FileDate() {
-        const auto& t = host_.Store().source_time;
-        EXPECT_TRUE(t.has_value());
-        return t ? DateTime{t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond} : DateTime{};
-    }
-    pinlore::host::PointList& Points() { return host_.Store().points; }
+    BOOL Import(const Bytes& bytes) { return ImportBytes(*plugin_, bytes, "in.mem"); }
 
-    Host host_{Host::kLogCalls};
     std::unique_ptr<Plugin> plugin_;
-    std::string dir_;
 };
 
 TEST_F(MemFile, LongRecordsCarryDirectionAndDate) {

@@ -1,40 +1,32 @@
 // Clarion PNT 550 (Larch) and 250 (Rowan) files through the real modules: images built from the record layout.
-#include <gtest/gtest.h>
-
-#include <unistd.h>
-
 #include <array>
 #include <cstdint>
 #include <filesystem>
-#include <fstream>
 #include <memory>
-#include <sstream>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
-#include "platform/registry.h"
+#include "deliverable_host.h"
 
 namespace {
 
 using pinlore::host::DateTime;
 using pinlore::host::Field;
-using pinlore::host::Host;
 using pinlore::host::Plugin;
 using pinlore::host::Point;
 using Bytes = std::string;
 
 struct Layout {
     const char* name;
-    const char* so;
     uint8_t status;
     size_t date;
     size_t checksum;
     bool group;
     size_t padded;
 };
-const Layout kLarch = {"Larch", LARCH_SO, 2, 156, 164, true, 140848};
-const Layout kRowan = {"Rowan", ROWAN_SO, 1, 152, 160, false, 64048};
+const Layout kLarch = {"Larch", 2, 156, 164, true, 140848};
+const Layout kRowan = {"Rowan", 1, 152, 160, false, 64048};
 
 void Put(Bytes& b, size_t at, const Bytes& bytes) { b.replace(at, bytes.size(), bytes); }
 void PutBe(Bytes& b, size_t at, uint32_t v, int width) {
@@ -88,53 +80,21 @@ Point MakePoint(std::initializer_list<std::pair<Field, const char*>> texts,
     return p;
 }
 
-class ClarionFile : public ::testing::TestWithParam<Layout> {
+class ClarionFile : public deliverable_test::DeliverableHost, public ::testing::WithParamInterface<Layout> {
 protected:
-    void SetUp() override {
-        platform::RegistryReset();
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        std::string name = std::string(info->test_suite_name()) + "_" + info->name();
-        for (char& c : name)
-            if (c == '/') c = '_';
-        dir_ = (std::filesystem::temp_directory_path() / ("clarion_" + std::to_string(::getpid()) + "_" + name)).string();
-        std::filesystem::remove_all(dir_);
-        std::filesystem::create_directories(dir_);
-    }
     void TearDown() override {
         plugins_.clear();
-        std::filesystem::remove_all(dir_);
-        platform::RegistryReset();
+        DeliverableHost::TearDown();
     }
     Plugin& Load(const Layout& l) {
-        std::string error;
-        auto p = Plugin::Load(l.so, &error);
-        if (!p) throw std::runtime_error(error);
-        p->Initialize(host_.Table());
+        auto p = DeliverableHost::Load(l.name);
+        if (!p) throw std::runtime_error(std::string(l.name) + " did not load");
         plugins_.push_back(std::move(p));
         return *plugins_.back();
     }
-    std::string Path(const std::string& file) const { return dir_ + "/" + file; }
-    std::string Write(const std::string& file, const Bytes& bytes) const {
-        std::ofstream(Path(file), std::ios::binary) << bytes;
-        return Path(file);
-    }
-    static Bytes Read(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::ostringstream s;
-        s << in.rdbuf();
-        return s.str();
-    }
-    BOOL Import(const Layout& l, const Bytes& bytes) { return host_.ImportFile(Load(l), Write("in.pnt", bytes)); }
-    DateTime FileDate() {
-        const auto& t = host_.Store().source_time;
-        EXPECT_TRUE(t.has_value());
-        return t ? DateTime{t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond} : DateTime{};
-    }
-    pinlore::host::PointList& Points() { return host_.Store().points; }
+    BOOL Import(const Layout& l, const Bytes& bytes) { return ImportBytes(Load(l), bytes, "in.pnt"); }
 
-    Host host_{Host::kLogCalls};
     std::vector<std::unique_ptr<Plugin>> plugins_;
-    std::string dir_;
 };
 
 // The points of the writer tests: CP932 names with 0x5C and 0x5B trail bytes and a character without a JIS code
@@ -206,8 +166,8 @@ Bytes ExpectedImage(const Layout& l) {
 TEST_P(ClarionFile, WriterBytesFollowTheLayout) {
     const Layout& l = GetParam();
     Points() = WriterPoints();
-    ASSERT_EQ(host_.ExportFile(Load(l), Path("out.pnt")), TRUE);
-    const Bytes got = Read(Path("out.pnt"));
+    ASSERT_EQ(host_.ExportFile(Load(l), PathOf("out.pnt")), TRUE);
+    const Bytes got = ReadFile(PathOf("out.pnt"));
     const Bytes want = ExpectedImage(l);
     ASSERT_EQ(got.size(), l.padded);
     for (size_t k = 0; k < 4; ++k) {
@@ -222,8 +182,8 @@ TEST_P(ClarionFile, EveryFieldRoundTrips) {
     const Layout& l = GetParam();
     Points() = WriterPoints();
     Plugin& plugin = Load(l);
-    ASSERT_EQ(host_.ExportFile(plugin, Path("out.pnt")), TRUE);
-    ASSERT_EQ(host_.ImportFile(plugin, Path("out.pnt")), TRUE);
+    ASSERT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), TRUE);
+    ASSERT_EQ(host_.ImportFile(plugin, PathOf("out.pnt")), TRUE);
     const pinlore::host::PointList& p = Points();
     ASSERT_EQ(p.size(), 3u);
     const std::string nineteen = TwentyFiveA().substr(0, 38);
@@ -271,15 +231,15 @@ TEST_P(ClarionFile, EveryFieldRoundTrips) {
 TEST_P(ClarionFile, MoreRecordsThanTheDeviceHoldsAreKept) {
     const Layout& l = GetParam();
     for (int i = 0; i < 300; ++i) Points().push_back(MakePoint({{Field::Name, "x"}}, {}));
-    ASSERT_EQ(host_.ExportFile(Load(l), Path("out.pnt")), TRUE);
-    EXPECT_EQ(Read(Path("out.pnt")).size(), std::max<size_t>(48 + 300 * 256, l.padded));
+    ASSERT_EQ(host_.ExportFile(Load(l), PathOf("out.pnt")), TRUE);
+    EXPECT_EQ(ReadFile(PathOf("out.pnt")).size(), std::max<size_t>(48 + 300 * 256, l.padded));
 }
 
 TEST_P(ClarionFile, FailedWritesAnswerZero) {
     const Layout& l = GetParam();
     Points() = WriterPoints();
     Plugin& plugin = Load(l);
-    EXPECT_EQ(host_.ExportFile(plugin, Path("no/such/folder/out.pnt")), FALSE);
+    EXPECT_EQ(host_.ExportFile(plugin, PathOf("no/such/folder/out.pnt")), FALSE);
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(host_.ExportFile(plugin, "/dev/full"), FALSE);
     }
@@ -290,8 +250,8 @@ TEST_P(ClarionFile, CoordinatesOutsideTheCodeArePinned) {
     const Layout& l = GetParam();
     Points() = {MakePoint({{Field::Longitude, "-139.5"}, {Field::Latitude, "1e20"}}, {}),
                 MakePoint({{Field::Longitude, "nan"}, {Field::Latitude, "0.0000001"}}, {})};
-    ASSERT_EQ(host_.ExportFile(Load(l), Path("out.pnt")), TRUE);
-    const Bytes got = Read(Path("out.pnt"));
+    ASSERT_EQ(host_.ExportFile(Load(l), PathOf("out.pnt")), TRUE);
+    const Bytes got = ReadFile(PathOf("out.pnt"));
     EXPECT_EQ(got.substr(48 + 4, 8), Bytes("\0\0\0\0\xFF\xFF\xFF\xFF", 8));
     EXPECT_EQ(got.substr(48 + 256 + 4, 8), Bytes("\0\0\0\0\0\0\0\x01", 8));  // 0.7372800 units rounds up
 }

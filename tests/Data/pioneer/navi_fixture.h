@@ -2,15 +2,12 @@
 // helpers for the images the tests build from the formats' layouts.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "host/host.h"
+#include "deliverable_host.h"
 
 namespace navi_test {
 
@@ -24,28 +21,23 @@ struct BadFile {
     Bytes bytes;
 };
 
-class NaviHost : public ::testing::Test {
+class NaviHost : public deliverable_test::DeliverableHost {
 protected:
-    void SetUp() override;
-    void TearDown() override;
-
-    // dlopen'ed and initialised with this host's table (or the one given).
-    std::unique_ptr<pinlore::host::Plugin> Load(const std::string& name, const DataPlrFunction* table = nullptr);
-    std::string PathOf(const std::string& file) const { return dir_ + "/" + file; }
-    std::string WriteFile(const std::string& file, const Bytes& bytes) const;
-    static Bytes ReadFile(const std::string& path);
-    static std::string ReadText(const std::string& path);
+    std::string WriteFile(const std::string& file, const Bytes& bytes) const {
+        return DeliverableHost::WriteFile(file, std::string(bytes.begin(), bytes.end()));
+    }
+    static Bytes ReadFile(const std::string& path) {
+        const std::string s = DeliverableHost::ReadFile(path);
+        return Bytes(s.begin(), s.end());
+    }
+    static std::string ReadText(const std::string& path) { return DeliverableHost::ReadFile(path); }
     static void WriteText(const std::string& path, const std::string& text);
     // Writes the bytes to the file and imports it; the points land in Store().
-    BOOL Import(pinlore::host::Plugin& plugin, const std::string& file, const Bytes& bytes);
+    BOOL Import(pinlore::host::Plugin& plugin, const std::string& file, const Bytes& bytes) {
+        return host_.ImportFile(plugin, WriteFile(file, bytes));
+    }
     // Each file, and a file that does not exist, is refused: the import answers 0 and the host gets no point.
     void ExpectRefused(pinlore::host::Plugin& plugin, const std::string& ext, const std::vector<BadFile>& files);
-    pinlore::host::PointStore& Store() { return host_.Store(); }
-    // The file's last-write time as the host was told it.
-    DateTime FileDate();
-
-    pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
-    std::string dir_;
 };
 
 void PutLe16(Bytes& b, size_t at, unsigned v);
@@ -84,7 +76,7 @@ void ExpectPoint(const Point& p, const RoundTripWant& want);
 void ExpectPlainRead(const Point& q, const DateTime& fileDate);
 
 // A point's field as the store holds it ("<unset>", nullopt when the point lacks it).
-std::string TextOf(const Point& p, Field f);
+using deliverable_test::TextOf;
 std::optional<int> IntOf(const Point& p, Field f);
 
 // Bytes that differ, as "offset: got != want" lines (at most a few), for readable failures.

@@ -14,8 +14,11 @@ namespace deliverable_test {
 void DeliverableHost::SetUp() {
     platform::RegistryReset();
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    auto dir = std::filesystem::temp_directory_path() /
-               ("deliverable_" + std::to_string(::getpid()) + "_" + info->test_suite_name() + "_" + info->name());
+    // A parameterised test's names hold '/': one folder all the same.
+    std::string name = std::string(info->test_suite_name()) + "_" + info->name();
+    for (char& c : name)
+        if (c == '/') c = '_';
+    auto dir = std::filesystem::temp_directory_path() / ("deliverable_" + std::to_string(::getpid()) + "_" + name);
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     dir_ = dir.string();
@@ -26,7 +29,7 @@ void DeliverableHost::TearDown() {
     platform::RegistryReset();
 }
 
-std::unique_ptr<pinlore::host::Plugin> DeliverableHost::Load(const std::string& name) {
+std::unique_ptr<pinlore::host::Plugin> DeliverableHost::Load(const std::string& name, const DataPlrFunction* table) {
     const char* path = "";
     for (const DeliverablePath& d : kDeliverables)
         if (name == d.name) path = d.path;
@@ -34,7 +37,7 @@ std::unique_ptr<pinlore::host::Plugin> DeliverableHost::Load(const std::string& 
     auto plugin = pinlore::host::Plugin::Load(path, &error);
     EXPECT_TRUE(plugin) << name << ": " << error;
     if (plugin) {
-        EXPECT_TRUE(plugin->Initialize(host_.Table()));
+        EXPECT_TRUE(plugin->Initialize(table ? *table : host_.Table()));
     }
     return plugin;
 }

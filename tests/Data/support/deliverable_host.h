@@ -5,6 +5,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "host/host.h"
 
@@ -15,14 +16,16 @@ protected:
     void SetUp() override;
     void TearDown() override;
 
-    // The deliverable's module (Alder, Juniper …), dlopen'ed and initialised with this host's table.
-    std::unique_ptr<pinlore::host::Plugin> Load(const std::string& name);
+    // The deliverable's module (Alder, Juniper …), dlopen'ed and initialised with this host's table (or the one
+    // given).
+    std::unique_ptr<pinlore::host::Plugin> Load(const std::string& name, const DataPlrFunction* table = nullptr);
     std::string PathOf(const std::string& file) const { return dir_ + "/" + file; }
     std::string WriteFile(const std::string& file, const std::string& bytes) const;
     static std::string ReadFile(const std::string& path);
     // Writes the bytes to the file and imports it; the points land in Store().
     BOOL ImportBytes(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file);
     pinlore::host::PointStore& Store() { return host_.Store(); }
+    pinlore::host::PointList& Points() { return host_.Store().points; }
     // The date every point without its own gets: the file's last-write time as the host was told it.
     pinlore::host::DateTime FileDate();
 

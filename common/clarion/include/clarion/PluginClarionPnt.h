@@ -52,7 +52,7 @@ public:
 
 private:
     bool IsOtherVariant(uint8_t status) const;
-    void ReadRecord(const BYTE* pRecord, int nId, const CFileStatus& status);
+    void ReadRecord(const BYTE* pRecord, int nId, const device_codecs::PointDateTime& fileDate);
     void BuildRecord(int i, BYTE* pRecord);
 
     const ClarionVariant& m_variant;

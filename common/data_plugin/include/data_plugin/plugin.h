@@ -5,6 +5,10 @@
 
 #include <pinlore_abi/data_plugin.h>
 
+namespace device_codecs {
+struct PointDateTime;
+}
+
 namespace data_plugin {
 
 // Host operations beside each entry of the host table, in entry order.
@@ -42,6 +46,19 @@ public:
     virtual void SaveSettings();
 
     PINLORE_DATA_PLR_ENTRIES(PINLORE_CPLUGIN_HOST_DECL_)
+
+    // What every reader and writer does alike around the host operations.
+    // FALSE when the plug-in imports nothing or the file cannot be opened. Once it is open the host has the file's
+    // last write (local time) as the source-file time, and fileDate holds it as the date that stands in for a point
+    // without a valid one of its own.
+    BOOL OpenImportFile(CFile& file, LPCSTR pszPath, UINT nOpenFlags, device_codecs::PointDateTime& fileDate);
+    // FALSE when the plug-in exports nothing or the file cannot be created (or emptied) for writing.
+    BOOL OpenExportFile(CFile& file, LPCSTR pszPath);
+    void SetPointDate(const device_codecs::PointDateTime& date);
+    // date when it is a valid point date, else fileDate.
+    void SetPointDate(const device_codecs::PointDateTime& date, const device_codecs::PointDateTime& fileDate);
+    // The address, and the prefecture and area the host finds in it: both or neither.
+    void SetPointAddressAndArea(const CString& address);
 
 protected:
     int m_nPointLimit;

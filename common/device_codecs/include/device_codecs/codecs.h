@@ -57,8 +57,8 @@ inline BOOL IsValidPointDate(const PointDateTime& d) {
 PointDateTime FileModificationDate(const CFileStatus& status);
 // The same time for the host's source-file time (milliseconds 0); FALSE when it cannot be expressed.
 BOOL SourceFileTime(const CFileStatus& status, SYSTEMTIME& time);
-// For a reader of a format without point dates: the open file's last write as the source-file time and, as
-// answered, as every point's date.
+// The open file's last write as the source-file time and, as answered, as a point date; when the file has no
+// status, a zero source-file time and the date of a time that cannot be converted.
 PointDateTime OpenFileTimes(const CFile& file, SYSTEMTIME& sourceTime);
 
 // Packed decimal date of 4 bytes: day, month, year modulo 100, century.

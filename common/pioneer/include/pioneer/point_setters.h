@@ -1,5 +1,5 @@
-// What the Pioneer readers and the PNT writer share around the host: integers by address, dates with their fall-back,
-// the opening of a file, text fields and the 7-byte packed decimal date.
+// What the Pioneer readers and the PNT writer share around the host: integers by address, text fields and the
+// 7-byte packed decimal date.
 #pragma once
 
 #include <data_plugin/plugin.h>
@@ -10,17 +10,6 @@ namespace pioneer {
 inline void SetPointInt(data_plugin::CPlugin& plugin, void (data_plugin::CPlugin::*set)(const int*), int nValue) {
     (plugin.*set)(&nValue);
 }
-
-// The point's own date when it is valid, else the file's.
-inline void SetPointDate(data_plugin::CPlugin& plugin, const device_codecs::PointDateTime& d,
-                         const device_codecs::PointDateTime& fileDate) {
-    const device_codecs::PointDateTime& use = device_codecs::IsValidPointDate(d) ? d : fileDate;
-    plugin.SetPointDateTime(&use.year, &use.month, &use.day, &use.hour, &use.minute, &use.second);
-}
-
-// Opens the file for an import, tells the host its time and answers the date that stands in for invalid ones.
-bool OpenForImport(data_plugin::CPlugin& plugin, CFile& file, LPCSTR pszPath, UINT nOpenFlags,
-                   device_codecs::PointDateTime& fileDate);
 
 // The text of a field up to its first NUL, at most nMax bytes, never ending in half a character.
 CString FieldText(const BYTE* p, size_t nMax);

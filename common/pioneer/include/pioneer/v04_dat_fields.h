@@ -15,15 +15,13 @@ namespace pioneer {
 // The host's telephone check and byte limit, lent to the device codecs.
 device_codecs::HostTextServices HostServices(data_plugin::CPlugin& plugin);
 
-// A device file opened for import: at most nMaxBytes of its bytes and its status. The host has been told the
-// file's time once the file could be opened.
+// A device file read for import: at most nMaxBytes of its bytes and the date that stands in for a point's invalid
+// one. FALSE as CPlugin::OpenImportFile answers it.
 struct NaviInput {
     std::vector<uint8_t> bytes;
-    CFileStatus status;
+    device_codecs::PointDateTime fileDate;
 };
 bool ReadNaviInput(data_plugin::CPlugin& plugin, LPCSTR pszPath, UINT nOpenFlags, size_t nMaxBytes, NaviInput& in);
-
-void SetPointDate(data_plugin::CPlugin& plugin, const device_codecs::PointDateTime& d);
 
 // v when lo <= v <= hi, else fallback.
 inline int InRangeOr(int v, int lo, int hi, int fallback) { return v < lo || v > hi ? fallback : v; }
