@@ -65,22 +65,15 @@ TEST_F(PntRead, EveryFieldReachesTheHost) {
 // A valid record date reaches the host before the coordinates, the file's date stands in after the telephone.
 TEST_F(PntRead, HostCallsInOrder) {
     auto juniper = Load("Juniper");
-    host_.ClearCalls();
-    ASSERT_EQ(Import(*juniper, TwoPointImage("PONT1.01")), TRUE);
-    std::vector<std::string> calls;
-    for (const auto& call : host_.Calls())
-        if (call.name.rfind("Get", 0) != 0) calls.emplace_back(call.name);
-    const std::vector<std::string> point = {"SetPointId",      "SetPointSaveFlag", "SetPointMark3D",   "SetPointMark",
-                                            "SetPointSound",   "SetPointDateTime", "SetPointLongitude", "SetPointLatitude",
-                                            "SetPointName",    "SetPointReading",  "SetPointTel",      "CommitPoint"};
-    std::vector<std::string> expected = {"SetSourceFileTime"};
-    expected.insert(expected.end(), point.begin(), point.end());
-    std::vector<std::string> invalidDate = point;
-    invalidDate.erase(invalidDate.begin() + 5);
-    invalidDate.insert(invalidDate.end() - 1, "SetPointDateTime");
-    expected.insert(expected.end(), invalidDate.begin(), invalidDate.end());
-    expected.push_back("SetNaviGuid");
-    EXPECT_EQ(calls, expected);
+    const std::vector<std::string> expected = {
+        "SetSourceFileTime",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound", "SetPointDateTime",
+        "SetPointLongitude", "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "CommitPoint",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound",
+        "SetPointLongitude", "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime",
+        "CommitPoint",
+        "SetNaviGuid"};
+    EXPECT_EQ(ImportCalls(*juniper, TwoPointImage("PONT1.01")), expected);
 }
 
 TEST_F(PntRead, EachVersionReadsOnlyItsOwnFiles) {

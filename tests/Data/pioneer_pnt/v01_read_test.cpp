@@ -64,21 +64,14 @@ TEST_F(V01Read, EveryFieldReachesTheHost) {
 // The sound is left out for byte 0xFF; the date, valid or not, comes last.
 TEST_F(V01Read, HostCallsInOrder) {
     auto willow = Load("Willow");
-    host_.ClearCalls();
-    ASSERT_EQ(Import(*willow, TwoPointFile()), TRUE);
-    std::vector<std::string> calls;
-    for (const auto& call : host_.Calls())
-        if (call.name.rfind("Get", 0) != 0) calls.emplace_back(call.name);
-    const std::vector<std::string> point = {"SetPointId",        "SetPointSaveFlag", "SetPointMark3D",  "SetPointMark",
-                                            "SetPointSound",     "SetPointLongitude", "SetPointLatitude", "SetPointName",
-                                            "SetPointReading",   "SetPointTel",      "SetPointDateTime", "CommitPoint"};
-    std::vector<std::string> expected = {"SetSourceFileTime"};
-    expected.insert(expected.end(), point.begin(), point.end());
-    std::vector<std::string> noSound = point;
-    noSound.erase(noSound.begin() + 4);
-    expected.insert(expected.end(), noSound.begin(), noSound.end());
-    expected.push_back("SetNaviGuid");
-    EXPECT_EQ(calls, expected);
+    const std::vector<std::string> expected = {
+        "SetSourceFileTime",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound", "SetPointLongitude",
+        "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime", "CommitPoint",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointLongitude",
+        "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime", "CommitPoint",
+        "SetNaviGuid"};
+    EXPECT_EQ(ImportCalls(*willow, TwoPointFile()), expected);
 }
 
 TEST_F(V01Read, RecordsEndAtTheMarkerTheFilesEndOrTheTwoHundredth) {
