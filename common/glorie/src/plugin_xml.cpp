@@ -1,5 +1,7 @@
 #include "glorie/plugin_xml.h"
 
+#include <device_codecs/codecs.h>
+
 #include <climits>
 #include <cstring>
 #include <string>
@@ -131,13 +133,9 @@ BOOL CPluginXml::ExportFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnI
 // ---- Reading ----------------------------------------------------------------------------------------------
 
 BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
-    if (!CMainApp::m_bCanImport) return FALSE;
     CFile file;
-    if (!file.Open(pszPath, nOpenFlags)) return FALSE;
-    SYSTEMTIME fileTime{};
-    CFileStatus status;
-    if (file.GetStatus(status)) status.m_mtime.GetAsSystemTime(fileTime);
-    SetSourceFileTime(&fileTime);
+    device_codecs::PointDateTime fileDate;
+    if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
     // The file is read straight into the text the document adopts: one copy of it in memory.
     const ULONGLONG nLength = file.GetLength();
@@ -196,11 +194,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         if (bFailed) return FALSE;
         doc.LeaveElement();
 
-        if (!bDateSet) {
-            int v[6] = {fileTime.wYear, fileTime.wMonth, fileTime.wDay, fileTime.wHour, fileTime.wMinute,
-                        fileTime.wSecond};
-            SetPointDateTime(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-        }
+        if (!bDateSet) SetPointDate(fileDate);
         CommitPoint();
     }
     SetNaviGuid(CMainApp::m_strGuid);
@@ -345,14 +339,7 @@ void CPluginXml::ReadAddress(CXmlDocument& doc) {
     if (doc.NextChild("zip")) SetPointZip(ChildText(doc));
     doc.RewindChildren();
     if (!doc.NextChild("address-text")) return;
-    const CString address = ChildText(doc);
-    SetPointAddress(address);
-    const CString prefecture = GetPrefectureFromAddress(address);
-    if (prefecture.IsEmpty()) return;
-    const CString area = GetAreaFromPrefecture(prefecture);
-    if (area.IsEmpty()) return;
-    SetPointArea(area);
-    SetPointPrefecture(prefecture);
+    SetPointAddressAndArea(ChildText(doc));
 }
 
 void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
@@ -403,7 +390,7 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
         });
 
     CFile file;
-    if (!file.Open(pszPath, CFile::modeCreate | CFile::modeWrite)) return FALSE;
+    if (!OpenExportFile(file, pszPath)) return FALSE;
     const CString& text = doc.GetText();
     file.Write(m_dialect.pszHeader, static_cast<UINT>(std::strlen(m_dialect.pszHeader)));
     file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));

@@ -12,6 +12,15 @@ void PutBe32(std::string& image, size_t offset, uint32_t v) {
 
 int IntOf(const Point& p, Field f) { return p.Int(f).value_or(-999); }
 
+std::vector<std::string> PioneerHost::ImportCalls(pinlore::host::Plugin& plugin, const std::string& bytes) {
+    host_.ClearCalls();
+    EXPECT_EQ(Import(plugin, bytes), TRUE);
+    std::vector<std::string> calls;
+    for (const auto& call : host_.Calls())
+        if (call.name.rfind("Get", 0) != 0) calls.emplace_back(call.name);
+    return calls;
+}
+
 void Put(std::string& image, size_t offset, std::initializer_list<int> bytes) {
     for (int b : bytes) image.at(offset++) = static_cast<char>(b);
 }

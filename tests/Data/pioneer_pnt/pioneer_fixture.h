@@ -4,6 +4,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "deliverable_host.h"
 
@@ -18,6 +19,8 @@ protected:
     BOOL Import(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file = "in.dat") {
         return ImportBytes(plugin, bytes, file);
     }
+    // The entries an accepted import called, in order, without the getters.
+    std::vector<std::string> ImportCalls(pinlore::host::Plugin& plugin, const std::string& bytes);
 };
 
 using deliverable_test::TextOf;

@@ -1,6 +1,9 @@
 // Reading PNT images built from the layout: what reaches the host for each field, where the records end.
 #include "pioneer_fixture.h"
 
+#include <string>
+#include <vector>
+
 namespace pioneer_test {
 namespace {
 
@@ -57,6 +60,20 @@ TEST_F(PntRead, EveryFieldReachesTheHost) {
     for (int i = 0; i < 21; ++i) twentyOne += "イ";
     EXPECT_EQ(TextOf(b, Field::Reading), twentyOne);
     EXPECT_EQ(TextOf(b, Field::Tel), "012345678901");
+}
+
+// A valid record date reaches the host before the coordinates, the file's date stands in after the telephone.
+TEST_F(PntRead, HostCallsInOrder) {
+    auto juniper = Load("Juniper");
+    const std::vector<std::string> expected = {
+        "SetSourceFileTime",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound", "SetPointDateTime",
+        "SetPointLongitude", "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "CommitPoint",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound",
+        "SetPointLongitude", "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime",
+        "CommitPoint",
+        "SetNaviGuid"};
+    EXPECT_EQ(ImportCalls(*juniper, TwoPointImage("PONT1.01")), expected);
 }
 
 TEST_F(PntRead, EachVersionReadsOnlyItsOwnFiles) {

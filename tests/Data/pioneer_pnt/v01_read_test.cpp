@@ -61,6 +61,19 @@ TEST_F(V01Read, EveryFieldReachesTheHost) {
     EXPECT_EQ(TextOf(b, Field::Tel), std::string(24, '9'));
 }
 
+// The sound is left out for byte 0xFF; the date, valid or not, comes last.
+TEST_F(V01Read, HostCallsInOrder) {
+    auto willow = Load("Willow");
+    const std::vector<std::string> expected = {
+        "SetSourceFileTime",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointSound", "SetPointLongitude",
+        "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime", "CommitPoint",
+        "SetPointId", "SetPointSaveFlag", "SetPointMark3D", "SetPointMark", "SetPointLongitude",
+        "SetPointLatitude", "SetPointName", "SetPointReading", "SetPointTel", "SetPointDateTime", "CommitPoint",
+        "SetNaviGuid"};
+    EXPECT_EQ(ImportCalls(*willow, TwoPointFile()), expected);
+}
+
 TEST_F(V01Read, RecordsEndAtTheMarkerTheFilesEndOrTheTwoHundredth) {
     auto willow = Load("Willow");
     std::string ended = BlankV01(2);
