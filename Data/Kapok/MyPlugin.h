@@ -1,6 +1,6 @@
 #pragma once
 
-#include <pioneer/PluginPioneerPnt.h>
+#include <pioneer/plugin_pioneer_pnt.h>
 
 namespace Kapok {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <clarion/PluginClarionPnt.h>
+#include <clarion/plugin_clarion_pnt.h>
 
 namespace Larch {
 

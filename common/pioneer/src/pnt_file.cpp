@@ -1,4 +1,4 @@
-#include "pioneer/PluginPioneerPnt.h"
+#include "pioneer/plugin_pioneer_pnt.h"
 
 #include <cmath>
 #include <cstring>

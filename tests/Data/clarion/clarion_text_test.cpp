@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include <clarion/PluginClarionPnt.h>
+#include <clarion/plugin_clarion_pnt.h>
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "clarion/PluginClarionPnt.h"
+#include "clarion/plugin_clarion_pnt.h"
 
 #include <cmath>
 #include <cstring>
