@@ -8,6 +8,7 @@
 #include <memory>
 #include <string_view>
 
+#include <device_codecs/codecs.h>
 #include <data_plugin/export_loop.h>
 #include <data_plugin/main_app.h>
 #include <platform/files.h>
@@ -195,9 +196,8 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     }
     if (header.wVersion > kPlrVersion) return FALSE;
 
-    CFileStatus status;
     SYSTEMTIME st = {};
-    if (file.GetStatus(status)) status.m_mtime.GetAsSystemTime(st);
+    device_codecs::OpenFileTimes(file, st);
     SetSourceFileTime(&st);
 
     // The body is unshuffled as it is read: one copy of it in memory, never more bytes than the file holds.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include <device_codecs/codecs.h>
 #include <data_plugin/export_loop.h>
 #include <platform/files.h>
 #include <platform/registry.h>
@@ -147,11 +148,10 @@ void LoadCryptSettings(CPlugin& plugin, CIniDocument& doc) {
 }  // namespace
 
 BOOL CMyPlugin::ReadPlrTextFile(const char* pszPath) {
+    // The host hears of the file's time, zero when it cannot be opened, before the document is read.
     SYSTEMTIME fileTime = {};
     CFile file;
-    CFileStatus status;
-    if (file.Open(pszPath, CFile::modeRead | CFile::shareDenyNone) && file.GetStatus(status))
-        status.m_mtime.GetAsSystemTime(fileTime);
+    if (file.Open(pszPath, CFile::modeRead | CFile::shareDenyNone)) device_codecs::OpenFileTimes(file, fileTime);
     file.Close();
     SetSourceFileTime(&fileTime);
 
