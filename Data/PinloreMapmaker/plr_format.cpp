@@ -69,51 +69,40 @@ void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
 }
 
 void PlrBodyCursor::SkipZeros() {
-    while (m_p != m_end && *m_p == 0) ++m_p;
+    while (const uint8_t* p = m_in.Peek(1)) {
+        if (*p != 0) break;
+        m_in.Skip(1);
+    }
 }
 
-bool PlrBodyCursor::ReadTag(const uint8_t*& p, uint16_t& tag) const {
-    if (m_end - p < 2) return false;
-    tag = static_cast<uint16_t>(p[0] | p[1] << 8);
-    p += 2;
-    return true;
-}
-
-bool PlrBodyCursor::ReadInt(const uint8_t*& p, int32_t& value) const {
-    if (m_end - p < 4) return false;
-    value = static_cast<int32_t>(static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-                                 static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24);
-    p += 4;
-    return true;
-}
-
-bool PlrBodyCursor::ReadText(const uint8_t*& p, std::string_view& text) const {
+bool PlrBodyCursor::ReadText(device_codecs::ByteReader& in, std::string_view& text) {
     int32_t length;
-    if (!ReadInt(p, length) || length < 0 || m_end - p < length) return false;
-    const char* s = reinterpret_cast<const char*>(p);
+    if (!in.ReadI32Le(length) || length < 0) return false;
+    const char* s = reinterpret_cast<const char*>(in.Peek(static_cast<size_t>(length)));
+    if (s == nullptr) return false;
     const void* nul = std::memchr(s, 0, static_cast<size_t>(length));
     text = std::string_view(s, nul ? static_cast<const char*>(nul) - s : static_cast<size_t>(length));
-    p += length;
-    return true;
+    return in.Skip(static_cast<size_t>(length));
 }
 
+// Each record is read on a copy of the cursor, taken over only when the whole record is there.
 bool PlrBodyCursor::Next(PlrRecord& record) {
-    const uint8_t* p = m_p;
+    device_codecs::ByteReader in = m_in;
     PlrRecord r;
-    if (!ReadTag(p, r.tag)) return false;
+    if (!in.ReadU16Le(r.tag)) return false;
     r.payload = PlrTagPayload(r.tag);
-    if (r.payload == PlrPayload::Int32 && !ReadInt(p, r.value)) return false;
-    if (r.payload == PlrPayload::Text && !ReadText(p, r.text)) return false;
+    if (r.payload == PlrPayload::Int32 && !in.ReadI32Le(r.value)) return false;
+    if (r.payload == PlrPayload::Text && !ReadText(in, r.text)) return false;
     record = r;
-    m_p = p;
+    m_in = in;
     return true;
 }
 
 bool PlrBodyCursor::NextIdentity(std::string_view& text) {
-    const uint8_t* p = m_p;
+    device_codecs::ByteReader in = m_in;
     uint16_t tag;
-    if (!ReadTag(p, tag) || tag != PLR_TAG_NAVI_GUID || !ReadText(p, text)) return false;
-    m_p = p;
+    if (!in.ReadU16Le(tag) || tag != PLR_TAG_NAVI_GUID || !ReadText(in, text)) return false;
+    m_in = in;
     return true;
 }
 

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include <device_codecs/byte_io.h>
+
 namespace PinloreMapmaker {
 
 static_assert(std::endian::native == std::endian::little, "the document's integers are little-endian");
@@ -103,9 +105,9 @@ struct PlrRecord {
 // Walks a logical body record by record; a record cut short or a negative length is a fault, never a read past the end.
 class PlrBodyCursor {
 public:
-    PlrBodyCursor(const uint8_t* data, size_t size) : m_p(data), m_end(data + size) {}
+    PlrBodyCursor(const uint8_t* data, size_t size) : m_in(data, size) {}
 
-    bool AtEnd() const { return m_p == m_end; }
+    bool AtEnd() const { return m_in.Remaining() == 0; }
     void SkipZeros();
     // false on a fault; the cursor then stays where the faulty record began.
     bool Next(PlrRecord& record);
@@ -113,12 +115,9 @@ public:
     bool NextIdentity(std::string_view& text);
 
 private:
-    bool ReadTag(const uint8_t*& p, uint16_t& tag) const;
-    bool ReadInt(const uint8_t*& p, int32_t& value) const;
-    bool ReadText(const uint8_t*& p, std::string_view& text) const;
+    static bool ReadText(device_codecs::ByteReader& in, std::string_view& text);
 
-    const uint8_t* m_p;
-    const uint8_t* m_end;
+    device_codecs::ByteReader m_in;
 };
 
 // Appends records to a growable logical body.
