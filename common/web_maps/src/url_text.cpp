@@ -26,7 +26,8 @@ double MillisecondsOfArc(double degrees) { return degrees * 3600000; }
 
 CString TruncatedMilliseconds(double degrees) {
     // A value beyond a 32-bit integer has no position on the map; it is written in full instead of wrapping.
-    return Fixed(std::trunc(MillisecondsOfArc(degrees)), 0);
+    // + 0.0 turns the -0 of a value just below zero into 0, as an integer has no negative zero.
+    return Fixed(std::trunc(MillisecondsOfArc(degrees)) + 0.0, 0);
 }
 
 CString TrimmedMilliseconds(double degrees) {

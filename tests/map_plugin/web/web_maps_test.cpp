@@ -169,6 +169,9 @@ const UrlCase kUrls[] = {
     // Beyond a 32-bit integer: written in full, never wrapped.
     {"Kestrel", 600.0, -600.0, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=2160000000&lon=-2160000000"},
     {"Plover", -596.6, 0.0000001, nullptr, "http://plover.maps.example/map/top_z/-2147760000_0_15//"},
+    // Less than one millisecond of arc west or south truncates to 0, never to "-0".
+    {"Plover", -0.0000001, -0.0000002, nullptr, "http://plover.maps.example/map/top_z/0_0_15//"},
+    {"Kestrel", -0.0000001, -0.0000002, nullptr, "http://kestrel.maps.example/?ctl=0190&lat=0&lon=0"},
 };
 
 TEST_F(WebMap, PositionUrlsOfEveryServiceAtItsPointsAndZooms) {
