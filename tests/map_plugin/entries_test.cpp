@@ -126,7 +126,7 @@ TEST_F(MapEntries, AfterInitializeTheIconIsSixteenSquareAndTheMapOperationsAnswe
         ASSERT_EQ(GetObjectA(icon, sizeof bm, &bm), static_cast<int>(sizeof bm));
         EXPECT_EQ(bm.bmWidth, 16);
         EXPECT_EQ(bm.bmHeight, 16);
-        // Not built yet: no map to show, move or read.
+        // No browser class and no map program is installed here: nothing to show, move or read.
         EXPECT_EQ(t.ShowMap(), 0);
         EXPECT_EQ(t.ReadPoint(), nullptr);
         EXPECT_EQ(plugin->WritePoint({35, 135}), 0);
