@@ -216,7 +216,7 @@ int CXmlDocument::ParseElements(XmlScanState& st) { return ParseElements(st, 0);
 namespace {
 
 // The mask of the first bytes in memory, given as the mask of the low bytes of a little-endian word.
-inline uint64_t NativeLowBytes(uint64_t mask) {
+constexpr uint64_t NativeLowBytes(uint64_t mask) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return __builtin_bswap64(mask);
 #else
@@ -231,7 +231,9 @@ inline uint64_t Load8(const char* p) {
 }
 
 // The first n bytes (0 to 8) of a word as they lie in memory.
-inline uint64_t FirstBytes(int n) { return NativeLowBytes(n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1); }
+constexpr uint64_t FirstBytes(int n) { return NativeLowBytes(n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1); }
+constexpr uint64_t kFirstBytes[9] = {FirstBytes(0), FirstBytes(1), FirstBytes(2), FirstBytes(3), FirstBytes(4),
+                                     FirstBytes(5), FirstBytes(6), FirstBytes(7), FirstBytes(8)};
 
 // An element whose end tag has not been seen yet (or the parent of the parse, at the bottom of the stack).
 // Its last child is kept here and written to its first child's previous-sibling link only when it closes:
@@ -343,11 +345,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         cur.lastRec = &Rec(cur.lastChild);
     }
     // Records are handed out in order and only here, so the first one created is the first one free now.
-    // freeRec points to record nextFree; freeLeft records follow it in its segment within the capacity.
+    // freeRec points to record nextFree; the records up to freeLimit follow it in its segment within the
+    // capacity.
     int nextFree = m_nNextFree;
     const int firstFree = nextFree;
     XmlStoredRecord* freeRec = nullptr;
-    int freeLeft = 0;
+    int freeLimit = nextFree;
     // A new record index, and a growing index renews every record pointer held.
     auto refill = [&]() __attribute__((noinline)) {
         if (nextFree >= m_nCapacity) {
@@ -362,7 +365,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         }
         freeRec = &Rec(nextFree);
         const int segmentEnd = ((nextFree >> 16) + 1) << 16;
-        freeLeft = (m_nCapacity < segmentEnd ? m_nCapacity : segmentEnd) - nextFree;
+        freeLimit = m_nCapacity < segmentEnd ? m_nCapacity : segmentEnd;
     };
     XmlToken tok;
     int p = st.pos;
@@ -402,10 +405,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     // Hands out the record of a start tag from p to after and links it as the innermost element's last
     // child; the element is complete (no end tag) when closed.
     auto startElement = [&](int after, bool closed) __attribute__((always_inline)) {
-        if (freeLeft == 0) refill();
+        if (nextFree == freeLimit) refill();
         const int n = nextFree++;
         XmlStoredRecord* const r = freeRec++;
-        --freeLeft;
         int previous = n;
         if (cur.lastRec) {
             cur.lastRec->nextSibling = n;
@@ -479,16 +481,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                     const int nameLength = w.nameEnd;
                     if (q + 10 <= end && s[q + 1] == '/') {
                         const int gt = q + 2 + nameLength;
-                        bool same;
-                        if (nameLength < 8) {
-                            // The name and the byte after it ('>' in the end tag).
-                            const uint64_t want = (nameWord & FirstBytes(nameLength)) |
-                                                  NativeLowBytes(uint64_t{'>'} << (8 * nameLength));
-                            same = ((Load8(s + q + 2) ^ want) & FirstBytes(nameLength + 1)) == 0;
-                        } else {
-                            same = gt < end && s[gt] == '>' &&
-                                   std::memcmp(s + q + 2, s + p + 1, static_cast<size_t>(nameLength)) == 0;
-                        }
+                        // The name's first eight bytes in one compare.
+                        const bool same =
+                            ((Load8(s + q + 2) ^ nameWord) & kFirstBytes[nameLength < 8 ? nameLength : 8]) == 0 &&
+                            gt < end && s[gt] == '>' &&
+                            (nameLength <= 8 ||
+                             std::memcmp(s + q + 10, s + p + 9, static_cast<size_t>(nameLength - 8)) == 0);
                         if (same) {
                             const int tagLength = gt + 1 - q;
                             r->length = gt + 1 - p;
