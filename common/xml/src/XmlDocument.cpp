@@ -442,6 +442,46 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
 #if defined(__SSE2__)
+        // A run of children that hold text only, each written "<name>text</name>" with a short name: each is
+        // complete at once, and the run works in locals. Anything else ends the run before its record.
+        if (p + kWindow <= end && xml_scan::StartsTag(s[p + 1]) && open + base < 0xFF) {
+            int n = nextFree;
+            XmlStoredRecord* r = freeRec;
+            int lastChild = cur.lastChild;
+            XmlStoredRecord* lastRec = cur.lastRec;
+            const int parent = cur.record;
+            const uint32_t packed = static_cast<uint32_t>(open + base) << kDepthField.shift;
+            do {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+                const uint32_t stops = NameStops(v);
+                const int i = __builtin_ctz(stops | 0x10000);
+                if (i > 7 || s[p + 1 + i] != '>') break;
+                int q = p + i + 2;
+                if (s[q] != '<') q = xml_scan::SkipText(s, q, end);
+                // The end tag holds the same name and '>'.
+                if (q + 10 > end || s[q + 1] != '/' ||
+                    ((Load8(s + q + 2) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(v))) & kFirstBytes[i + 1]) != 0)
+                    break;
+                if (n == freeLimit) break;
+                if (lastRec) {
+                    lastRec->nextSibling = n;
+                } else {
+                    cur.rec->firstChild = n;
+                    cur.firstChild = n;
+                    lastChild = n;
+                }
+                const int after = q + i + 3;
+                *r = XmlStoredRecord{p, after - p, i + 2, packed | static_cast<uint32_t>(i + 3), parent, 0, 0, lastChild};
+                lastRec = r++;
+                lastChild = n++;
+                p = after;
+                if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
+            } while (p + kWindow <= end && xml_scan::StartsTag(s[p + 1]));
+            nextFree = n;
+            freeRec = r;
+            cur.lastChild = lastChild;
+            cur.lastRec = lastRec;
+        }
         if (p + kWindow <= end) {
             const char c = s[p + 1];
             if (c == '/') {
