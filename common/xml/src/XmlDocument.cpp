@@ -41,6 +41,7 @@ void CXmlDocument::DeleteRecords() {
     m_segments.clear();
     m_segments.shrink_to_fit();
     m_nCapacity = 0;
+    m_nBlockRecords = 0;
     m_nNextFree = 0;
     m_nDiscarded = 0;
     m_wideEndTags.clear();
@@ -134,10 +135,18 @@ bool CXmlDocument::ReserveRecords(int count) {
         n = static_cast<long long>(h + 2) * kSegmentRecords;
     }
     if (static_cast<int>(m_segments.size()) <= d) m_segments.resize(static_cast<size_t>(2 * d + 4), nullptr);
+    // The block of the last segment may be larger than the segment (m_nBlockRecords, from the parse's
+    // estimate): it then grows in place. Its pages beyond the records handed out are never touched.
+    auto grow = [&](XmlStoredRecord* block, int records) {
+        if (block && records <= m_nBlockRecords) return block;
+        m_nBlockRecords = records > m_nRecordHint ? records : m_nRecordHint;
+        if (m_nBlockRecords > kSegmentRecords) m_nBlockRecords = kSegmentRecords;
+        return ResizeSegment(block, m_nBlockRecords);
+    };
     if (d > h && (m_nCapacity == 0 || m_nCapacity - h * kSegmentRecords < kSegmentRecords))
-        m_segments[h] = ResizeSegment(m_segments[h], kSegmentRecords);
+        m_segments[h] = grow(m_segments[h], kSegmentRecords);
     const int size = static_cast<int>(n - static_cast<long long>(d) * kSegmentRecords);
-    m_segments[d] = ResizeSegment(d == h ? m_segments[h] : nullptr, size);
+    m_segments[d] = grow(d == h ? m_segments[h] : nullptr, size);
     m_nCapacity = static_cast<int>(n);
     return true;
 }
@@ -153,6 +162,9 @@ bool CXmlDocument::Parse() {
     const CString kept = m_strError;
     ResetCursor();
     m_nNextFree = 1;
+    // Dense markup holds about one element in 16 bytes: room for that many is set aside (untouched until
+    // used), so that growing the index beyond its first size moves nothing.
+    m_nRecordHint = m_strText.GetLength() / 16 + 8;
     ReserveRecords(m_strText.GetLength() / 64 + 8);
     m_nDiscarded = 0;
     m_wideEndTags.clear();
