@@ -468,8 +468,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 const uint32_t stops = NameStops(v);
                 const int i = __builtin_ctz(stops | 0x10000);
                 if (i > 7 || s[p + 1 + i] != '>') break;
-                int q = p + i + 2;
-                if (s[q] != '<') q = xml_scan::SkipText(s, q, end);
+                // A short text ends inside the bytes already loaded.
+                const uint32_t lt = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')))) >> i;
+                const int q = lt ? p + 1 + i + __builtin_ctz(lt) : xml_scan::SkipText(s, p + 17, end);
                 // The end tag holds the same name and '>'.
                 if (q + 10 > end || s[q + 1] != '/' ||
                     ((Load8(s + q + 2) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(v))) & kFirstBytes[i + 1]) != 0)
@@ -487,7 +488,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 lastRec = r++;
                 lastChild = n++;
                 p = after;
-                if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
+                if (p + 16 > end) break;
+                // Mostly a line break and indentation up to the next tag.
+                const uint32_t next =
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p)), _mm_set1_epi8('<'))));
+                p = next ? p + __builtin_ctz(next) : xml_scan::SkipText(s, p + 16, end);
             } while (p + kWindow <= end && xml_scan::StartsTag(s[p + 1]));
             nextFree = n;
             freeRec = r;
