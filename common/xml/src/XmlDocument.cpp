@@ -301,6 +301,7 @@ inline uint32_t NameStops(__m128i v) {
     return static_cast<uint32_t>(_mm_movemask_epi8(stops));
 }
 
+// Out of line: most tags have no attributes, and the loop that reads them stays small.
 __attribute__((noinline)) WindowTag ScanWindowAttributes(const char* w, int i) {
     const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
     const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16));
@@ -448,8 +449,10 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         cur.lastChild = 0;
         SetEndWord(cur, nameWord, nameLength);
     };
+#if defined(__SSE2__)
     // Windows of this many bytes from a '<' are read at once.
     constexpr int kWindow = 34;
+#endif
     for (;;) {
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
