@@ -250,6 +250,8 @@ TEST(XmlParse, ElementShapesInsideALongText) {
         // A lead byte swallows the quote after it, so the value runs on to the next quote.
         {"<r><ソース a=\"ソ\">x</ソース><a b=\"\x81\">\" c=\"d\">y</a><a>\x81</a></r>", true, ""},
         {"<r><a>t<!-- c --></a><b>t<![CDATA[</b>]]></b><c>t<c>u</c></c><d\tx=\"1\"\r\n/><e/></r>", true, ""},
+        // Text that follows an element near the end of the text is text, not a tag.
+        {"<r><abc>a text of some length</abc>the tail</r>", true, ""},
     };
     const char* outlines[] = {
         "0:r:0+55:3/4 1:lat:3+15:5/6 1:lon:18+16:5/6 1:nm:34+10:4/5 1:e:44+7:3/4",
@@ -259,6 +261,7 @@ TEST(XmlParse, ElementShapesInsideALongText) {
         "1:abcdefghij:69+38:12/13",
         "0:r:0+62:3/4 1:ソース:3+25:15/9 1:a:28+22:17/4 1:a:50+8:3/4",
         "0:r:0+81:3/4 1:a:3+18:3/4 1:b:21+24:3/4 1:c:45+16:3/4 2:c:49+8:3/4 1:d:61+12:12/0 1:e:73+4:4/0",
+        "0:r:0+47:3/4 1:abc:3+32:5/6",
     };
     for (size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(cases[i].text);

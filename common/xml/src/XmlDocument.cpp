@@ -502,6 +502,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             freeRec = r;
             cur.lastChild = lastChild;
             cur.lastRec = lastRec;
+            if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);  // the run ended near the text's end
         }
         if (p + kWindow <= end) {
             const char c = s[p + 1];
