@@ -219,6 +219,89 @@ TEST(XmlParse, IndexGrowsAcrossSegments) {
     EXPECT_EQ(i, 200000);
 }
 
+// Depth, name, start + length and start-/end-tag lengths of every element in document order; '!' marks one
+// that was not ended.
+std::string Outline(const CXmlDocument& doc) {
+    std::string out;
+    for (int e : DocumentOrder(doc)) {
+        const auto r = doc.GetRecord(e);
+        if (!out.empty()) out += ' ';
+        out += std::to_string(r->depth) + ':' + Str(doc.GetElementName(e)) + ':' + std::to_string(r->start) + '+' +
+               std::to_string(r->length) + ':' + std::to_string(r->startTagLength) + '/' +
+               std::to_string(r->endTagLength) + (r->flags & XML_NOT_ENDED ? "!" : "");
+    }
+    return out;
+}
+
+TEST(XmlParse, ElementShapesInsideALongText) {
+    // Texts long enough that the parser reads them in wide blocks; the trailing white space only makes them
+    // long. Each shape sits where a block begins or runs through one.
+    const std::string pad(40, ' ');
+    const ParseCase cases[] = {
+        {"<r><lat>35.1</lat><lon>139.2</lon><nm>x</nm><e></e></r>", true, ""},
+        // An end tag whose name is only the beginning of the open element's, or that has a space before '>'.
+        {"<r><ab>x</a></ab><a>y</ab></a><b>z</b ></r>", false, "No start tag for end tag 'a' at offset 8"},
+        {"<r><point id=\"1\" note='a>b' q=\"x'y\" s=\"/\"/><p a=\"&gt;\" /><p a=\"1\"/ ><p a=1/></r>", false,
+         "End tag 'r' at offset 77 does not match start tag 'p' at offset 68"},
+        // Names of 7 to 10 bytes.
+        {"<r><abcdefgh>x</abcdefgh><abcdefghi>y</abcdefghi><abcdefg>z</abcdefg><abcdefghij>w</abcdefghi>"
+         "</abcdefghij></r>",
+         false, "No start tag for end tag 'abcdefghi' at offset 82"},
+        // A lead byte swallows the quote after it, so the value runs on to the next quote.
+        {"<r><ソース a=\"ソ\">x</ソース><a b=\"\x81\">\" c=\"d\">y</a><a>\x81</a></r>", true, ""},
+        {"<r><a>t<!-- c --></a><b>t<![CDATA[</b>]]></b><c>t<c>u</c></c><d\tx=\"1\"\r\n/><e/></r>", true, ""},
+        // Text that follows an element near the end of the text is text, not a tag.
+        {"<r><abc>a text of some length</abc>the tail</r>", true, ""},
+    };
+    const char* outlines[] = {
+        "0:r:0+55:3/4 1:lat:3+15:5/6 1:lon:18+16:5/6 1:nm:34+10:4/5 1:e:44+7:3/4",
+        "0:r:0+43:3/4 1:ab:3+14:4/5 1:a:17+13:3/4 1:b:30+9:3/5",
+        "0:r:0+80:3/4 1:point:3+40:40/0 1:p:43+14:14/0 1:p:57+11:11/0! 2:p:68+8:8/0!",
+        "0:r:0+111:3/4 1:abcdefgh:3+22:10/11 1:abcdefghi:25+24:11/12 1:abcdefg:49+20:9/10 "
+        "1:abcdefghij:69+38:12/13",
+        "0:r:0+62:3/4 1:ソース:3+25:15/9 1:a:28+22:17/4 1:a:50+8:3/4",
+        "0:r:0+81:3/4 1:a:3+18:3/4 1:b:21+24:3/4 1:c:45+16:3/4 2:c:49+8:3/4 1:d:61+12:12/0 1:e:73+4:4/0",
+        "0:r:0+47:3/4 1:abc:3+32:5/6",
+    };
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].text);
+        CXmlDocument doc;
+        EXPECT_EQ(doc.SetText((cases[i].text + pad).c_str()), cases[i].ok);
+        EXPECT_EQ(Str(doc.GetError()), cases[i].error);
+        EXPECT_EQ(Outline(doc), outlines[i]);
+        // Short of its padding, a text ends inside the last block and is read byte by byte there.
+        CXmlDocument bare;
+        bare.SetText(cases[i].text);
+        EXPECT_EQ(Outline(bare), outlines[i]);
+    }
+}
+
+TEST(XmlParse, IndexGrowsWhileElementsAreOpen) {
+    // The index grows many times while r, a and b are open; the elements closed after it grew still get
+    // their lengths and links.
+    std::string text = "<r><a><b>";
+    for (int i = 0; i < 3000; ++i) text += "<c>t</c><d/>";
+    text += "</b><e>x</e></a><f/></r>";
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText(text.c_str()));
+    EXPECT_EQ(doc.GetRecordCount(), 6006);
+    const int r = doc.GetRecord(0)->firstChild;
+    EXPECT_EQ(ChildNames(doc, r), (std::vector<std::string>{"a", "f"}));
+    const int a = doc.GetRecord(r)->firstChild;
+    EXPECT_EQ(ChildNames(doc, a), (std::vector<std::string>{"b", "e"}));
+    const int b = doc.GetRecord(a)->firstChild;
+    EXPECT_EQ(doc.GetRecord(b)->length, static_cast<int>(text.size()) - 26);
+    EXPECT_EQ(doc.GetRecord(a)->length, static_cast<int>(text.size()) - 11);
+    EXPECT_EQ(doc.GetRecord(r)->length, static_cast<int>(text.size()));
+    const std::vector<std::string> children = ChildNames(doc, b);
+    ASSERT_EQ(children.size(), 6000u);
+    EXPECT_EQ(children[5998], "c");
+    EXPECT_EQ(children[5999], "d");
+    const int firstC = doc.GetRecord(b)->firstChild;
+    EXPECT_EQ(Str(doc.GetElementName(doc.GetRecord(firstC)->previousSibling)), "d") << "the last child";
+    EXPECT_EQ(doc.GetRecord(doc.GetRecord(firstC)->previousSibling)->start, static_cast<int>(text.size()) - 28);
+}
+
 TEST(XmlParse, ReserveRecordsFollowsTheGrowthRule) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.SetText("<r><a/><b/></r>"));

@@ -175,10 +175,14 @@ inline int StartTagEnd(const char* s, int nameEnd, int end, bool& closed) {
     return -1;
 }
 
-inline bool StartsTag(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return (b >= 'A' && b <= 'Z') || b == '_' || b == ':' || b > 0x60;
-}
+// Bytes that begin a start tag's name: upper-case letters, '_', ':' and every byte above 0x60.
+constexpr ByteSet kTagStart = [] {
+    ByteSet set = MakeSet("_:ABCDEFGHIJKLMNOPQRSTUVWXYZ", false);
+    for (int b = 0x61; b < 256; ++b) set[b] = true;
+    return set;
+}();
+
+inline bool StartsTag(char c) { return At(kTagStart, c); }
 
 // The start tag whose '<' is at the scan position; false, with nothing changed, when the text ends inside it.
 inline bool ScanStartTag(XmlScanState& st, XmlToken& t, bool copyName) {
@@ -208,9 +212,15 @@ int ScanToken(XmlScanState& st, XmlToken& t, bool copyName);
 inline int SkipText(const char* s, int q, int end) {
 #if XML_SCAN_BLOCKS
     if (q + 2 * blocks::kSize <= end) {
+#if defined(__SSE2__)
+        const uint32_t both = blocks::Equal(blocks::Load(s + q), '<') |
+                              blocks::Equal(blocks::Load(s + q + blocks::kSize), '<') << blocks::kSize;
+        if (both) return q + __builtin_ctz(both);
+#else
         const blocks::Mask low = blocks::Equal(blocks::Load(s + q), '<');
         const blocks::Mask high = blocks::Equal(blocks::Load(s + q + blocks::kSize), '<');
         if (low | high) return q + (low ? blocks::First(low) : blocks::kSize + blocks::First(high));
+#endif
         q += 2 * blocks::kSize;
     }
 #endif

@@ -41,6 +41,7 @@ void CXmlDocument::DeleteRecords() {
     m_segments.clear();
     m_segments.shrink_to_fit();
     m_nCapacity = 0;
+    m_nBlockRecords = 0;
     m_nNextFree = 0;
     m_nDiscarded = 0;
     m_wideEndTags.clear();
@@ -134,10 +135,18 @@ bool CXmlDocument::ReserveRecords(int count) {
         n = static_cast<long long>(h + 2) * kSegmentRecords;
     }
     if (static_cast<int>(m_segments.size()) <= d) m_segments.resize(static_cast<size_t>(2 * d + 4), nullptr);
+    // The block of the last segment may be larger than the segment (m_nBlockRecords, from the parse's
+    // estimate): it then grows in place. Its pages beyond the records handed out are never touched.
+    auto grow = [&](XmlStoredRecord* block, int records) {
+        if (block && records <= m_nBlockRecords) return block;
+        m_nBlockRecords = records > m_nRecordHint ? records : m_nRecordHint;
+        if (m_nBlockRecords > kSegmentRecords) m_nBlockRecords = kSegmentRecords;
+        return ResizeSegment(block, m_nBlockRecords);
+    };
     if (d > h && (m_nCapacity == 0 || m_nCapacity - h * kSegmentRecords < kSegmentRecords))
-        m_segments[h] = ResizeSegment(m_segments[h], kSegmentRecords);
+        m_segments[h] = grow(m_segments[h], kSegmentRecords);
     const int size = static_cast<int>(n - static_cast<long long>(d) * kSegmentRecords);
-    m_segments[d] = ResizeSegment(d == h ? m_segments[h] : nullptr, size);
+    m_segments[d] = grow(d == h ? m_segments[h] : nullptr, size);
     m_nCapacity = static_cast<int>(n);
     return true;
 }
@@ -153,6 +162,9 @@ bool CXmlDocument::Parse() {
     const CString kept = m_strError;
     ResetCursor();
     m_nNextFree = 1;
+    // Dense markup holds about one element in 16 bytes: room for that many is set aside (untouched until
+    // used), so that growing the index beyond its first size moves nothing.
+    m_nRecordHint = m_strText.GetLength() / 16 + 8;
     ReserveRecords(m_strText.GetLength() / 64 + 8);
     m_nDiscarded = 0;
     m_wideEndTags.clear();
@@ -216,7 +228,7 @@ int CXmlDocument::ParseElements(XmlScanState& st) { return ParseElements(st, 0);
 namespace {
 
 // The mask of the first bytes in memory, given as the mask of the low bytes of a little-endian word.
-inline uint64_t NativeLowBytes(uint64_t mask) {
+constexpr uint64_t NativeLowBytes(uint64_t mask) {
 #if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
     return __builtin_bswap64(mask);
 #else
@@ -224,16 +236,101 @@ inline uint64_t NativeLowBytes(uint64_t mask) {
 #endif
 }
 
+inline uint64_t Load8(const char* p) {
+    uint64_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+// The first n bytes (0 to 8) of a word as they lie in memory.
+constexpr uint64_t FirstBytes(int n) { return NativeLowBytes(n >= 8 ? ~uint64_t{0} : (uint64_t{1} << (8 * n)) - 1); }
+constexpr uint64_t kFirstBytes[9] = {FirstBytes(0), FirstBytes(1), FirstBytes(2), FirstBytes(3), FirstBytes(4),
+                                     FirstBytes(5), FirstBytes(6), FirstBytes(7), FirstBytes(8)};
+
 // An element whose end tag has not been seen yet (or the parent of the parse, at the bottom of the stack).
 // Its last child is kept here and written to its first child's previous-sibling link only when it closes:
 // one write per parent instead of one per child.
-// Its name follows its '<', at the record's start.
+// Its name follows its '<', at the record's start. The bytes its end tag is expected to hold after "</"
+// (the name and '>', or a long name's first eight bytes) are kept as a word, so that the usual end tag
+// is recognised by one compare.
 struct OpenElement {
+    XmlStoredRecord* rec;      // its record; both pointers are renewed when the index grows
+    XmlStoredRecord* lastRec;  // its last child's record, null before the first
     int record;
     int nameLength;
     int firstChild;
     int lastChild;
+    uint64_t endWord;
+    uint64_t endMask;
 };
+
+// The end tag's word of a name of n bytes whose first eight bytes (as far as they are in the text) are
+// word.
+inline void SetEndWord(OpenElement& e, uint64_t word, int n) {
+    if (n < 8) {
+        e.endMask = FirstBytes(n + 1);
+        e.endWord = (word & FirstBytes(n)) | NativeLowBytes(uint64_t{'>'} << (8 * n));
+    } else {
+        e.endMask = ~uint64_t{0};
+        e.endWord = word;
+    }
+}
+
+#if defined(__SSE2__)
+// A start tag seen through a window of 32 bytes from the byte after its '<': the name's end, and the tag's
+// end when the window shows it for certain. A tag with a byte from 0x80, a single quote or a name stop
+// other than white space, '/' or '>' before its end is left to the general scan, as is one longer than the
+// window.
+struct WindowTag {
+    int nameEnd;  // offset in the window; -1: use the general scan
+    int after;    // offset in the window after the closing '>'
+    bool closed;
+};
+
+inline uint32_t Mask32(__m128i lo, __m128i hi, char c) {
+    const __m128i k = _mm_set1_epi8(c);
+    return static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, k))) |
+           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, k))) << 16;
+}
+
+// Name stops: control bytes, space and bytes from 0x80 (negative as signed bytes), '/' and '>'.
+inline uint32_t NameStops(__m128i v) {
+    const __m128i stops = _mm_or_si128(_mm_cmplt_epi8(v, _mm_set1_epi8(0x21)),
+                                       _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('/')),
+                                                    _mm_cmpeq_epi8(v, _mm_set1_epi8('>'))));
+    return static_cast<uint32_t>(_mm_movemask_epi8(stops));
+}
+
+// Out of line: most tags have no attributes, and the loop that reads them stays small.
+__attribute__((noinline)) WindowTag ScanWindowAttributes(const char* w, int i) {
+    const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w));
+    const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(w + 16));
+    // The first '>' outside double quotes ends the tag when nothing before it needs a closer look. Quotes
+    // in the name are not quotes.
+    const uint32_t from = ~((1u << i) - 1);
+    uint32_t inside = Mask32(lo, hi, '"') & from;
+    inside ^= inside << 1;
+    inside ^= inside << 2;
+    inside ^= inside << 4;
+    inside ^= inside << 8;
+    inside ^= inside << 16;  // set from an opening quote up to the byte before its closing one
+    const uint32_t ends = Mask32(lo, hi, '>') & ~inside;
+    if (!ends) return {-1, 0, false};
+    const int g = __builtin_ctz(ends);
+    const uint32_t high =
+        static_cast<uint32_t>(_mm_movemask_epi8(lo)) | static_cast<uint32_t>(_mm_movemask_epi8(hi)) << 16;
+    const uint32_t before = (1u << g) - 1;  // g < 32
+    if ((high | Mask32(lo, hi, '\'')) & from & before) return {-1, 0, false};
+    // The '/' right before the '>' lies outside quotes; it closes the tag after the name, white space or a
+    // quote.
+    bool closed = false;
+    if (w[g - 1] == '/') {
+        const char b = w[g - 2];
+        closed = g - 1 == i || b == ' ' || b == '\t' || b == '\n' || b == '\r' || b == '"' || b == '\'';
+    }
+    return {i, g + 1, closed};
+}
+#endif
 
 }  // namespace
 
@@ -242,110 +339,260 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     const char* const s = st.text;
     const int end = st.end;
     const int base = Depth(top);
-    // The innermost open element lives in locals; the ones around it wait on the stack. The rare paths
-    // (an end tag that is not the innermost's, an error, the end of the text) push it and work on the
-    // stack alone.
-    std::vector<OpenElement> stack;
-    stack.reserve(16);
-    OpenElement cur{top, 0, Rec(top).firstChild, 0};
-    if (cur.firstChild) cur.lastChild = Rec(cur.firstChild).previousSibling;
-    int open = 0;  // elements open below top: the stack's size
-    int nextFree = m_nNextFree;
-    int capacity = m_nCapacity;
-    XmlStoredRecord* const* segments = m_segments.data();  // changes only when the index grows
-    auto rec = [&](int index) -> XmlStoredRecord& { return segments[index >> 16][index & 0xFFFF]; };
+    // The innermost open element lives in `cur`; the ones around it wait on the stack, stk[0..open). The
+    // rare paths (an end tag that is not the innermost's, an error, the end of the text) push it and work
+    // on the stack alone.
+    std::vector<OpenElement> store(16);
+    OpenElement* stk = store.data();
+    int open = 0;  // elements open below top
+    auto push = [&](const OpenElement& e) __attribute__((always_inline)) {
+        if (open == static_cast<int>(store.size())) {
+            store.resize(2 * store.size() + 6);
+            stk = store.data();
+        }
+        stk[open++] = e;
+    };
+    OpenElement cur{&Rec(top), nullptr, top, 0, Rec(top).firstChild, 0, 0, 0};
+    if (cur.firstChild) {
+        cur.lastChild = Rec(cur.firstChild).previousSibling;
+        cur.lastRec = &Rec(cur.lastChild);
+    }
     // Records are handed out in order and only here, so the first one created is the first one free now.
+    // freeRec points to record nextFree; the records up to freeLimit follow it in its segment within the
+    // capacity.
+    int nextFree = m_nNextFree;
     const int firstFree = nextFree;
+    XmlStoredRecord* freeRec = nullptr;
+    int freeLimit = nextFree;
+    // A new record index, and a growing index renews every record pointer held.
+    auto refill = [&]() __attribute__((noinline)) {
+        if (nextFree >= m_nCapacity) {
+            m_nNextFree = nextFree;
+            ReserveRecords(0);
+            auto renew = [&](OpenElement& e) {
+                e.rec = &Rec(e.record);
+                e.lastRec = e.lastChild ? &Rec(e.lastChild) : nullptr;
+            };
+            renew(cur);
+            for (int k = 0; k < open; ++k) renew(stk[k]);
+        }
+        freeRec = &Rec(nextFree);
+        const int segmentEnd = ((nextFree >> 16) + 1) << 16;
+        freeLimit = m_nCapacity < segmentEnd ? m_nCapacity : segmentEnd;
+    };
     XmlToken tok;
+    int p = st.pos;
     // Writes the deferred last-child links from stack position k up, so the records alone describe the
     // tree there.
-    auto settle = [&](size_t k) {
-        for (; k < stack.size(); ++k)
-            if (stack[k].lastChild) Rec(stack[k].firstChild).previousSibling = stack[k].lastChild;
+    auto settle = [&](int k) {
+        for (; k < open; ++k)
+            if (stk[k].lastChild) Rec(stk[k].firstChild).previousSibling = stk[k].lastChild;
     };
     // Closes the elements above stack position k as not ended, below the element at k.
-    auto closeAbove = [&](size_t k) {
+    auto closeAbove = [&](int k) {
         settle(k);
         m_scratch.clear();
-        for (size_t i = stack.size() - 1; i > k; --i) m_scratch.push_back(stack[i].record);
-        CloseNotEnded(stack[k].record, static_cast<int>(m_scratch.size()));
-        stack.resize(k + 1);
-        if (stack[k].firstChild) stack[k].lastChild = Rec(stack[k].firstChild).previousSibling;
+        for (int i = open - 1; i > k; --i) m_scratch.push_back(stk[i].record);
+        CloseNotEnded(stk[k].record, static_cast<int>(m_scratch.size()));
+        open = k + 1;
+        OpenElement& e = stk[k];
+        if (e.firstChild) {
+            e.lastChild = Rec(e.firstChild).previousSibling;
+            e.lastRec = &Rec(e.lastChild);
+        }
     };
-    auto nameFirst = [&](const OpenElement& e) { return Rec(e.record).start + 1; };
-    auto innerName = [&]() { return CString(s + nameFirst(stack.back()), stack.back().nameLength); };
+    auto nameFirst = [&](const OpenElement& e) { return e.rec->start + 1; };
+    auto innerName = [&]() { return CString(s + nameFirst(stk[open - 1]), stk[open - 1].nameLength); };
     // Closes the innermost open element with the end tag at tagStart.
     auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
-        if (cur.lastChild != cur.firstChild) rec(cur.firstChild).previousSibling = cur.lastChild;
-        XmlStoredRecord& f = rec(cur.record);
+        if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
+        XmlStoredRecord& f = *cur.rec;
         f.length = tagStart + tagLength - f.start;
         // An open element's end-tag bits are still 0.
         if (static_cast<uint32_t>(tagLength) < kEndTagField.mask)
             f.packed |= static_cast<uint32_t>(tagLength);
         else
             SetEndTagLength(cur.record, tagLength);
-        cur = stack.back();
-        stack.pop_back();
-        --open;
+        cur = stk[--open];
     };
-    int p = st.pos;
+    // Hands out the record of a start tag from p to after and links it as the innermost element's last
+    // child; the element is complete (no end tag) when closed.
+    auto startElement = [&](int after, bool closed) __attribute__((always_inline)) {
+        if (nextFree == freeLimit) refill();
+        const int n = nextFree++;
+        XmlStoredRecord* const r = freeRec++;
+        int previous = n;
+        if (cur.lastRec) {
+            cur.lastRec->nextSibling = n;
+            previous = cur.lastChild;
+        } else {
+            cur.rec->firstChild = n;
+            cur.firstChild = n;
+        }
+        cur.lastChild = n;
+        cur.lastRec = r;
+        const int length = after - p;
+        const int depth = open + base;
+        const uint32_t packed = depth < 0xFF ? static_cast<uint32_t>(depth) << kDepthField.shift : 0;
+        *r = XmlStoredRecord{p, closed ? length : 0, length, packed, cur.record, 0, 0, previous};
+        if (depth >= 0xFF) SetDepth(n, depth);
+        return r;
+    };
+    // Makes the element just started the innermost open one.
+    auto openElement = [&](XmlStoredRecord* r, int nameLength, uint64_t nameWord) __attribute__((always_inline)) {
+        push(cur);
+        cur.rec = r;
+        cur.lastRec = nullptr;
+        cur.record = cur.lastChild;
+        cur.nameLength = nameLength;
+        cur.firstChild = 0;
+        cur.lastChild = 0;
+        SetEndWord(cur, nameWord, nameLength);
+    };
+#if defined(__SSE2__)
+    // Windows of this many bytes from a '<' are read at once.
+    constexpr int kWindow = 34;
+#endif
     for (;;) {
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
+#if defined(__SSE2__)
+        // A run of children that hold text only, each written "<name>text</name>" with a short name: each is
+        // complete at once, and the run works in locals. Anything else ends the run before its record.
+        if (p + kWindow <= end && xml_scan::StartsTag(s[p + 1]) && open + base < 0xFF) {
+            int n = nextFree;
+            XmlStoredRecord* r = freeRec;
+            int lastChild = cur.lastChild;
+            XmlStoredRecord* lastRec = cur.lastRec;
+            const int parent = cur.record;
+            const uint32_t packed = static_cast<uint32_t>(open + base) << kDepthField.shift;
+            do {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+                const uint32_t stops = NameStops(v);
+                const int i = __builtin_ctz(stops | 0x10000);
+                if (i > 7 || s[p + 1 + i] != '>') break;
+                // A short text ends inside the bytes already loaded.
+                const uint32_t lt = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')))) >> i;
+                const int q = lt ? p + 1 + i + __builtin_ctz(lt) : xml_scan::SkipText(s, p + 17, end);
+                // The end tag holds the same name and '>'.
+                if (q + 10 > end || s[q + 1] != '/' ||
+                    ((Load8(s + q + 2) ^ static_cast<uint64_t>(_mm_cvtsi128_si64(v))) & kFirstBytes[i + 1]) != 0)
+                    break;
+                if (n == freeLimit) break;
+                if (lastRec) {
+                    lastRec->nextSibling = n;
+                } else {
+                    cur.rec->firstChild = n;
+                    cur.firstChild = n;
+                    lastChild = n;
+                }
+                const int after = q + i + 3;
+                *r = XmlStoredRecord{p, after - p, i + 2, packed | static_cast<uint32_t>(i + 3), parent, 0, 0, lastChild};
+                lastRec = r++;
+                lastChild = n++;
+                p = after;
+                if (p + 16 > end) break;
+                // Mostly a line break and indentation up to the next tag.
+                const uint32_t next =
+                    static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(
+                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p)), _mm_set1_epi8('<'))));
+                p = next ? p + __builtin_ctz(next) : xml_scan::SkipText(s, p + 16, end);
+            } while (p + kWindow <= end && xml_scan::StartsTag(s[p + 1]));
+            nextFree = n;
+            freeRec = r;
+            cur.lastChild = lastChild;
+            cur.lastRec = lastRec;
+            if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);  // the run ended near the text's end
+        }
+        if (p + kWindow <= end) {
+            const char c = s[p + 1];
+            if (c == '/') {
+                // The end tag of the innermost element, written exactly as its name and '>'.
+                if (open && ((Load8(s + p + 2) ^ cur.endWord) & cur.endMask) == 0) {
+                    const int gt = p + 2 + cur.nameLength;
+                    if (cur.nameLength < 8 ||
+                        (gt < end && s[gt] == '>' &&
+                         std::memcmp(s + p + 10, s + nameFirst(cur) + 8, static_cast<size_t>(cur.nameLength - 8)) == 0)) {
+                        endInnermost(p, gt + 1 - p);
+                        p = gt + 1;
+                        continue;
+                    }
+                }
+            } else if (xml_scan::StartsTag(c)) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + p + 1));
+                const uint64_t nameWord = static_cast<uint64_t>(_mm_cvtsi128_si64(v));
+                const uint32_t stops = NameStops(v);
+                const int i = stops ? __builtin_ctz(stops) : 16;
+                const char d = s[p + 1 + i];
+                WindowTag w{-1, 0, false};
+                if (d == '>')
+                    w = WindowTag{i, i + 1, false};
+                else if (i < 16 && (d == ' ' || d == '\t' || d == '\n' || d == '\r' || d == '/'))
+                    w = ScanWindowAttributes(s + p + 1, i);
+                if (w.nameEnd >= 0) {
+                    const int after = p + 1 + w.after;
+                    XmlStoredRecord* const r = startElement(after, w.closed);
+                    if (w.closed) {
+                        p = after;
+                        continue;
+                    }
+                    // The usual element holds text only: its end tag follows. It is complete at once and
+                    // never waits on the stack.
+                    int q = after;
+                    if (q < end && s[q] != '<') q = xml_scan::SkipText(s, q, end);
+                    const int nameLength = w.nameEnd;
+                    if (q + 10 <= end && s[q + 1] == '/') {
+                        const int gt = q + 2 + nameLength;
+                        // The name's first eight bytes in one compare.
+                        const bool same =
+                            ((Load8(s + q + 2) ^ nameWord) & kFirstBytes[nameLength < 8 ? nameLength : 8]) == 0 &&
+                            gt < end && s[gt] == '>' &&
+                            (nameLength <= 8 ||
+                             std::memcmp(s + q + 10, s + p + 9, static_cast<size_t>(nameLength - 8)) == 0);
+                        if (same) {
+                            const int tagLength = gt + 1 - q;
+                            r->length = gt + 1 - p;
+                            if (static_cast<uint32_t>(tagLength) < kEndTagField.mask)
+                                r->packed |= static_cast<uint32_t>(tagLength);
+                            else
+                                SetEndTagLength(cur.lastChild, tagLength);
+                            p = gt + 1;
+                            continue;
+                        }
+                    }
+                    openElement(r, nameLength, nameWord);
+                    p = q;
+                    continue;
+                }
+            }
+        }
+#endif
         if (p + 1 < end) {
             const char c = s[p + 1];
             // The end tag of the innermost element, written exactly as its name and '>': no need to scan it.
-            if (c == '/' && !stack.empty()) {
-                const int gt = p + 2 + cur.nameLength;
-                const int curName = rec(cur.record).start + 1;
-                bool same;
-                if (cur.nameLength < 8 && p + 10 <= end && curName + 8 <= end) {
-                    // Most names are short: one word compares them.
-                    uint64_t a, b;
-                    std::memcpy(&a, s + p + 2, sizeof a);
-                    std::memcpy(&b, s + curName, sizeof b);
-                    const uint64_t mask = (uint64_t{1} << (8 * cur.nameLength)) - 1;
-                    same = ((a ^ b) & NativeLowBytes(mask)) == 0 && s[gt] == '>';
-                } else {
-                    same = gt < end && s[gt] == '>';
+            if (c == '/') {
+                if (open) {
+                    const int gt = p + 2 + cur.nameLength;
+                    const int curName = nameFirst(cur);
+                    bool same = gt < end && s[gt] == '>';
                     for (int i = 0; same && i < cur.nameLength; ++i) same = s[p + 2 + i] == s[curName + i];
-                }
-                if (same) {
-                    endInnermost(p, gt + 1 - p);
-                    p = gt + 1;
-                    continue;
+                    if (same) {
+                        endInnermost(p, gt + 1 - p);
+                        p = gt + 1;
+                        continue;
+                    }
                 }
             } else if (xml_scan::StartsTag(c)) {
-                const int nameEnd = xml_scan::TagNameEnd(s, p + 1, end);
                 bool closed = false;
-                const int after =
-                    nameEnd < end && s[nameEnd] == '>' ? nameEnd + 1 : xml_scan::StartTagEnd(s, nameEnd, end, closed);
+                const int nameEnd = xml_scan::TagNameEnd(s, p + 1, end);
+                const int after = nameEnd < end && s[nameEnd] == '>' ? nameEnd + 1
+                                                                      : xml_scan::StartTagEnd(s, nameEnd, end, closed);
                 if (after >= 0) {
-                    if (nextFree >= capacity) {
-                        m_nNextFree = nextFree;
-                        ReserveRecords(0);
-                        capacity = m_nCapacity;
-                        segments = m_segments.data();
-                    }
-                    const int n = nextFree++;
-                    int previous = n;
-                    if (cur.lastChild) {
-                        rec(cur.lastChild).nextSibling = n;
-                        previous = cur.lastChild;
-                    } else {
-                        rec(cur.record).firstChild = n;
-                        cur.firstChild = n;
-                    }
-                    cur.lastChild = n;
-                    const int length = after - p;
-                    const int depth = open + base;
-                    const uint32_t packed = depth < 0xFF ? static_cast<uint32_t>(depth) << kDepthField.shift : 0;
-                    rec(n) = XmlStoredRecord{p, closed ? length : 0, length, packed, cur.record, 0, 0, previous};
-                    if (depth >= 0xFF) SetDepth(n, depth);
+                    XmlStoredRecord* const r = startElement(after, closed);
                     if (!closed) {
-                        stack.push_back(cur);
-                        cur = OpenElement{n, nameEnd - p - 1, 0, 0};
-                        ++open;
+                        uint64_t nameWord = 0;
+                        std::memcpy(&nameWord, s + p + 1, static_cast<size_t>(end - p - 1 < 8 ? end - p - 1 : 8));
+                        openElement(r, nameEnd - p - 1, nameWord);
                     }
                     p = after;
                     continue;
@@ -358,34 +605,32 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         if (kind == XML_TOKEN_TEXT || kind == XML_TOKEN_SPACE || kind == XML_TOKEN_CDATA || kind == XML_TOKEN_PI ||
             kind == XML_TOKEN_COMMENT || kind == XML_TOKEN_DECLARATION)
             continue;
-        // From here on the whole stack is in `stack`, the innermost element on top.
-        stack.push_back(cur);
+        // From here on the whole stack is on the stack, the innermost element on top.
+        push(cur);
         m_nNextFree = nextFree;
         switch (kind) {
         case XML_TOKEN_END_TAG: {
             const char* endName = s + st.nameFirst;
             const int endLength = st.nameLast - st.nameFirst + 1;
-            size_t k = stack.size() - 1;
-            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + nameFirst(stack[k]), stack[k].nameLength))
+            int k = open - 1;
+            while (k > 0 && !xml_scan::MatchName(endName, endLength, s + nameFirst(stk[k]), stk[k].nameLength))
                 --k;
             if (k == 0) {
                 SetFlag(top, XML_SUBTREE_BAD);
-                SetFlag(stack.back().record, XML_CONTENT_BAD);
+                SetFlag(stk[open - 1].record, XML_CONTENT_BAD);
                 if (m_strError.IsEmpty())
                     m_strError.Format("No start tag for end tag '%s' at offset %d", GetTokenText(st).GetString(),
                                       tok.start);
-            } else if (k + 1 < stack.size()) {
+            } else if (k + 1 < open) {
                 if (m_strError.IsEmpty())
                     m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
                                       GetTokenText(st).GetString(), tok.start + 1, innerName().GetString(),
-                                      Rec(stack.back().record).start);
+                                      stk[open - 1].rec->start);
                 SetFlag(top, XML_SUBTREE_BAD);
                 closeAbove(k);
             }
             if (k > 0) {
-                cur = stack.back();
-                stack.pop_back();
-                open = static_cast<int>(stack.size());
+                cur = stk[--open];
                 endInnermost(tok.start, tok.length);
                 continue;
             }
@@ -393,14 +638,14 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         }
         case XML_TOKEN_ERROR:
             SetFlag(top, XML_SUBTREE_BAD);
-            SetFlag(stack.back().record, XML_CONTENT_BAD);
+            SetFlag(stk[open - 1].record, XML_CONTENT_BAD);
             if (m_strError.IsEmpty()) m_strError = tok.text;
             break;
         case XML_TOKEN_EOF:
-            if (stack.size() > 1) {
+            if (open > 1) {
                 if (m_strError.IsEmpty())
                     m_strError.Format("Element '%s' at offset %d not ended", innerName().GetString(),
-                                      Rec(stack.back().record).start);
+                                      stk[open - 1].rec->start);
                 SetFlag(top, XML_SUBTREE_BAD);
                 closeAbove(0);
             }
@@ -409,8 +654,6 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         default:  // a start tag is never left to the scanner
             break;
         }
-        cur = stack.back();
-        stack.pop_back();
-        open = static_cast<int>(stack.size());
+        cur = stk[--open];
     }
 }

@@ -204,6 +204,8 @@ private:
     int m_nIndentDepth = 0;
     std::vector<XmlStoredRecord*> m_segments;  // its size is the segment table size
     int m_nCapacity = 0;
+    int m_nBlockRecords = 0;  // records the last segment's block can hold (at least its size)
+    int m_nRecordHint = 0;    // records a block is given room for when it is allocated
     std::vector<int> m_scratch;  // elements closed together by CloseNotEnded
     std::unordered_map<int, int> m_wideEndTags;  // end-tag lengths too wide for their bits, by record
     std::unordered_map<int, int> m_wideIndents;  // indentations too wide for their bits, by record
