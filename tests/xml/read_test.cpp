@@ -94,6 +94,31 @@ TEST(XmlNavigate, FindSiblingByName) {
     EXPECT_EQ(Str(doc.GetElementName(0)), "");
 }
 
+// Plain names are compared in place, others by the scanned name; both follow the one name-match rule.
+TEST(XmlNavigate, FindSiblingMatchesWholeNamesOnly) {
+    struct NameCase {
+        const char* wanted;
+        std::string found;  // ids of the matching children, in order
+    };
+    const NameCase cases[] = {
+        {"a", "1 4 5 6"},      // ended by '/', whitespace, '>' and a line break
+        {"ab", "2"},           {"aソ", "3"},     {"a-b", "7"},   {"b", ""},
+        {"a b", "1 4 5 6"},    // a wanted name may go on after the element's name with one of " =/[]"
+        {"a[x]", "1 4 5 6"},   {"ab=c", "2"},    {"a-", ""},     {"aソx", ""},
+    };
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r><a i='1'/><ab i='2'/><aソ i='3'/><a\ti='4'/><a i='5'></a><a\r\ni='6'/>"
+                            "<a-b i='7'/></r>"));
+    ASSERT_TRUE(doc.NextElement("r"));  // a current element, for ReadAttribute
+    const int r = doc.GetCurrent();
+    for (const NameCase& c : cases) {
+        std::string found;
+        for (int e = doc.FindSibling(r, 0, c.wanted); e; e = doc.FindSibling(r, e, c.wanted))
+            found += (found.empty() ? "" : " ") + Str(doc.ReadAttribute(e, "i"));
+        EXPECT_EQ(found, c.found) << c.wanted;
+    }
+}
+
 TEST(XmlRead, AttributeValues) {
     struct AttributeCase {
         const char* name;

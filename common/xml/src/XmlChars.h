@@ -233,4 +233,22 @@ inline int SkipText(const char* s, int q, int end) {
 // boundary, and the wanted name ends there or goes on with one of " =/[]".
 bool MatchName(const char* name, int n, const char* wanted, int wantedLength);
 
+inline bool StopsScannedName(char c) { return At(kScanNameStop, c); }
+
+// Bytes of a plain name: printable ASCII that neither stops a scanned name nor may follow a matched prefix.
+constexpr ByteSet kPlainNameBytes = [] {
+    ByteSet set{};
+    for (int b = '!'; b <= '~'; ++b) set[static_cast<size_t>(b)] = !kScanNameStop[static_cast<size_t>(b)] && b != '[' && b != ']';
+    return set;
+}();
+
+// The length of a wanted name, and whether it is plain: then MatchName matches it only as a whole scanned
+// name of the same bytes.
+inline int WantedLength(const char* name, bool& plain) {
+    int n = 0;
+    while (At(kPlainNameBytes, name[n])) ++n;
+    plain = n > 0 && name[n] == '\0';
+    return plain ? n : static_cast<int>(std::strlen(name));
+}
+
 }  // namespace xml_scan

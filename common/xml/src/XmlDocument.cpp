@@ -53,6 +53,7 @@ void CXmlDocument::DeleteRecords() {
 const CXmlDocument::PackedField CXmlDocument::kEndTagField{0, 0xFFF, &CXmlDocument::m_wideEndTags};
 const CXmlDocument::PackedField CXmlDocument::kIndentField{12, 0xFF, &CXmlDocument::m_wideIndents};
 const CXmlDocument::PackedField CXmlDocument::kDepthField{20, 0xFF, &CXmlDocument::m_wideDepths};
+// The inline readers in the header spell these layouts out.
 
 int CXmlDocument::Packed(int index, const PackedField& field) const {
     const uint32_t bits = Rec(index).packed >> field.shift & field.mask;
@@ -69,11 +70,8 @@ void CXmlDocument::SetPacked(int index, const PackedField& field, int value) {
     packed = (packed & ~(field.mask << field.shift)) | bits << field.shift;
 }
 
-int CXmlDocument::EndTagLength(int index) const { return Packed(index, kEndTagField); }
 void CXmlDocument::SetEndTagLength(int index, int length) { SetPacked(index, kEndTagField, length); }
-int CXmlDocument::Indentation(int index) const { return Packed(index, kIndentField); }
 void CXmlDocument::SetIndentation(int index, int tabs) { SetPacked(index, kIndentField, tabs); }
-int CXmlDocument::Depth(int index) const { return Packed(index, kDepthField); }
 void CXmlDocument::SetDepth(int index, int depth) { SetPacked(index, kDepthField, depth); }
 
 bool CXmlDocument::HasFlag(int index, uint32_t flag) const { return Rec(index).packed & StoredFlag(flag); }

@@ -106,11 +106,24 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     if (m_nCapacity == 0 || !IsRecord(parent) || !IsRecord(after)) return 0;
     int e = after ? Rec(after).nextSibling : Rec(parent).firstChild;
     if (AnyName(name)) return e;
+    const char* s = m_strText.GetString();
+    const int end = m_strText.GetLength();
+    bool plain = false;
+    const int wanted = xml_scan::WantedLength(name, plain);
+    // A plain name matches exactly the element whose name bytes equal it and end where it ends, so the tag
+    // is compared in place; any other name, or a tag that starts with space, takes the scan.
     XmlScanState st;
-    st.text = m_strText.GetString();
-    st.end = m_strText.GetLength();
+    st.text = s;
+    st.end = end;
     for (; e; e = Rec(e).nextSibling) {
-        st.pos = Rec(e).start + Indentation(e) + 1;
+        const int p = Rec(e).start + Indentation(e) + 1;
+        if (plain && p < end && !IsSpace(s[p])) {
+            if (end - p >= wanted && std::memcmp(s + p, name, static_cast<size_t>(wanted)) == 0 &&
+                (p + wanted == end || xml_scan::StopsScannedName(s[p + wanted])))
+                return e;
+            continue;
+        }
+        st.pos = p;
         ScanName(st);
         if (MatchName(st, name)) return e;
     }

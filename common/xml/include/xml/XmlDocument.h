@@ -180,11 +180,21 @@ private:
     static const PackedField kEndTagField, kIndentField, kDepthField;
     int Packed(int index, const PackedField& field) const;
     void SetPacked(int index, const PackedField& field, int value);
-    int EndTagLength(int index) const;
+    // The packed bits inline; only a value kept in its side table takes the call.
+    int EndTagLength(int index) const {
+        const uint32_t bits = Rec(index).packed & 0xFFF;
+        return bits == 0xFFF ? Packed(index, kEndTagField) : static_cast<int>(bits);
+    }
     void SetEndTagLength(int index, int length);
-    int Indentation(int index) const;
+    int Indentation(int index) const {
+        const uint32_t bits = Rec(index).packed >> 12 & 0xFF;
+        return bits == 0xFF ? Packed(index, kIndentField) : static_cast<int>(bits);
+    }
     void SetIndentation(int index, int tabs);
-    int Depth(int index) const;
+    int Depth(int index) const {
+        const uint32_t bits = Rec(index).packed >> 20 & 0xFF;
+        return bits == 0xFF ? Packed(index, kDepthField) : static_cast<int>(bits);
+    }
     void SetDepth(int index, int depth);
     bool HasFlag(int index, uint32_t flag) const;
     void SetFlag(int index, uint32_t flag, bool on = true);
