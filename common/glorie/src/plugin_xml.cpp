@@ -362,10 +362,15 @@ void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
 
 BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
     if (!CMainApp::m_bCanExport || m_dialect.writer == WriterShape::None) return FALSE;
+    // Each point is built in a document of its own and its text appended to the file's: a point goes at the
+    // end of the top level, where the bytes do not depend on the points before it, and the index never
+    // holds more than one point.
     CXmlDocument doc;
+    std::string text;
     bool bReserved = false;
     data_plugin::ForEachExportPoint(
         *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
+            doc.SetText("");
             switch (m_dialect.writer) {
             case WriterShape::SonyXyz:
                 WriteSonyXyzPoint(*pn, doc);
@@ -379,21 +384,23 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
             case WriterShape::None:
                 break;
             }
-            // The first point's size times the points asked for: the text then grows in place.
+            const CString& point = doc.GetText();
+            // The first point's size times the points asked for: the text then grows in place. Reserved
+            // room is not touched until it is written.
             if (!bReserved) {
                 bReserved = true;
                 const double dPoints = pnIndex ? nIndexCount : static_cast<double>(nEnd) - nFirst;
-                const double dGuess = static_cast<double>(doc.GetText().GetLength()) * dPoints * 1.125;
-                if (dPoints > 1 && dGuess < static_cast<double>(INT_MAX)) doc.ReserveText(static_cast<size_t>(dGuess));
+                const double dGuess = static_cast<double>(point.GetLength()) * dPoints * 1.125;
+                if (dPoints > 1 && dGuess < static_cast<double>(INT_MAX)) text.reserve(static_cast<size_t>(dGuess));
             }
+            text.append(point.GetString(), static_cast<size_t>(point.GetLength()));
             return true;
         });
 
     CFile file;
     if (!OpenExportFile(file, pszPath)) return FALSE;
-    const CString& text = doc.GetText();
     file.Write(m_dialect.pszHeader, static_cast<UINT>(std::strlen(m_dialect.pszHeader)));
-    file.Write(text.GetString(), static_cast<UINT>(text.GetLength()));
+    file.Write(text.data(), static_cast<UINT>(text.size()));
     file.Write(kClosingLine, static_cast<UINT>(sizeof kClosingLine - 1));
     // A full disk or a failed close is a failed export, not a written file.
     const bool bWritten = file.GetErrorCode() == 0;
