@@ -141,6 +141,10 @@ TEST(XmlEdit, EscapingOfValuesAndAttributes) {
     EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", 0)), "a&lt;b&amp;c&gt;d\"e'f");
     EXPECT_EQ(Str(CXmlDocument::Escape("a<b&c>d\"e'f", XML_ESCAPE_QUOTES)), "a&lt;b&amp;c&gt;d&quot;e&apos;f");
     EXPECT_EQ(Str(CXmlDocument::Escape("ソ<表ｶ", 0)), "ソ&lt;表ｶ");
+    // Only quotes to escape, and nothing at all.
+    EXPECT_EQ(Str(CXmlDocument::Escape("d\"e'f", 0)), "d\"e'f");
+    EXPECT_EQ(Str(CXmlDocument::Escape("d\"e'f", XML_ESCAPE_QUOTES)), "d&quot;e&apos;f");
+    EXPECT_EQ(Str(CXmlDocument::Escape("表ソ ｶ", XML_ESCAPE_QUOTES)), "表ソ ｶ");
     EXPECT_EQ(Str(CXmlDocument::Escape(nullptr, 0)), "");
 
     CXmlDocument doc;

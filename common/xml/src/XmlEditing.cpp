@@ -17,6 +17,10 @@ const char kLineBreak[] = "\r\n";
 CString CXmlDocument::Escape(const char* text, int flags) {
     if (!text || !*text) return CString();
     const int end = static_cast<int>(std::strlen(text));
+    // None of the bytes that are escaped can be the second byte of a character, so a text without any of
+    // them comes out as it is.
+    const bool quotes = flags & XML_ESCAPE_QUOTES;
+    if (!std::strpbrk(text, quotes ? "<&>'\"" : "<&>")) return CString(text, end);
     CString result;
     char* out = result.GetBuffer(end * 6);  // "&quot;" is the longest replacement
     int n = 0;
@@ -25,7 +29,6 @@ CString CXmlDocument::Escape(const char* text, int flags) {
         std::memcpy(out + n, s, len);
         n += static_cast<int>(len);
     };
-    const bool quotes = flags & XML_ESCAPE_QUOTES;
     for (int i = 0; i < end;) {
         const int len = CharLen(text, i, end);
         const char c = text[i];
@@ -56,6 +59,11 @@ void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
     if (count < 0) count = 0;
     if (count > old - offset) count = old - offset;
     const int inserted = text.GetLength();
+    if (offset == old) {
+        // At the end nothing moves: the text grows by appending (geometrically).
+        m_strText += text;
+        return;
+    }
     const int length = old - count + inserted;
     // Geometric growth keeps a writer's appends amortised linear.
     if (static_cast<size_t>(length) > m_strText.str().capacity())
@@ -207,26 +215,38 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     const int record = NewRecord();
     const int d = m_nIndentDepth;
     const int nameLength = static_cast<int>(std::strlen(name));
-    XmlInsertion ins;
-    ins.flags = flags;
-    ins.text = CString('\t', d);
-    ins.text += "<";
-    ins.text += name;
+    const CString escaped = value && *value ? Escape(value, 0) : CString();
+    const int valueLength = escaped.GetLength();
     int length, startTagLength, endTagLength = 0;
-    if (value && *value) {
-        const CString escaped = Escape(value, 0);
-        ins.text += ">";
-        ins.text += escaped;
-        ins.text += "</";
-        ins.text += name;
-        ins.text += ">";
-        length = d + 2 * nameLength + escaped.GetLength() + 5;
+    if (valueLength) {
+        length = d + 2 * nameLength + valueLength + 5;
         startTagLength = d + nameLength + 2;
         endTagLength = nameLength + 3;
     } else {
-        ins.text += "/>";
         length = startTagLength = d + nameLength + 3;
     }
+    // The element's text in one piece, with room for the line break InsertNodeText adds.
+    XmlInsertion ins;
+    ins.flags = flags;
+    char* out = ins.text.GetBuffer(length + 2);
+    std::memset(out, '\t', static_cast<size_t>(d));
+    char* p = out + d;
+    auto put = [&p](const char* bytes, int n) {
+        std::memcpy(p, bytes, static_cast<size_t>(n));
+        p += n;
+    };
+    put("<", 1);
+    put(name, nameLength);
+    if (valueLength) {
+        put(">", 1);
+        put(escaped.GetString(), valueLength);
+        put("</", 2);
+        put(name, nameLength);
+        put(">", 1);
+    } else {
+        put("/>", 2);
+    }
+    ins.text.ReleaseBuffer(length);
 
     const int before = m_strText.GetLength();
     InsertNodeText(parent, sibling, ins);
