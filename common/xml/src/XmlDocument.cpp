@@ -70,9 +70,6 @@ void CXmlDocument::SetPacked(int index, const PackedField& field, int value) {
     packed = (packed & ~(field.mask << field.shift)) | bits << field.shift;
 }
 
-void CXmlDocument::SetEndTagLength(int index, int length) { SetPacked(index, kEndTagField, length); }
-void CXmlDocument::SetIndentation(int index, int tabs) { SetPacked(index, kIndentField, tabs); }
-void CXmlDocument::SetDepth(int index, int depth) { SetPacked(index, kDepthField, depth); }
 
 bool CXmlDocument::HasFlag(int index, uint32_t flag) const { return Rec(index).packed & StoredFlag(flag); }
 

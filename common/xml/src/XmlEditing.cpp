@@ -1,6 +1,8 @@
 // Editing in place: every change to the text moves the records behind it, so the index stays valid
 // without a new parse.
 #include <cstring>
+#include <initializer_list>
+#include <string_view>
 
 #include "XmlChars.h"
 #include "xml/XmlDocument.h"
@@ -11,6 +13,22 @@ using xml_chars::IsSpace;
 namespace {
 
 const char kLineBreak[] = "\r\n";
+
+// The parts in one text, allocated once with room for a line break after it.
+CString Joined(std::initializer_list<std::string_view> parts) {
+    size_t total = 0;
+    for (const std::string_view part : parts) total += part.size();
+    CString text;
+    char* out = text.GetBuffer(static_cast<int>(total) + 2);
+    for (const std::string_view part : parts) {
+        std::memcpy(out, part.data(), part.size());
+        out += part.size();
+    }
+    text.ReleaseBuffer(static_cast<int>(total));
+    return text;
+}
+
+std::string_view View(const CString& text) { return {text.GetString(), static_cast<size_t>(text.GetLength())}; }
 
 }  // namespace
 
@@ -174,14 +192,17 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
     int replaced = 0;
     if (emptyNoEnd) {
         // <x/> (or an <x> never ended) receives content: it becomes <x>, the content and </x>.
-        const CString name = GetElementName(parent);
-        CString text = ">";
-        if (!noBreak) text += kLineBreak;
-        const int lead = text.GetLength();
-        text += ins.text;
-        text += CString('\t', pIndent);
-        text += "</";
-        text += name;
+        XmlScanState st;
+        st.text = s;
+        st.end = length;
+        st.pos = p.start + pIndent + 1;
+        ScanName(st);
+        const int nameLength = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
+        const std::string_view lineBreak = noBreak ? "" : kLineBreak;
+        const int lead = 1 + static_cast<int>(lineBreak.size());
+        const CString tabs('\t', pIndent);
+        const CString text = Joined({">", lineBreak, View(ins.text), View(tabs), "</",
+                                     std::string_view(s + st.nameFirst, static_cast<size_t>(nameLength))});
         int at = p.start + p.startTagLength - 2;
         if (HasFlag(parent, XML_NOT_ENDED) || at < p.start || s[at] != '/') {
             ++at;  // before the '>'
@@ -191,11 +212,11 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
             Rec(parent).startTagLength -= 1;
         }
         ReplaceRange(at, replaced, text);
-        SetEndTagLength(parent, name.GetLength() + 3);
+        SetEndTagLength(parent, nameLength + 3);
         ins.offset = at + lead;
     } else if (emptyContent) {
         const int at = p.start + p.startTagLength;
-        ReplaceRange(at, 0, kLineBreak + ins.text);
+        ReplaceRange(at, 0, Joined({kLineBreak, View(ins.text)}));
         ins.offset = at + 2;
     } else {
         ReplaceRange(point, 0, ins.text);
@@ -275,7 +296,7 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
     const XmlStoredRecord r = Rec(record);
     const int indentation = Indentation(record);
-    const CString quoted = "\"" + Escape(value, XML_ESCAPE_QUOTES) + "\"";
+    const CString escaped = Escape(value, XML_ESCAPE_QUOTES);
     const char* s = m_strText.GetString();
     // The tag's own end: its '>', or the '/' of "/>".
     int tagEnd = r.start + r.startTagLength - 1;
@@ -291,19 +312,16 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
             // A value whose quote is not closed inside the tag stops short of the tag's end.
             removed = (st.pos < tagEnd ? st.pos : tagEnd) - at;
-            text = quoted;
+            text = Joined({"\"", View(escaped), "\""});
         } else {
             // Written without '=': give it the value rather than replace its name.
             at = st.nameLast + 1;
-            text = "=" + quoted;
+            text = Joined({"=", "\"", View(escaped), "\""});
         }
     } else {
         at = tagEnd;
         while (at > r.start + indentation + 1 && IsSpace(s[at - 1])) --at;
-        text = " ";
-        text += name;
-        text += "=";
-        text += quoted;
+        text = Joined({" ", name, "=", "\"", View(escaped), "\""});
     }
     ReplaceRange(at, removed, text);
     const int difference = text.GetLength() - removed;

@@ -10,6 +10,13 @@ using xml_chars::IsSpace;
 
 namespace {
 
+// What ends an attribute name; a NUL too.
+constexpr xml_scan::ByteSet kAttributeNameStop = [] {
+    xml_scan::ByteSet set = xml_scan::MakeSet("= \t\n\r>/?", false);
+    set[0] = true;
+    return set;
+}();
+
 bool AnyName(const char* name) { return !name || !*name; }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
@@ -195,7 +202,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
             }
             continue;
         }
-        while (q < end && !std::strchr("= \t\n\r>/?", s[q])) q += CharLen(s, q, end);
+        while (q < end && !xml_scan::At(kAttributeNameStop, s[q])) q += CharLen(s, q, end);
         if (q == p) q = p + 1;
         st.pos = q;
         if (firstToken) {

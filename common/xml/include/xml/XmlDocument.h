@@ -180,22 +180,26 @@ private:
     static const PackedField kEndTagField, kIndentField, kDepthField;
     int Packed(int index, const PackedField& field) const;
     void SetPacked(int index, const PackedField& field, int value);
-    // The packed bits inline; only a value kept in its side table takes the call.
-    int EndTagLength(int index) const {
-        const uint32_t bits = Rec(index).packed & 0xFFF;
-        return bits == 0xFFF ? Packed(index, kEndTagField) : static_cast<int>(bits);
+    // The packed bits inline; only a value kept in its side table takes the call. kShift and kMask repeat
+    // the field's own, so they are constants here.
+    template <int kShift, uint32_t kMask>
+    int PackedBits(int index, const PackedField& field) const {
+        const uint32_t bits = Rec(index).packed >> kShift & kMask;
+        return bits == kMask ? Packed(index, field) : static_cast<int>(bits);
     }
-    void SetEndTagLength(int index, int length);
-    int Indentation(int index) const {
-        const uint32_t bits = Rec(index).packed >> 12 & 0xFF;
-        return bits == 0xFF ? Packed(index, kIndentField) : static_cast<int>(bits);
+    template <int kShift, uint32_t kMask>
+    void SetPackedBits(int index, const PackedField& field, int value) {
+        const auto bits = static_cast<uint32_t>(value);
+        if (bits >= kMask) return SetPacked(index, field, value);
+        uint32_t& packed = Rec(index).packed;
+        packed = (packed & ~(kMask << kShift)) | bits << kShift;
     }
-    void SetIndentation(int index, int tabs);
-    int Depth(int index) const {
-        const uint32_t bits = Rec(index).packed >> 20 & 0xFF;
-        return bits == 0xFF ? Packed(index, kDepthField) : static_cast<int>(bits);
-    }
-    void SetDepth(int index, int depth);
+    int EndTagLength(int index) const { return PackedBits<0, 0xFFF>(index, kEndTagField); }
+    void SetEndTagLength(int index, int length) { SetPackedBits<0, 0xFFF>(index, kEndTagField, length); }
+    int Indentation(int index) const { return PackedBits<12, 0xFF>(index, kIndentField); }
+    void SetIndentation(int index, int tabs) { SetPackedBits<12, 0xFF>(index, kIndentField, tabs); }
+    int Depth(int index) const { return PackedBits<20, 0xFF>(index, kDepthField); }
+    void SetDepth(int index, int depth) { SetPackedBits<20, 0xFF>(index, kDepthField, depth); }
     bool HasFlag(int index, uint32_t flag) const;
     void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
