@@ -2,14 +2,20 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <platform/cp932.h>
 #include <platform/numbers.h>
 
 namespace glorie {
 
-CString CleanText(const CString& text) {
-    CString result = text;
+CString CleanText(CString text) {
+    // Line breaks and tabs are single bytes that no double-byte character holds: without them as bytes
+    // there is nothing to take out.
+    const std::string_view bytes = text.str();
+    if (bytes.find_first_of("\t\n") == std::string_view::npos) return text;
+    CString result = std::move(text);
     result.Remove('\t');
     result.Replace("\r\n", "");
     result.Remove('\n');

@@ -125,7 +125,7 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     for (; e; e = Rec(e).nextSibling) {
         const int p = Rec(e).start + Indentation(e) + 1;
         if (plain && p < end && !IsSpace(s[p])) {
-            if (end - p >= wanted && std::memcmp(s + p, name, static_cast<size_t>(wanted)) == 0 &&
+            if (s[p] == name[0] && end - p >= wanted && std::memcmp(s + p, name, static_cast<size_t>(wanted)) == 0 &&
                 (p + wanted == end || xml_scan::StopsScannedName(s[p + wanted])))
                 return e;
             continue;

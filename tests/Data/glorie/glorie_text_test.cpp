@@ -130,6 +130,8 @@ TEST(GlorieText, PreparedTexts) {
     EXPECT_EQ(Str(FullWidthMarkup(CString("a<b>&c"))), "a＜b＞＆c");
     EXPECT_EQ(Str(NumberText(CString(" 35.\t5\n\\n "))), "35.5");
     EXPECT_EQ(Str(CleanText(CString("a\tb\r\nc\nd\re\\n"))), "abcd\re\\n");
+    EXPECT_EQ(Str(CleanText(CString("表ソ\r\\n ｶ"))), "表ソ\r\\n ｶ");  // nothing to take out
+    EXPECT_EQ(Str(CleanText(CString("\n"))), "");
 }
 
 TEST(GlorieText, SonyXyzRadius) {

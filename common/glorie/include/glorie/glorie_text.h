@@ -7,7 +7,7 @@
 namespace glorie {
 
 // Every tab, then every CR LF, then every LF removed. A backslash-n pair stays: the host reads it as a line break.
-CString CleanText(const CString& text);
+CString CleanText(CString text);
 
 // Puts back the '<' of a name end tag that a lone lead byte swallowed (lead, '<', "/nb>" becomes "</nb>").
 CString RepairNameEndTags(CString text);
