@@ -13,8 +13,8 @@ namespace glorie {
 CString CleanText(CString text) {
     // Line breaks and tabs are single bytes that no double-byte character holds: without them as bytes
     // there is nothing to take out.
-    const std::string_view bytes = text.str();
-    if (bytes.find_first_of("\t\n") == std::string_view::npos) return text;
+    const std::string& bytes = text.str();
+    if (!std::memchr(bytes.data(), '\t', bytes.size()) && !std::memchr(bytes.data(), '\n', bytes.size())) return text;
     CString result = std::move(text);
     result.Remove('\t');
     result.Replace("\r\n", "");
