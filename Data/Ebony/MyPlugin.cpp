@@ -5,7 +5,7 @@
 
 #include <platform/numbers.h>
 #include <platform/registry_key.h>
-#include <xml/XmlDocument.h>
+#include <xml/xml_document.h>
 
 #include <data_plugin/main_app.h>
 #include <device_codecs/codecs.h>

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "host/host.h"
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 
 #include "host/host.h"
 #include "module_bench.h"
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 namespace {
 

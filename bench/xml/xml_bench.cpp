@@ -8,7 +8,7 @@
 #include <string>
 #include <utility>
 
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include <random>
 #include <string>
 
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 #include "xml_test_util.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 #include "xml_test_util.h"
 
 namespace {

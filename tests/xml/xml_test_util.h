@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 // Record indices below record 0, in document order.
 std::vector<int> DocumentOrder(const CXmlDocument& doc);

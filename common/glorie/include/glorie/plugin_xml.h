@@ -3,7 +3,7 @@
 #pragma once
 
 #include <platform/platform.h>
-#include <xml/XmlDocument.h>
+#include <xml/xml_document.h>
 
 #include <data_plugin/plugin.h>
 

@@ -9,7 +9,7 @@
 #endif
 
 #include "platform/cp932.h"
-#include "xml/XmlDocument.h"
+#include "xml/xml_document.h"
 
 namespace xml_chars {
 

@@ -2,8 +2,8 @@
 // CP932 characters, so a trail byte is never taken for '<', '>', a quote or a delimiter.
 #include <cstring>
 
-#include "XmlChars.h"
-#include "xml/XmlDocument.h"
+#include "xml_chars.h"
+#include "xml/xml_document.h"
 
 using xml_chars::CharLen;
 using xml_chars::IsLead;

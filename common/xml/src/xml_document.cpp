@@ -3,8 +3,8 @@
 #include <cstring>
 #include <new>
 
-#include "XmlChars.h"
-#include "xml/XmlDocument.h"
+#include "xml_chars.h"
+#include "xml/xml_document.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "UnicodeToCp932.h"
+#include "unicode_to_cp932.h"
 
 #include "platform/nls.h"
 

@@ -1,9 +1,9 @@
 // Cursor navigation, element names, attribute values and text content.
 #include <cstring>
 
-#include "UnicodeToCp932.h"
-#include "XmlChars.h"
-#include "xml/XmlDocument.h"
+#include "unicode_to_cp932.h"
+#include "xml_chars.h"
+#include "xml/xml_document.h"
 
 using xml_chars::CharLen;
 using xml_chars::IsSpace;

@@ -4,8 +4,8 @@
 #include <initializer_list>
 #include <string_view>
 
-#include "XmlChars.h"
-#include "xml/XmlDocument.h"
+#include "xml_chars.h"
+#include "xml/xml_document.h"
 
 using xml_chars::CharLen;
 using xml_chars::IsSpace;
