@@ -165,20 +165,14 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
     return std::string_view(out, static_cast<size_t>(p - out));
 }
 
-// Writes the stored form of the logical body, a chunk at a time: the body reversed, its even bytes (from the
-// end) first, then its odd ones.
+// Writes the stored form of the logical body a chunk at a time.
 void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
-    const size_t n = logical.size(), nFirst = n - n / 2;
+    const size_t n = logical.size();
     uint8_t chunk[64 * 1024];
-    size_t k = 0;
-    while (k < n) {
-        const size_t nPart = k < nFirst ? nFirst : n;  // a chunk never straddles the two halves
-        const size_t nChunk = std::min(sizeof chunk, nPart - k);
-        const uint8_t* const data = logical.data();
-        size_t from = n - (k < nFirst ? 1 + 2 * k : 2 + 2 * (k - nFirst));
-        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = data[from];
+    for (size_t k = 0; k < n; k += sizeof chunk) {
+        const size_t nChunk = std::min(sizeof chunk, n - k);
+        ShufflePlrPart(logical.data(), n, k, nChunk, chunk);
         file.Write(chunk, static_cast<UINT>(nChunk));
-        k += nChunk;
     }
 }
 

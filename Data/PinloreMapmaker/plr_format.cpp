@@ -43,12 +43,47 @@ PlrPayload PlrTagPayload(uint16_t tag) {
     }
 }
 
-// Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
-void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) {
-    const size_t first = n - n / 2;
-    for (size_t k = 0; k < first; ++k) stored[k] = logical[n - 1 - 2 * k];
-    for (size_t k = 0; k < n / 2; ++k) stored[first + k] = logical[n - 2 - 2 * k];
+namespace {
+
+uint64_t LoadLe64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
+
+// The odd bytes of v (1, 3, 5, 7) packed into its low four, in order.
+uint64_t OddBytes(uint64_t v) {
+    v = (v >> 8) & 0x00FF00FF00FF00FFull;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+    return (v | (v >> 16)) & 0x00000000FFFFFFFFull;
+}
+
+// out[i] = data[from - 2i] for i < count; from >= 2(count - 1). Eight bytes a step from sixteen read at once:
+// their odd bytes, last first.
+void GatherEveryOtherDown(const uint8_t* data, size_t from, uint8_t* out, size_t count) {
+    size_t i = 0;
+    for (; i + 8 <= count && from >= 15; i += 8, from -= 16) {
+        const uint8_t* p = data + from - 15;
+        const uint64_t v = __builtin_bswap64(OddBytes(LoadLe64(p)) | OddBytes(LoadLe64(p + 8)) << 32);
+        std::memcpy(out + i, &v, 8);
+    }
+    for (; i < count; ++i, from -= 2) out[i] = data[from];
+}
+
+}  // namespace
+
+// Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
+void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored) {
+    const size_t first = n - n / 2;
+    if (k < first) {
+        const size_t nPart = std::min(count, first - k);
+        GatherEveryOtherDown(logical, n - 1 - 2 * k, stored, nPart);
+        k += nPart, stored += nPart, count -= nPart;
+    }
+    if (count) GatherEveryOtherDown(logical, n - 2 - 2 * (k - first), stored, count);
+}
+
+void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) { ShufflePlrPart(logical, n, 0, n, stored); }
 
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
     PlrUnshuffler(logical, n).Feed(stored, n);

@@ -80,6 +80,8 @@ PlrPayload PlrTagPayload(uint16_t tag);
 
 // The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
 void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
+// Stored bytes [k, k + count) of a logical body of n bytes, into stored[0, count): a body written a chunk at a time.
+void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored);
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical);
 
 // Unshuffles a stored body of n bytes as it arrives, piece by piece, so no second copy of it is needed.

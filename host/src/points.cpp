@@ -1,6 +1,7 @@
 #include "host/points.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -111,6 +112,8 @@ PointList& PointList::operator=(PointList&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     free_ = std::exchange(other.free_, nullptr);
     free_left_ = std::exchange(other.free_left_, 0);
+    ForgetSlots();
+    other.ForgetSlots();
     other.pages_.clear();
     other.blocks_.clear();
     return *this;
@@ -172,6 +175,13 @@ const char* PointList::Pack(const Point& p) {
     return rec;
 }
 
+void PointList::LayOutSlots(const char* rec) const {
+    const char* slot = rec + 4;
+    for (uint32_t mask = Load32(rec); mask != 0; mask &= mask - 1, slot += 4)
+        slots_[std::countr_zero(mask)] = Load32(slot);
+    slots_of_ = rec;
+}
+
 void PointList::Append(const char* record) {
     if ((size_ & (kPage - 1)) == 0 && (size_ >> kPageBits) == pages_.size())
         pages_.push_back(std::make_unique_for_overwrite<const char*[]>(kPage));
@@ -217,6 +227,7 @@ void PointList::clear() {
     blocks_.clear();
     free_ = nullptr;
     free_left_ = 0;
+    ForgetSlots();
 }
 
 namespace {

@@ -297,7 +297,12 @@ auto SetPred(const char* set) {
 
 }  // namespace
 
-CString& CString::TrimLeft() { TrimLeftBy(m_s, SpacePred()); return *this; }
+CString& CString::TrimLeft() {
+    // The first byte always begins a character: when it is no white space there is nothing to trim.
+    if (m_s.empty() || !IsTrimSpace(m_s.front())) return *this;
+    TrimLeftBy(m_s, SpacePred());
+    return *this;
+}
 CString& CString::TrimLeft(char chTarget) { TrimLeftBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimLeft(const char* pszTargets) { TrimLeftBy(m_s, SetPred(pszTargets)); return *this; }
 CString& CString::TrimRight() {

@@ -25,6 +25,25 @@ TEST(PlrShuffle, StoresReversedEvenBytesThenOddBytes) {
     EXPECT_EQ(Shuffled(Bytes("x")), Bytes("x"));
 }
 
+// Both halves of bodies long enough for the word-wide steps, written whole and in chunks of every size that
+// splits a half anywhere, against the byte-by-byte definition.
+TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
+    for (size_t n = 0; n < 70; ++n) {
+        std::vector<uint8_t> logical(n);
+        for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint8_t> expected(n);
+        for (size_t k = 0; k < n - n / 2; ++k) expected[k] = logical[n - 1 - 2 * k];
+        for (size_t k = 0; k < n / 2; ++k) expected[n - n / 2 + k] = logical[n - 2 - 2 * k];
+        EXPECT_EQ(Shuffled(logical), expected) << "length " << n;
+        for (size_t piece : {1, 3, 8, 9, 17}) {
+            std::vector<uint8_t> stored(n, 0xEE);
+            for (size_t k = 0; k < n; k += piece)
+                ShufflePlrPart(logical.data(), n, k, std::min(piece, n - k), stored.data() + k);
+            EXPECT_EQ(stored, expected) << "length " << n << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
     for (size_t n = 0; n < 40; ++n) {
         std::vector<uint8_t> logical(n);
