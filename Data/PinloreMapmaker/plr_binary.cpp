@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include <device_codecs/codecs.h>
@@ -166,7 +167,7 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
 }
 
 // Writes the stored form of the logical body a chunk at a time.
-void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
+void WriteShuffled(CFile& file, std::span<const uint8_t> logical) {
     const size_t n = logical.size();
     uint8_t chunk[64 * 1024];
     for (size_t k = 0; k < n; k += sizeof chunk) {

@@ -2,17 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
+#include <new>
 
 namespace PinloreMapmaker {
-
-namespace {
-
-void PutLe(uint8_t* p, uint32_t v, int nBytes) {
-    for (int i = 0; i < nBytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 PlrFileHeader MakePlrFileHeader() {
     PlrFileHeader header;
@@ -141,37 +133,20 @@ bool PlrBodyCursor::NextIdentity(std::string_view& text) {
     return true;
 }
 
-bool PlrBodyBuilder::Reserve(size_t n) {
-    try {
-        m_bytes.reserve(n);
-        return true;
-    } catch (const std::exception&) {  // too large a guess: growing as it goes still works
-        return false;
-    }
+bool PlrBodyBuilder::MoveTo(size_t capacity) {
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[capacity]);
+    if (!data) return false;
+    if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+    return true;
 }
 
-// Appended from ranges, never resized: the bytes are written once, not zero-filled first.
-void PlrBodyBuilder::Append(uint16_t tag, const uint8_t* value, size_t size) {
-    uint8_t head[2];
-    PutLe(head, tag, 2);
-    m_bytes.insert(m_bytes.end(), head, head + 2);
-    if (size) m_bytes.insert(m_bytes.end(), value, value + size);
-}
+bool PlrBodyBuilder::Reserve(size_t n) { return n <= m_capacity || MoveTo(n); }
 
-void PlrBodyBuilder::AddTag(uint16_t tag) { Append(tag, nullptr, 0); }
-
-void PlrBodyBuilder::AddInt(uint16_t tag, int32_t value) {
-    uint8_t v[4];
-    PutLe(v, static_cast<uint32_t>(value), 4);
-    Append(tag, v, 4);
-}
-
-void PlrBodyBuilder::AddText(uint16_t tag, std::string_view text) {
-    uint8_t n[4];
-    PutLe(n, static_cast<uint32_t>(text.size()), 4);
-    Append(tag, n, 4);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    m_bytes.insert(m_bytes.end(), bytes, bytes + text.size());
+void PlrBodyBuilder::Grow(size_t n) {
+    if (n > SIZE_MAX / 2 - m_size) throw std::bad_alloc();
+    if (!MoveTo(std::max({m_capacity * 2, m_size + n, size_t{4096}}))) throw std::bad_alloc();
 }
 
 }  // namespace PinloreMapmaker

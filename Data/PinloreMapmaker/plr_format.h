@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -125,18 +128,37 @@ private:
 // Appends records to a growable logical body.
 class PlrBodyBuilder {
 public:
-    void AddTag(uint16_t tag);
-    void AddInt(uint16_t tag, int32_t value);
-    void AddText(uint16_t tag, std::string_view text);
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    size_t Size() const { return m_bytes.size(); }
+    void AddTag(uint16_t tag) { PutLe16(Room(2), tag); }
+    void AddInt(uint16_t tag, int32_t value) {
+        uint8_t* p = Room(6);
+        PutLe16(p, tag);
+        PutLe32(p + 2, static_cast<uint32_t>(value));
+    }
+    void AddText(uint16_t tag, std::string_view text) {
+        uint8_t* p = Room(6 + text.size());
+        PutLe16(p, tag);
+        PutLe32(p + 2, static_cast<uint32_t>(text.size()));
+        if (!text.empty()) std::memcpy(p + 6, text.data(), text.size());
+    }
+    std::span<const uint8_t> Bytes() const { return {m_data.get(), m_size}; }
+    size_t Size() const { return m_size; }
     // Room for n bytes in all, so a large body is not copied as it grows; false (nothing changed) when refused.
     bool Reserve(size_t n);
 
 private:
-    // The tag, then size bytes of value.
-    void Append(uint16_t tag, const uint8_t* value, size_t size);
-    std::vector<uint8_t> m_bytes;
+    static void PutLe16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+    static void PutLe32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+    // The next n bytes of the body, to be written by the caller: never zero-filled first.
+    uint8_t* Room(size_t n) {
+        if (m_capacity - m_size < n) Grow(n);
+        uint8_t* p = m_data.get() + m_size;
+        m_size += n;
+        return p;
+    }
+    void Grow(size_t n);
+    bool MoveTo(size_t capacity);
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0, m_capacity = 0;
 };
 
 }  // namespace PinloreMapmaker

@@ -172,13 +172,25 @@ TEST(PlrBuilder, WritesLittleEndianRecords) {
     builder.AddTag(PLR_TAG_POINT);
     builder.AddInt(PLR_TAG_MARK, -2);
     builder.AddText(PLR_TAG_NAME, "ソ");
-    EXPECT_EQ(builder.Bytes(), Bytes(Le16(258) + Le16(262) + Le32(-2) + Le16(263) + Le32(2) + "\x83\x5C"));
+    EXPECT_EQ(std::vector<uint8_t>(builder.Bytes().begin(), builder.Bytes().end()), Bytes(Le16(258) + Le16(262) + Le32(-2) + Le16(263) + Le32(2) + "\x83\x5C"));
 
     // A size guess the allocator refuses changes nothing; appending goes on.
     EXPECT_FALSE(builder.Reserve(SIZE_MAX));
     EXPECT_TRUE(builder.Reserve(1000));
     builder.AddTag(PLR_TAG_POINT);
     EXPECT_EQ(builder.Size(), 18u);
+}
+
+TEST(PlrBuilder, KeepsEveryByteAcrossManyRegrowths) {
+    PlrBodyBuilder builder;
+    std::string want;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
+        builder.AddText(PLR_TAG_COMMENT, text);
+        builder.AddInt(PLR_TAG_GROUP, i);
+        want += Le16(PLR_TAG_COMMENT) + Le32(static_cast<int>(text.size())) + text + Le16(PLR_TAG_GROUP) + Le32(i);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(builder.Bytes().begin(), builder.Bytes().end()), Bytes(want));
 }
 
 }  // namespace
