@@ -231,11 +231,14 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
             bPointOpen = true;
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
-            // One text buffer for every record: its room is reused, not allocated again.
-            char* pszText = strText.GetBufferSetLength(static_cast<int>(record.text.size()));
-            if (!record.text.empty()) std::memcpy(pszText, record.text.data(), record.text.size());
+            // One text buffer for every text record: its room is reused, not allocated again.
+            auto text = [&]() -> const CString& {
+                char* pszText = strText.GetBufferSetLength(static_cast<int>(record.text.size()));
+                if (!record.text.empty()) std::memcpy(pszText, record.text.data(), record.text.size());
+                return strText;
+            };
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
-                pending.Parse(record.tag, strText);
+                pending.Parse(record.tag, text());
             } else if (const PlrField* f = FindPlrField(record.tag)) {
                 int nValue = record.value;
                 switch (f->kind) {
@@ -258,7 +261,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
                     f->setText(*this, "");
                     break;
                 case Kind::Text:
-                    f->setText(*this, strText);
+                    f->setText(*this, text());
                     break;
                 case Kind::DateTime:
                     break;

@@ -95,6 +95,16 @@ void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
     m_k = m_k + n;
 }
 
+namespace {
+
+// The text up to its first NUL.
+std::string_view CutAtNul(const char* s, size_t n) {
+    const void* nul = std::memchr(s, 0, n);
+    return std::string_view(s, nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : n);
+}
+
+}  // namespace
+
 void PlrBodyCursor::SkipZeros() {
     while (const uint8_t* p = m_in.Peek(1)) {
         if (*p != 0) break;
@@ -107,21 +117,33 @@ bool PlrBodyCursor::ReadText(device_codecs::ByteReader& in, std::string_view& te
     if (!in.ReadI32Le(length) || length < 0) return false;
     const char* s = reinterpret_cast<const char*>(in.Peek(static_cast<size_t>(length)));
     if (s == nullptr) return false;
-    const void* nul = std::memchr(s, 0, static_cast<size_t>(length));
-    text = std::string_view(s, nul ? static_cast<const char*>(nul) - s : static_cast<size_t>(length));
+    text = CutAtNul(s, static_cast<size_t>(length));
     return in.Skip(static_cast<size_t>(length));
 }
 
-// Each record is read on a copy of the cursor, taken over only when the whole record is there.
+// The record is taken whole from the bytes left, and the cursor moved past it only when all of it is there.
 bool PlrBodyCursor::Next(PlrRecord& record) {
-    device_codecs::ByteReader in = m_in;
+    const size_t nLeft = m_in.Remaining();
+    const uint8_t* p = m_in.Peek(nLeft);
+    if (nLeft < 2) return false;
     PlrRecord r;
-    if (!in.ReadU16Le(r.tag)) return false;
+    r.tag = static_cast<uint16_t>(p[0] | p[1] << 8);
     r.payload = PlrTagPayload(r.tag);
-    if (r.payload == PlrPayload::Int32 && !in.ReadI32Le(r.value)) return false;
-    if (r.payload == PlrPayload::Text && !ReadText(in, r.text)) return false;
+    size_t nUsed = 2;
+    if (r.payload != PlrPayload::None) {
+        if (nLeft < 6) return false;
+        std::memcpy(&r.value, p + 2, 4);
+        nUsed = 6;
+        if (r.payload == PlrPayload::Text) {
+            const int32_t nLength = r.value;
+            if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
+            r.value = 0;
+            r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
+            nUsed += static_cast<size_t>(nLength);
+        }
+    }
     record = r;
-    m_in = in;
+    m_in.Skip(nUsed);
     return true;
 }
 

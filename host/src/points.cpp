@@ -138,8 +138,8 @@ const char* PointList::Pack(const Point& p) {
     const uint32_t mask = p.Mask();
     const uint32_t fields = Count(mask);
     size_t bytes = 4 + 4 * static_cast<size_t>(fields);
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (!((mask >> i) & 1u)) continue;
+    for (uint32_t m = mask; m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
         if (kFields[i].type == FieldType::Text) bytes += 4 + p.TextView(static_cast<Field>(i)).size();
         if (kFields[i].type == FieldType::DateTime) bytes += 6 * 4;
     }
@@ -147,12 +147,12 @@ const char* PointList::Pack(const Point& p) {
     Store32(rec, mask);
     char* slot = rec + 4;
     char* payload = slot + 4 * fields;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (!((mask >> i) & 1u)) continue;
+    for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
+        const int i = std::countr_zero(m);
         const Field f = static_cast<Field>(i);
         switch (kFields[i].type) {
         case FieldType::Id:
-        case FieldType::Int: Store32(slot, static_cast<uint32_t>(*p.Int(f))); break;
+        case FieldType::Int: Store32(slot, static_cast<uint32_t>(p.IntOf(f))); break;
         case FieldType::Text: {
             std::string_view t = p.TextView(f);
             Store32(slot, static_cast<uint32_t>(payload - rec));
@@ -162,7 +162,7 @@ const char* PointList::Pack(const Point& p) {
             break;
         }
         case FieldType::DateTime: {
-            DateTime dt = *p.GetDateTime();
+            const DateTime& dt = p.DateTimeOf();
             const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
             Store32(slot, static_cast<uint32_t>(payload - rec));
             std::memcpy(payload, v, sizeof v);
@@ -170,7 +170,6 @@ const char* PointList::Pack(const Point& p) {
             break;
         }
         }
-        slot += 4;
     }
     return rec;
 }

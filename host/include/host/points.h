@@ -60,6 +60,10 @@ public:
     void SetDateTime(const DateTime& dt);
     std::optional<DateTime> GetDateTime() const;
 
+    // The stored values whether set or not, for packing a point whose mask was already read.
+    int IntOf(Field f) const { return num_[static_cast<int>(f)]; }
+    const DateTime& DateTimeOf() const { return date_time_; }
+
     // Equal when the same fields are set to the same values.
     bool operator==(const Point& other) const;
 
