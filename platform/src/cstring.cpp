@@ -94,8 +94,22 @@ char* CString::GetBufferSetLength(int nLength) {
     return m_s.data();
 }
 
+namespace {
+
+// strnlen, a byte at a time over a short text: its bytes were mostly just written a few at a time, and the
+// library's wide loads over them would wait for those stores to land.
+size_t TextLength(const char* s, size_t n) {
+    constexpr size_t kShort = 64;
+    const size_t nShort = n < kShort ? n : kShort;
+    for (size_t i = 0; i < nShort; ++i)
+        if (s[i] == '\0') return i;
+    return nShort + strnlen(s + nShort, n - nShort);
+}
+
+}  // namespace
+
 void CString::ReleaseBuffer(int nNewLength) {
-    size_t n = nNewLength < 0 ? strnlen(m_s.data(), m_s.size()) : static_cast<size_t>(nNewLength);
+    size_t n = nNewLength < 0 ? TextLength(m_s.data(), m_s.size()) : static_cast<size_t>(nNewLength);
     if (n < m_s.size()) m_s.resize(n);
 }
 
