@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace PinloreMapmaker {
 
 PlrFileHeader MakePlrFileHeader() {
@@ -50,10 +54,24 @@ uint64_t OddBytes(uint64_t v) {
     return (v | (v >> 16)) & 0x00000000FFFFFFFFull;
 }
 
-// out[i] = data[from - 2i] for i < count; from >= 2(count - 1). Eight bytes a step from sixteen read at once:
-// their odd bytes, last first.
+// out[i] = data[from - 2i] for i < count; from >= 2(count - 1). A step takes the odd bytes of the bytes read
+// at once below from, last first: sixteen from 32 with SSE2, else eight from sixteen.
 void GatherEveryOtherDown(const uint8_t* data, size_t from, uint8_t* out, size_t count) {
     size_t i = 0;
+#if defined(__SSE2__)
+    // Each 16-bit lane's high byte, lanes in reverse order.
+    auto highBytesReversed = [](__m128i v) {
+        v = _mm_srli_epi16(v, 8);
+        v = _mm_shufflelo_epi16(v, 0x1B);
+        v = _mm_shufflehi_epi16(v, 0x1B);
+        return _mm_shuffle_epi32(v, 0x4E);
+    };
+    for (; i + 16 <= count && from >= 31; i += 16, from -= 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from - 31));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from - 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(highBytesReversed(hi), highBytesReversed(lo)));
+    }
+#endif
     for (; i + 8 <= count && from >= 15; i += 8, from -= 16) {
         const uint8_t* p = data + from - 15;
         const uint64_t v = __builtin_bswap64(OddBytes(LoadLe64(p)) | OddBytes(LoadLe64(p + 8)) << 32);

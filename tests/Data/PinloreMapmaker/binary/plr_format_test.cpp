@@ -28,7 +28,7 @@ TEST(PlrShuffle, StoresReversedEvenBytesThenOddBytes) {
 // Both halves of bodies long enough for the word-wide steps, written whole and in chunks of every size that
 // splits a half anywhere, against the byte-by-byte definition.
 TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
-    for (size_t n = 0; n < 70; ++n) {
+    for (size_t n = 0; n < 100; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
         std::vector<uint8_t> expected(n);
