@@ -99,17 +99,59 @@ void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
     PlrUnshuffler(logical, n).Feed(stored, n);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The sixteen bytes in reverse order.
+__m128i Reversed(__m128i v) {
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    v = _mm_shufflelo_epi16(v, 0x1B);
+    v = _mm_shufflehi_epi16(v, 0x1B);
+    return _mm_shuffle_epi32(v, 0x4E);
+}
+#endif
+
+// logical[at - 2i] = stored[i] for i < count, at >= 2(count - 1). With bFirst (the first half, which comes
+// first) the byte below each one may be written too, with 0: it belongs to the second half, still to come.
+// Without it those bytes, written already, are kept.
+void ScatterEveryOtherDown(uint8_t* logical, size_t at, const uint8_t* stored, size_t count, bool bFirst) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time into the 32 bytes [at - 31, at] (first half) or [at - 30, at + 1] (second half).
+    const __m128i zero = _mm_setzero_si128(), highBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+    if (bFirst) {
+        for (; i + 16 <= count && at >= 31; i += 16, at -= 32) {
+            const __m128i r = Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)));
+            uint8_t* p = logical + at - 31;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(zero, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi8(zero, r));
+        }
+    } else {
+        for (; i + 16 <= count && at >= 30; i += 16, at -= 32) {
+            const __m128i r = Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)));
+            __m128i* p = reinterpret_cast<__m128i*>(logical + at - 30);
+            const __m128i kept0 = _mm_and_si128(_mm_loadu_si128(p), highBytes);
+            const __m128i kept1 = _mm_and_si128(_mm_loadu_si128(p + 1), highBytes);
+            _mm_storeu_si128(p, _mm_or_si128(kept0, _mm_unpacklo_epi8(r, zero)));
+            _mm_storeu_si128(p + 1, _mm_or_si128(kept1, _mm_unpackhi_epi8(r, zero)));
+        }
+    }
+#else
+    (void)bFirst;
+#endif
+    for (; i < count; ++i, at -= 2) logical[at] = stored[i];
+}
+
+}  // namespace
+
 void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    // Locals, not members, in the loops: a byte store could alias a member and force it to be reloaded.
     const size_t n = std::min(size, m_n - m_k), first = m_first;
-    uint8_t* const logical = m_logical;
     size_t k = m_k, i = 0;
     // The first half fills every other byte from the end down, the second half the bytes between.
     const size_t nFirst = k < first ? std::min(n, first - k) : 0;
-    for (size_t at = m_n - 1 - 2 * k; i < nFirst; ++i, at -= 2) logical[at] = stored[i];
-    k += nFirst;
-    if (i < n)
-        for (size_t at = m_n - 2 - 2 * (k - first); i < n; ++i, at -= 2) logical[at] = stored[i];
+    if (nFirst) ScatterEveryOtherDown(m_logical, m_n - 1 - 2 * k, stored, nFirst, true);
+    i += nFirst, k += nFirst;
+    if (i < n) ScatterEveryOtherDown(m_logical, m_n - 2 - 2 * (k - first), stored + i, n - i, false);
     m_k = m_k + n;
 }
 

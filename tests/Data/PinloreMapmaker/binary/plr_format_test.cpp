@@ -45,7 +45,7 @@ TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
 }
 
 TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
-    for (size_t n = 0; n < 40; ++n) {
+    for (size_t n = 0; n < 100; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
         const std::vector<uint8_t> stored = Shuffled(logical);
@@ -53,7 +53,7 @@ TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
         UnshufflePlrBody(stored.data(), n, whole.data());
         EXPECT_EQ(whole, logical) << "length " << n;
 
-        for (size_t piece = 1; piece <= 4; ++piece) {
+        for (size_t piece : {1, 2, 3, 4, 16, 17, 33}) {
             std::vector<uint8_t> fed(n, 0xEE);
             PlrUnshuffler unshuffler(fed.data(), n);
             for (size_t at = 0; at < n; at += piece) unshuffler.Feed(stored.data() + at, std::min(piece, n - at));
