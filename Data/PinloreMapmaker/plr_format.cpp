@@ -26,19 +26,6 @@ bool HasPlrSignature(const PlrFileHeader& header) {
     return n == kPlrProductNameLength && std::memcmp(header.szProduct, kPlrProductName, n) == 0;
 }
 
-PlrPayload PlrTagPayload(uint16_t tag) {
-    switch (tag) {
-    case PLR_TAG_POINT:
-        return PlrPayload::None;
-    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
-    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
-    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
-        return PlrPayload::Int32;
-    default:
-        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
-    }
-}
-
 namespace {
 
 uint64_t LoadLe64(const uint8_t* p) {
@@ -155,16 +142,6 @@ void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
     m_k = m_k + n;
 }
 
-namespace {
-
-// The text up to its first NUL.
-std::string_view CutAtNul(const char* s, size_t n) {
-    const void* nul = std::memchr(s, 0, n);
-    return std::string_view(s, nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : n);
-}
-
-}  // namespace
-
 void PlrBodyCursor::SkipZeros() {
     while (const uint8_t* p = m_in.Peek(1)) {
         if (*p != 0) break;
@@ -179,32 +156,6 @@ bool PlrBodyCursor::ReadText(device_codecs::ByteReader& in, std::string_view& te
     if (s == nullptr) return false;
     text = CutAtNul(s, static_cast<size_t>(length));
     return in.Skip(static_cast<size_t>(length));
-}
-
-// The record is taken whole from the bytes left, and the cursor moved past it only when all of it is there.
-bool PlrBodyCursor::Next(PlrRecord& record) {
-    const size_t nLeft = m_in.Remaining();
-    const uint8_t* p = m_in.Peek(nLeft);
-    if (nLeft < 2) return false;
-    PlrRecord r;
-    r.tag = static_cast<uint16_t>(p[0] | p[1] << 8);
-    r.payload = PlrTagPayload(r.tag);
-    size_t nUsed = 2;
-    if (r.payload != PlrPayload::None) {
-        if (nLeft < 6) return false;
-        std::memcpy(&r.value, p + 2, 4);
-        nUsed = 6;
-        if (r.payload == PlrPayload::Text) {
-            const int32_t nLength = r.value;
-            if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
-            r.value = 0;
-            r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
-            nUsed += static_cast<size_t>(nLength);
-        }
-    }
-    record = r;
-    m_in.Skip(nUsed);
-    return true;
 }
 
 bool PlrBodyCursor::NextIdentity(std::string_view& text) {

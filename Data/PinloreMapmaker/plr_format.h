@@ -79,7 +79,18 @@ enum PlrTag : uint16_t {
 enum class PlrPayload { None, Int32, Text };
 
 // What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
-PlrPayload PlrTagPayload(uint16_t tag);
+inline PlrPayload PlrTagPayload(uint16_t tag) {
+    switch (tag) {
+    case PLR_TAG_POINT:
+        return PlrPayload::None;
+    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
+    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
+    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
+        return PlrPayload::Int32;
+    default:
+        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
+    }
+}
 
 // The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
 void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
@@ -114,13 +125,42 @@ public:
 
     bool AtEnd() const { return m_in.Remaining() == 0; }
     void SkipZeros();
-    // false on a fault; the cursor then stays where the faulty record began.
-    bool Next(PlrRecord& record);
+    // false on a fault; the cursor then stays where the faulty record began. Taken whole from the bytes left, the
+    // cursor moved past it only when all of it is there.
+    bool Next(PlrRecord& record) {
+        const size_t nLeft = m_in.Remaining();
+        const uint8_t* p = m_in.Peek(nLeft);
+        if (nLeft < 2) return false;
+        PlrRecord r;
+        r.tag = static_cast<uint16_t>(p[0] | p[1] << 8);
+        r.payload = PlrTagPayload(r.tag);
+        size_t nUsed = 2;
+        if (r.payload != PlrPayload::None) {
+            if (nLeft < 6) return false;
+            std::memcpy(&r.value, p + 2, 4);
+            nUsed = 6;
+            if (r.payload == PlrPayload::Text) {
+                const int32_t nLength = r.value;
+                if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
+                r.value = 0;
+                r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
+                nUsed += static_cast<size_t>(nLength);
+            }
+        }
+        record = r;
+        m_in.Skip(nUsed);
+        return true;
+    }
     // The identity record: tag 257 with a text, whatever PlrTagPayload says of 257 elsewhere.
     bool NextIdentity(std::string_view& text);
 
 private:
     static bool ReadText(device_codecs::ByteReader& in, std::string_view& text);
+    // The text up to its first NUL.
+    static std::string_view CutAtNul(const char* s, size_t n) {
+        const void* nul = std::memchr(s, 0, n);
+        return std::string_view(s, nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : n);
+    }
 
     device_codecs::ByteReader m_in;
 };

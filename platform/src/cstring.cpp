@@ -328,7 +328,12 @@ CString& CString::TrimRight() {
 }
 CString& CString::TrimRight(char chTarget) { TrimRightBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimRight(const char* pszTargets) { TrimRightBy(m_s, SetPred(pszTargets)); return *this; }
-CString& CString::Trim() { TrimRight(); return TrimLeft(); }
+CString& CString::Trim() {
+    // Neither end white space: nothing to trim at either (see TrimLeft and TrimRight).
+    if (m_s.empty() || (!IsTrimSpace(m_s.front()) && !IsTrimSpace(m_s.back()))) return *this;
+    TrimRight();
+    return TrimLeft();
+}
 CString& CString::Trim(char chTarget) { TrimRight(chTarget); return TrimLeft(chTarget); }
 CString& CString::Trim(const char* pszTargets) { TrimRight(pszTargets); return TrimLeft(pszTargets); }
 
