@@ -1,6 +1,7 @@
 #include "plr_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -167,6 +168,8 @@ bool PlrBodyCursor::NextIdentity(std::string_view& text) {
 }
 
 bool PlrBodyBuilder::MoveTo(size_t capacity) {
+    // No block larger than the address space can index is ever asked of the allocator.
+    if (capacity > static_cast<size_t>(PTRDIFF_MAX)) return false;
     std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[capacity]);
     if (!data) return false;
     if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
