@@ -22,6 +22,15 @@ constexpr FieldInfo kFields[] = {
 };
 static_assert(sizeof(kFields) / sizeof(kFields[0]) == kFieldCount);
 
+// The fields of one type, a bit a field.
+constexpr uint32_t FieldsOf(FieldType type) {
+    uint32_t mask = 0;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (kFields[i].type == type) mask |= 1u << i;
+    return mask;
+}
+constexpr uint32_t kTextFields = FieldsOf(FieldType::Text), kDateTimeFields = FieldsOf(FieldType::DateTime);
+
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (size_t i = 0; i < a.size(); ++i)
@@ -137,12 +146,9 @@ char* PointList::Room(size_t bytes) {
 const char* PointList::Pack(const Point& p) {
     const uint32_t mask = p.Mask();
     const uint32_t fields = Count(mask);
-    size_t bytes = 4 + 4 * static_cast<size_t>(fields);
-    for (uint32_t m = mask; m != 0; m &= m - 1) {
-        const int i = std::countr_zero(m);
-        if (kFields[i].type == FieldType::Text) bytes += 4 + p.TextView(static_cast<Field>(i)).size();
-        if (kFields[i].type == FieldType::DateTime) bytes += 6 * 4;
-    }
+    size_t bytes = 4 + 4 * static_cast<size_t>(fields) + (mask & kDateTimeFields ? 6 * 4 : 0);
+    for (uint32_t m = mask & kTextFields; m != 0; m &= m - 1)
+        bytes += 4 + p.TextView(static_cast<Field>(std::countr_zero(m))).size();
     char* rec = Room(bytes);
     Store32(rec, mask);
     char* slot = rec + 4;
