@@ -6,7 +6,9 @@
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
+#include <utility>
 
 #include <device_codecs/codecs.h>
 #include <data_plugin/export_loop.h>
@@ -144,10 +146,10 @@ struct PendingDateTime {
     bool bDate = false, bTime = false;
     int anDate[3] = {}, anTime[3] = {};
 
-    void Parse(uint16_t tag, const CString& strText) {
-        if (tag == PLR_TAG_DATE && ScanThree(strText, '/', anDate))
+    void Parse(uint16_t tag, LPCSTR pszText) {
+        if (tag == PLR_TAG_DATE && ScanThree(pszText, '/', anDate))
             bDate = true;
-        else if (tag == PLR_TAG_TIME && ScanThree(strText, ':', anTime))
+        else if (tag == PLR_TAG_TIME && ScanThree(pszText, ':', anTime))
             bTime = true;
     }
 };
@@ -165,20 +167,14 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
     return std::string_view(out, static_cast<size_t>(p - out));
 }
 
-// Writes the stored form of the logical body, a chunk at a time: the body reversed, its even bytes (from the
-// end) first, then its odd ones.
-void WriteShuffled(CFile& file, const std::vector<uint8_t>& logical) {
-    const size_t n = logical.size(), nFirst = n - n / 2;
+// Writes the stored form of the logical body a chunk at a time.
+void WriteShuffled(CFile& file, std::span<const uint8_t> logical) {
+    const size_t n = logical.size();
     uint8_t chunk[64 * 1024];
-    size_t k = 0;
-    while (k < n) {
-        const size_t nPart = k < nFirst ? nFirst : n;  // a chunk never straddles the two halves
-        const size_t nChunk = std::min(sizeof chunk, nPart - k);
-        const uint8_t* const data = logical.data();
-        size_t from = n - (k < nFirst ? 1 + 2 * k : 2 + 2 * (k - nFirst));
-        for (size_t i = 0; i < nChunk; ++i, from -= 2) chunk[i] = data[from];
+    for (size_t k = 0; k < n; k += sizeof chunk) {
+        const size_t nChunk = std::min(sizeof chunk, n - k);
+        ShufflePlrPart(logical.data(), n, k, nChunk, chunk);
         file.Write(chunk, static_cast<UINT>(nChunk));
-        k += nChunk;
     }
 }
 
@@ -203,7 +199,8 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     // The body is unshuffled as it is read: one copy of it in memory, never more bytes than the file holds.
     const ULONGLONG nLength = file.GetLength();
     const size_t nBody = nLength > kPlrHeaderSize ? static_cast<size_t>(nLength - kPlrHeaderSize) : 0;
-    std::unique_ptr<uint8_t[]> body(new uint8_t[nBody]);
+    // One byte more than the body: room for the NUL after its last text.
+    std::unique_ptr<uint8_t[]> body(new uint8_t[nBody + 1]);
     PlrUnshuffler unshuffler(body.get(), nBody);
     std::vector<uint8_t> chunk(64 * 1024);
     while (unshuffler.Received() < nBody) {
@@ -224,7 +221,6 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     SetNaviGuid(strGuid);
 
     PendingDateTime pending;
-    CString strText;
     bool bPointOpen = false, bValueSeen = false;
     while (!cursor.AtEnd()) {
         if (IsStopRequested()) break;
@@ -236,11 +232,17 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
             bPointOpen = true;
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
-            // One text buffer for every record: its room is reused, not allocated again.
-            char* pszText = strText.GetBufferSetLength(static_cast<int>(record.text.size()));
-            if (!record.text.empty()) std::memcpy(pszText, record.text.data(), record.text.size());
+            // A text is handed over where it lies in the body, ended by a NUL over the byte after it (the body has
+            // one spare byte at its end) while the record is handled.
+            char* pszText = nullptr;
+            char chAfter = 0;
+            if (record.payload == PlrPayload::Text) {
+                pszText = reinterpret_cast<char*>(body.get()) +
+                          (record.text.data() - reinterpret_cast<const char*>(body.get()));
+                chAfter = std::exchange(pszText[record.text.size()], '\0');
+            }
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
-                pending.Parse(record.tag, strText);
+                pending.Parse(record.tag, pszText);
             } else if (const PlrField* f = FindPlrField(record.tag)) {
                 int nValue = record.value;
                 switch (f->kind) {
@@ -263,12 +265,13 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
                     f->setText(*this, "");
                     break;
                 case Kind::Text:
-                    f->setText(*this, strText);
+                    f->setText(*this, pszText);
                     break;
                 case Kind::DateTime:
                     break;
                 }
             }
+            if (pszText) pszText[record.text.size()] = chAfter;
         }
         if (pending.bDate && pending.bTime) {
             pending.bDate = pending.bTime = false;

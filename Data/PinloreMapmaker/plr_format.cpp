@@ -1,18 +1,15 @@
 #include "plr_format.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
-#include <exception>
+#include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace PinloreMapmaker {
-
-namespace {
-
-void PutLe(uint8_t* p, uint32_t v, int nBytes) {
-    for (int i = 0; i < nBytes; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
-
-}  // namespace
 
 PlrFileHeader MakePlrFileHeader() {
     PlrFileHeader header;
@@ -30,41 +27,119 @@ bool HasPlrSignature(const PlrFileHeader& header) {
     return n == kPlrProductNameLength && std::memcmp(header.szProduct, kPlrProductName, n) == 0;
 }
 
-PlrPayload PlrTagPayload(uint16_t tag) {
-    switch (tag) {
-    case PLR_TAG_POINT:
-        return PlrPayload::None;
-    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
-    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
-    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
-        return PlrPayload::Int32;
-    default:
-        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
-    }
+namespace {
+
+uint64_t LoadLe64(const uint8_t* p) {
+    uint64_t v;
+    std::memcpy(&v, p, 8);
+    return v;
 }
 
-// Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
-void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) {
-    const size_t first = n - n / 2;
-    for (size_t k = 0; k < first; ++k) stored[k] = logical[n - 1 - 2 * k];
-    for (size_t k = 0; k < n / 2; ++k) stored[first + k] = logical[n - 2 - 2 * k];
+// The odd bytes of v (1, 3, 5, 7) packed into its low four, in order.
+uint64_t OddBytes(uint64_t v) {
+    v = (v >> 8) & 0x00FF00FF00FF00FFull;
+    v = (v | (v >> 8)) & 0x0000FFFF0000FFFFull;
+    return (v | (v >> 16)) & 0x00000000FFFFFFFFull;
 }
+
+// out[i] = data[from - 2i] for i < count; from >= 2(count - 1). A step takes the odd bytes of the bytes read
+// at once below from, last first: sixteen from 32 with SSE2, else eight from sixteen.
+void GatherEveryOtherDown(const uint8_t* data, size_t from, uint8_t* out, size_t count) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Each 16-bit lane's high byte, lanes in reverse order.
+    auto highBytesReversed = [](__m128i v) {
+        v = _mm_srli_epi16(v, 8);
+        v = _mm_shufflelo_epi16(v, 0x1B);
+        v = _mm_shufflehi_epi16(v, 0x1B);
+        return _mm_shuffle_epi32(v, 0x4E);
+    };
+    for (; i + 16 <= count && from >= 31; i += 16, from -= 32) {
+        const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from - 31));
+        const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from - 15));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(highBytesReversed(hi), highBytesReversed(lo)));
+    }
+#endif
+    for (; i + 8 <= count && from >= 15; i += 8, from -= 16) {
+        const uint8_t* p = data + from - 15;
+        const uint64_t v = __builtin_bswap64(OddBytes(LoadLe64(p)) | OddBytes(LoadLe64(p + 8)) << 32);
+        std::memcpy(out + i, &v, 8);
+    }
+    for (; i < count; ++i, from -= 2) out[i] = data[from];
+}
+
+}  // namespace
+
+// Stored byte k of the first part is logical byte n-1-2k, of the second part logical byte n-2-2k.
+void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored) {
+    const size_t first = n - n / 2;
+    if (k < first) {
+        const size_t nPart = std::min(count, first - k);
+        GatherEveryOtherDown(logical, n - 1 - 2 * k, stored, nPart);
+        k += nPart, stored += nPart, count -= nPart;
+    }
+    if (count) GatherEveryOtherDown(logical, n - 2 - 2 * (k - first), stored, count);
+}
+
+void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) { ShufflePlrPart(logical, n, 0, n, stored); }
 
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
     PlrUnshuffler(logical, n).Feed(stored, n);
 }
 
+namespace {
+
+#if defined(__SSE2__)
+// The sixteen bytes in reverse order.
+__m128i Reversed(__m128i v) {
+    v = _mm_or_si128(_mm_slli_epi16(v, 8), _mm_srli_epi16(v, 8));
+    v = _mm_shufflelo_epi16(v, 0x1B);
+    v = _mm_shufflehi_epi16(v, 0x1B);
+    return _mm_shuffle_epi32(v, 0x4E);
+}
+#endif
+
+// logical[at - 2i] = stored[i] for i < count, at >= 2(count - 1). With bFirst (the first half, which comes
+// first) the byte below each one may be written too, with 0: it belongs to the second half, still to come.
+// Without it those bytes, written already, are kept.
+void ScatterEveryOtherDown(uint8_t* logical, size_t at, const uint8_t* stored, size_t count, bool bFirst) {
+    size_t i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time into the 32 bytes [at - 31, at] (first half) or [at - 30, at + 1] (second half).
+    const __m128i zero = _mm_setzero_si128(), highBytes = _mm_set1_epi16(static_cast<short>(0xFF00));
+    if (bFirst) {
+        for (; i + 16 <= count && at >= 31; i += 16, at -= 32) {
+            const __m128i r = Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)));
+            uint8_t* p = logical + at - 31;
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_unpacklo_epi8(zero, r));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p + 16), _mm_unpackhi_epi8(zero, r));
+        }
+    } else {
+        for (; i + 16 <= count && at >= 30; i += 16, at -= 32) {
+            const __m128i r = Reversed(_mm_loadu_si128(reinterpret_cast<const __m128i*>(stored + i)));
+            __m128i* p = reinterpret_cast<__m128i*>(logical + at - 30);
+            const __m128i kept0 = _mm_and_si128(_mm_loadu_si128(p), highBytes);
+            const __m128i kept1 = _mm_and_si128(_mm_loadu_si128(p + 1), highBytes);
+            _mm_storeu_si128(p, _mm_or_si128(kept0, _mm_unpacklo_epi8(r, zero)));
+            _mm_storeu_si128(p + 1, _mm_or_si128(kept1, _mm_unpackhi_epi8(r, zero)));
+        }
+    }
+#else
+    (void)bFirst;
+#endif
+    for (; i < count; ++i, at -= 2) logical[at] = stored[i];
+}
+
+}  // namespace
+
 void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    // Locals, not members, in the loops: a byte store could alias a member and force it to be reloaded.
     const size_t n = std::min(size, m_n - m_k), first = m_first;
-    uint8_t* const logical = m_logical;
     size_t k = m_k, i = 0;
     // The first half fills every other byte from the end down, the second half the bytes between.
     const size_t nFirst = k < first ? std::min(n, first - k) : 0;
-    for (size_t at = m_n - 1 - 2 * k; i < nFirst; ++i, at -= 2) logical[at] = stored[i];
-    k += nFirst;
-    if (i < n)
-        for (size_t at = m_n - 2 - 2 * (k - first); i < n; ++i, at -= 2) logical[at] = stored[i];
+    if (nFirst) ScatterEveryOtherDown(m_logical, m_n - 1 - 2 * k, stored, nFirst, true);
+    i += nFirst, k += nFirst;
+    if (i < n) ScatterEveryOtherDown(m_logical, m_n - 2 - 2 * (k - first), stored + i, n - i, false);
     m_k = m_k + n;
 }
 
@@ -80,22 +155,8 @@ bool PlrBodyCursor::ReadText(device_codecs::ByteReader& in, std::string_view& te
     if (!in.ReadI32Le(length) || length < 0) return false;
     const char* s = reinterpret_cast<const char*>(in.Peek(static_cast<size_t>(length)));
     if (s == nullptr) return false;
-    const void* nul = std::memchr(s, 0, static_cast<size_t>(length));
-    text = std::string_view(s, nul ? static_cast<const char*>(nul) - s : static_cast<size_t>(length));
+    text = CutAtNul(s, static_cast<size_t>(length));
     return in.Skip(static_cast<size_t>(length));
-}
-
-// Each record is read on a copy of the cursor, taken over only when the whole record is there.
-bool PlrBodyCursor::Next(PlrRecord& record) {
-    device_codecs::ByteReader in = m_in;
-    PlrRecord r;
-    if (!in.ReadU16Le(r.tag)) return false;
-    r.payload = PlrTagPayload(r.tag);
-    if (r.payload == PlrPayload::Int32 && !in.ReadI32Le(r.value)) return false;
-    if (r.payload == PlrPayload::Text && !ReadText(in, r.text)) return false;
-    record = r;
-    m_in = in;
-    return true;
 }
 
 bool PlrBodyCursor::NextIdentity(std::string_view& text) {
@@ -106,37 +167,22 @@ bool PlrBodyCursor::NextIdentity(std::string_view& text) {
     return true;
 }
 
-bool PlrBodyBuilder::Reserve(size_t n) {
-    try {
-        m_bytes.reserve(n);
-        return true;
-    } catch (const std::exception&) {  // too large a guess: growing as it goes still works
-        return false;
-    }
+bool PlrBodyBuilder::MoveTo(size_t capacity) {
+    // No block larger than the address space can index is ever asked of the allocator.
+    if (capacity > static_cast<size_t>(PTRDIFF_MAX)) return false;
+    std::unique_ptr<uint8_t[]> data(new (std::nothrow) uint8_t[capacity]);
+    if (!data) return false;
+    if (m_size) std::memcpy(data.get(), m_data.get(), m_size);
+    m_data = std::move(data);
+    m_capacity = capacity;
+    return true;
 }
 
-// Appended from ranges, never resized: the bytes are written once, not zero-filled first.
-void PlrBodyBuilder::Append(uint16_t tag, const uint8_t* value, size_t size) {
-    uint8_t head[2];
-    PutLe(head, tag, 2);
-    m_bytes.insert(m_bytes.end(), head, head + 2);
-    if (size) m_bytes.insert(m_bytes.end(), value, value + size);
-}
+bool PlrBodyBuilder::Reserve(size_t n) { return n <= m_capacity || MoveTo(n); }
 
-void PlrBodyBuilder::AddTag(uint16_t tag) { Append(tag, nullptr, 0); }
-
-void PlrBodyBuilder::AddInt(uint16_t tag, int32_t value) {
-    uint8_t v[4];
-    PutLe(v, static_cast<uint32_t>(value), 4);
-    Append(tag, v, 4);
-}
-
-void PlrBodyBuilder::AddText(uint16_t tag, std::string_view text) {
-    uint8_t n[4];
-    PutLe(n, static_cast<uint32_t>(text.size()), 4);
-    Append(tag, n, 4);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-    m_bytes.insert(m_bytes.end(), bytes, bytes + text.size());
+void PlrBodyBuilder::Grow(size_t n) {
+    if (n > SIZE_MAX / 2 - m_size) throw std::bad_alloc();
+    if (!MoveTo(std::max({m_capacity * 2, m_size + n, size_t{4096}}))) throw std::bad_alloc();
 }
 
 }  // namespace PinloreMapmaker

@@ -4,6 +4,9 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -76,10 +79,23 @@ enum PlrTag : uint16_t {
 enum class PlrPayload { None, Int32, Text };
 
 // What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
-PlrPayload PlrTagPayload(uint16_t tag);
+inline PlrPayload PlrTagPayload(uint16_t tag) {
+    switch (tag) {
+    case PLR_TAG_POINT:
+        return PlrPayload::None;
+    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
+    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
+    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
+        return PlrPayload::Int32;
+    default:
+        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
+    }
+}
 
 // The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
 void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
+// Stored bytes [k, k + count) of a logical body of n bytes, into stored[0, count): a body written a chunk at a time.
+void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored);
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical);
 
 // Unshuffles a stored body of n bytes as it arrives, piece by piece, so no second copy of it is needed.
@@ -109,13 +125,42 @@ public:
 
     bool AtEnd() const { return m_in.Remaining() == 0; }
     void SkipZeros();
-    // false on a fault; the cursor then stays where the faulty record began.
-    bool Next(PlrRecord& record);
+    // false on a fault; the cursor then stays where the faulty record began. Taken whole from the bytes left, the
+    // cursor moved past it only when all of it is there.
+    bool Next(PlrRecord& record) {
+        const size_t nLeft = m_in.Remaining();
+        const uint8_t* p = m_in.Peek(nLeft);
+        if (nLeft < 2) return false;
+        PlrRecord r;
+        r.tag = static_cast<uint16_t>(p[0] | p[1] << 8);
+        r.payload = PlrTagPayload(r.tag);
+        size_t nUsed = 2;
+        if (r.payload != PlrPayload::None) {
+            if (nLeft < 6) return false;
+            std::memcpy(&r.value, p + 2, 4);
+            nUsed = 6;
+            if (r.payload == PlrPayload::Text) {
+                const int32_t nLength = r.value;
+                if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
+                r.value = 0;
+                r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
+                nUsed += static_cast<size_t>(nLength);
+            }
+        }
+        record = r;
+        m_in.Skip(nUsed);
+        return true;
+    }
     // The identity record: tag 257 with a text, whatever PlrTagPayload says of 257 elsewhere.
     bool NextIdentity(std::string_view& text);
 
 private:
     static bool ReadText(device_codecs::ByteReader& in, std::string_view& text);
+    // The text up to its first NUL.
+    static std::string_view CutAtNul(const char* s, size_t n) {
+        const void* nul = std::memchr(s, 0, n);
+        return std::string_view(s, nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : n);
+    }
 
     device_codecs::ByteReader m_in;
 };
@@ -123,18 +168,37 @@ private:
 // Appends records to a growable logical body.
 class PlrBodyBuilder {
 public:
-    void AddTag(uint16_t tag);
-    void AddInt(uint16_t tag, int32_t value);
-    void AddText(uint16_t tag, std::string_view text);
-    const std::vector<uint8_t>& Bytes() const { return m_bytes; }
-    size_t Size() const { return m_bytes.size(); }
+    void AddTag(uint16_t tag) { PutLe16(Room(2), tag); }
+    void AddInt(uint16_t tag, int32_t value) {
+        uint8_t* p = Room(6);
+        PutLe16(p, tag);
+        PutLe32(p + 2, static_cast<uint32_t>(value));
+    }
+    void AddText(uint16_t tag, std::string_view text) {
+        uint8_t* p = Room(6 + text.size());
+        PutLe16(p, tag);
+        PutLe32(p + 2, static_cast<uint32_t>(text.size()));
+        if (!text.empty()) std::memcpy(p + 6, text.data(), text.size());
+    }
+    std::span<const uint8_t> Bytes() const { return {m_data.get(), m_size}; }
+    size_t Size() const { return m_size; }
     // Room for n bytes in all, so a large body is not copied as it grows; false (nothing changed) when refused.
     bool Reserve(size_t n);
 
 private:
-    // The tag, then size bytes of value.
-    void Append(uint16_t tag, const uint8_t* value, size_t size);
-    std::vector<uint8_t> m_bytes;
+    static void PutLe16(uint8_t* p, uint16_t v) { std::memcpy(p, &v, 2); }
+    static void PutLe32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+    // The next n bytes of the body, to be written by the caller: never zero-filled first.
+    uint8_t* Room(size_t n) {
+        if (m_capacity - m_size < n) Grow(n);
+        uint8_t* p = m_data.get() + m_size;
+        m_size += n;
+        return p;
+    }
+    void Grow(size_t n);
+    bool MoveTo(size_t capacity);
+    std::unique_ptr<uint8_t[]> m_data;
+    size_t m_size = 0, m_capacity = 0;
 };
 
 }  // namespace PinloreMapmaker

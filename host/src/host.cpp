@@ -112,7 +112,8 @@ void GetInt(Host& h, Field f, const int* index, int* value) {
         if (auto v = h.Store().points.Int(*i, f)) *value = *v;
 }
 // What a text getter answers: the field's bytes, Id as decimal text, empty when unset. number holds Id's digits.
-std::string_view TextAt(Host& h, Field f, const int* index, char (&number)[16]) {
+// In each getter's own body: the getters run once or twice a field of every point exported.
+[[gnu::always_inline]] inline std::string_view TextAt(Host& h, Field f, const int* index, char (&number)[16]) {
     auto i = PointAt(h, index);
     if (!i) return {};
     const PointList& points = h.Store().points;

@@ -1,6 +1,7 @@
 #include "host/points.h"
 
 #include <algorithm>
+#include <bit>
 #include <cctype>
 #include <cstring>
 #include <stdexcept>
@@ -20,6 +21,15 @@ constexpr FieldInfo kFields[] = {
 #undef PINHOST_FIELD_INFO_
 };
 static_assert(sizeof(kFields) / sizeof(kFields[0]) == kFieldCount);
+
+// The fields of one type, a bit a field.
+constexpr uint32_t FieldsOf(FieldType type) {
+    uint32_t mask = 0;
+    for (int i = 0; i < kFieldCount; ++i)
+        if (kFields[i].type == type) mask |= 1u << i;
+    return mask;
+}
+constexpr uint32_t kTextFields = FieldsOf(FieldType::Text), kDateTimeFields = FieldsOf(FieldType::DateTime);
 
 bool SameName(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
@@ -111,6 +121,8 @@ PointList& PointList::operator=(PointList&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     free_ = std::exchange(other.free_, nullptr);
     free_left_ = std::exchange(other.free_left_, 0);
+    ForgetSlots();
+    other.ForgetSlots();
     other.pages_.clear();
     other.blocks_.clear();
     return *this;
@@ -134,22 +146,19 @@ char* PointList::Room(size_t bytes) {
 const char* PointList::Pack(const Point& p) {
     const uint32_t mask = p.Mask();
     const uint32_t fields = Count(mask);
-    size_t bytes = 4 + 4 * static_cast<size_t>(fields);
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (!((mask >> i) & 1u)) continue;
-        if (kFields[i].type == FieldType::Text) bytes += 4 + p.TextView(static_cast<Field>(i)).size();
-        if (kFields[i].type == FieldType::DateTime) bytes += 6 * 4;
-    }
+    size_t bytes = 4 + 4 * static_cast<size_t>(fields) + (mask & kDateTimeFields ? 6 * 4 : 0);
+    for (uint32_t m = mask & kTextFields; m != 0; m &= m - 1)
+        bytes += 4 + p.TextView(static_cast<Field>(std::countr_zero(m))).size();
     char* rec = Room(bytes);
     Store32(rec, mask);
     char* slot = rec + 4;
     char* payload = slot + 4 * fields;
-    for (int i = 0; i < kFieldCount; ++i) {
-        if (!((mask >> i) & 1u)) continue;
+    for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
+        const int i = std::countr_zero(m);
         const Field f = static_cast<Field>(i);
         switch (kFields[i].type) {
         case FieldType::Id:
-        case FieldType::Int: Store32(slot, static_cast<uint32_t>(*p.Int(f))); break;
+        case FieldType::Int: Store32(slot, static_cast<uint32_t>(p.IntOf(f))); break;
         case FieldType::Text: {
             std::string_view t = p.TextView(f);
             Store32(slot, static_cast<uint32_t>(payload - rec));
@@ -159,7 +168,7 @@ const char* PointList::Pack(const Point& p) {
             break;
         }
         case FieldType::DateTime: {
-            DateTime dt = *p.GetDateTime();
+            const DateTime& dt = p.DateTimeOf();
             const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
             Store32(slot, static_cast<uint32_t>(payload - rec));
             std::memcpy(payload, v, sizeof v);
@@ -167,9 +176,15 @@ const char* PointList::Pack(const Point& p) {
             break;
         }
         }
-        slot += 4;
     }
     return rec;
+}
+
+void PointList::LayOutSlots(const char* rec) const {
+    const char* slot = rec + 4;
+    for (uint32_t mask = Load32(rec); mask != 0; mask &= mask - 1, slot += 4)
+        slots_[std::countr_zero(mask)] = Load32(slot);
+    slots_of_ = rec;
 }
 
 void PointList::Append(const char* record) {
@@ -217,6 +232,7 @@ void PointList::clear() {
     blocks_.clear();
     free_ = nullptr;
     free_left_ = 0;
+    ForgetSlots();
 }
 
 namespace {

@@ -94,8 +94,22 @@ char* CString::GetBufferSetLength(int nLength) {
     return m_s.data();
 }
 
+namespace {
+
+// strnlen, a byte at a time over a short text: its bytes were mostly just written a few at a time, and the
+// library's wide loads over them would wait for those stores to land.
+size_t TextLength(const char* s, size_t n) {
+    constexpr size_t kShort = 64;
+    const size_t nShort = n < kShort ? n : kShort;
+    for (size_t i = 0; i < nShort; ++i)
+        if (s[i] == '\0') return i;
+    return nShort + strnlen(s + nShort, n - nShort);
+}
+
+}  // namespace
+
 void CString::ReleaseBuffer(int nNewLength) {
-    size_t n = nNewLength < 0 ? strnlen(m_s.data(), m_s.size()) : static_cast<size_t>(nNewLength);
+    size_t n = nNewLength < 0 ? TextLength(m_s.data(), m_s.size()) : static_cast<size_t>(nNewLength);
     if (n < m_s.size()) m_s.resize(n);
 }
 
@@ -297,7 +311,12 @@ auto SetPred(const char* set) {
 
 }  // namespace
 
-CString& CString::TrimLeft() { TrimLeftBy(m_s, SpacePred()); return *this; }
+CString& CString::TrimLeft() {
+    // The first byte always begins a character: when it is no white space there is nothing to trim.
+    if (m_s.empty() || !IsTrimSpace(m_s.front())) return *this;
+    TrimLeftBy(m_s, SpacePred());
+    return *this;
+}
 CString& CString::TrimLeft(char chTarget) { TrimLeftBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimLeft(const char* pszTargets) { TrimLeftBy(m_s, SetPred(pszTargets)); return *this; }
 CString& CString::TrimRight() {
@@ -309,7 +328,12 @@ CString& CString::TrimRight() {
 }
 CString& CString::TrimRight(char chTarget) { TrimRightBy(m_s, CharPred(chTarget)); return *this; }
 CString& CString::TrimRight(const char* pszTargets) { TrimRightBy(m_s, SetPred(pszTargets)); return *this; }
-CString& CString::Trim() { TrimRight(); return TrimLeft(); }
+CString& CString::Trim() {
+    // Neither end white space: nothing to trim at either (see TrimLeft and TrimRight).
+    if (m_s.empty() || (!IsTrimSpace(m_s.front()) && !IsTrimSpace(m_s.back()))) return *this;
+    TrimRight();
+    return TrimLeft();
+}
 CString& CString::Trim(char chTarget) { TrimRight(chTarget); return TrimLeft(chTarget); }
 CString& CString::Trim(const char* pszTargets) { TrimRight(pszTargets); return TrimLeft(pszTargets); }
 

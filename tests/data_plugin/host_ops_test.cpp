@@ -243,6 +243,7 @@ TEST_F(WrapperTest, TextGettersTakeTheLengthThenTheCopy) {
         {"", 0, true, ""},
         {"ignored", 0, false, ""},   // the host writes nothing: still a valid, empty text
         {"abc", -5, false, ""},      // a negative length is taken as none
+        {"x", 0, true, "x"},         // a byte written beyond the length announced is kept, as far as the room goes
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);

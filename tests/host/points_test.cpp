@@ -53,6 +53,29 @@ TEST(PointList, EveryPointAnswersItsOwnFieldsAndNoOthers) {
     EXPECT_THROW((void)list.at(kCount), std::out_of_range);
 }
 
+// Field reads after the record just read was replaced, or freed and its room handed out again.
+TEST(PointList, FieldsReadAfterSetOrClearAreTheNewPoints) {
+    Point a, b;
+    a.SetInt(Field::Mark, 1);
+    a.SetText(Field::Name, "a");
+    b.SetText(Field::Name, "bb");
+    b.SetInt(Field::Group, 2);
+    b.SetInt(Field::Mark, 3);
+    PointList list = {a};
+    ASSERT_EQ(list.Text(0, Field::Name), "a");
+    list.Set(0, b);
+    EXPECT_EQ(list.Text(0, Field::Name), "bb");
+    EXPECT_EQ(list.Int(0, Field::Mark), 3);
+    for (int round = 0; round < 4; ++round) {
+        const Point& now = round % 2 ? a : b;
+        list.clear();
+        list.push_back(now);
+        EXPECT_EQ(list.Int(0, Field::Mark), now.Int(Field::Mark)) << round;
+        EXPECT_EQ(list.Text(0, Field::Name), now.Text(Field::Name)) << round;
+        EXPECT_EQ(list.Int(0, Field::Group), now.Int(Field::Group)) << round;
+    }
+}
+
 TEST(PointList, SetReplacesOnePointAndCopiesAreIndependent) {
     PointList list = {Varied(1), Varied(2), Varied(3)};
     PointList copy = list;

@@ -28,6 +28,23 @@ char* TerminatedBuffer(CString& strText, int n) {
     return p;
 }
 
+// A text getter: its length, then the text into room for that many bytes and a NUL, as far as its first NUL.
+// An empty text (the common case for most fields) is taken in a buffer of its own instead: the text stays
+// empty unless the host wrote a byte there all the same.
+template <class GetLength, class GetText>
+void GetHostText(CString& strText, GetLength getLength, GetText getText) {
+    strText.Empty();
+    int n = getLength();
+    if (n <= 0) {
+        char szEmpty[2] = {};
+        getText(szEmpty);
+        if (szEmpty[0] != '\0') strText = CString(szEmpty, 1);
+        return;
+    }
+    getText(TerminatedBuffer(strText, n));
+    strText.ReleaseBuffer(-1);
+}
+
 }  // namespace
 
 #define PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)   \
@@ -38,23 +55,16 @@ char* TerminatedBuffer(CString& strText, int n) {
     }
 #define PINLORE_CPLUGIN_HOST_DEF_(name, ret, params, args, wrap) PINLORE_CPLUGIN_HOST_DEF_##wrap(name, ret, params, args)
 #define PINLORE_CPLUGIN_HOST_DEF_FWD(name, ret, params, args) PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)
-#define PINLORE_CPLUGIN_HOST_DEF_TEXT(name, ret, params, args)                 \
-    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                        \
-    void CPlugin::name(CString& strText) {                                     \
-        strText.Empty();                                                       \
-        int n = name##Length();                                                \
-        if (n < 0) n = 0;                                                      \
-        name(TerminatedBuffer(strText, n));                                    \
-        strText.ReleaseBuffer(-1);                                             \
+#define PINLORE_CPLUGIN_HOST_DEF_TEXT(name, ret, params, args)                              \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                                     \
+    void CPlugin::name(CString& strText) {                                                  \
+        GetHostText(strText, [&] { return name##Length(); }, [&](char* p) { name(p); });    \
     }
-#define PINLORE_CPLUGIN_HOST_DEF_TEXT_AT(name, ret, params, args)              \
-    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                        \
-    void CPlugin::name(const int* pnIndex, CString& strText) {                 \
-        strText.Empty();                                                       \
-        int n = name##Length(pnIndex);                                         \
-        if (n < 0) n = 0;                                                      \
-        name(pnIndex, TerminatedBuffer(strText, n));                           \
-        strText.ReleaseBuffer(-1);                                             \
+#define PINLORE_CPLUGIN_HOST_DEF_TEXT_AT(name, ret, params, args)                           \
+    PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)                                     \
+    void CPlugin::name(const int* pnIndex, CString& strText) {                              \
+        GetHostText(strText, [&] { return name##Length(pnIndex); },                         \
+                    [&](char* p) { name(pnIndex, p); });                                    \
     }
 // The in-place entries write their answer over a copy of the input; a missing entry answers "none".
 #define PINLORE_CPLUGIN_HOST_DEF_ONLY_IN_PLACE(name, ret, params, args)        \

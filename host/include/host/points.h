@@ -60,6 +60,10 @@ public:
     void SetDateTime(const DateTime& dt);
     std::optional<DateTime> GetDateTime() const;
 
+    // The stored values whether set or not, for packing a point whose mask was already read.
+    int IntOf(Field f) const { return num_[static_cast<int>(f)]; }
+    const DateTime& DateTimeOf() const { return date_time_; }
+
     // Equal when the same fields are set to the same values.
     bool operator==(const Point& other) const;
 
@@ -167,11 +171,15 @@ private:
         return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
     }
     const char* Record(size_t i) const { return pages_[i >> kPageBits][i & (kPage - 1)]; }
-    // The record's slot of field f, which it has.
+    // The record's slot of field f, which it has. The host's getters ask one point field by field, so the
+    // last record asked about has its slots laid out by field once.
     uint32_t Slot(size_t i, Field f) const {
         const char* rec = Record(i);
-        return Load32(rec + 4 + 4 * Count(Load32(rec) & ((1u << static_cast<int>(f)) - 1u)));
+        if (rec != slots_of_) LayOutSlots(rec);
+        return slots_[static_cast<int>(f)];
     }
+    void LayOutSlots(const char* rec) const;
+    void ForgetSlots() { slots_of_ = nullptr; }
     const char*& Entry(size_t i) { return pages_[i >> kPageBits][i & (kPage - 1)]; }
     void Append(const char* record);
     const char* Pack(const Point& p);
@@ -183,6 +191,9 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     size_t free_left_ = 0;
+    // The record whose slots slots_ holds; a freed record's room may come back, so clearing forgets it.
+    mutable const char* slots_of_ = nullptr;
+    mutable std::array<uint32_t, kFieldCount> slots_{};
 };
 
 // The host's document: its points, the navigation identity and the source file's time.

@@ -239,6 +239,25 @@ TEST(CStringBuffer, GetBufferAndReleaseBuffer) {
     EXPECT_EQ(Bytes(u), "abcd");
 }
 
+// The text ends at its first NUL wherever that lies, short or long, or at the buffer's end when it has none.
+TEST(CStringBuffer, ReleaseBufferFindsTheFirstNulAtAnyLength) {
+    for (size_t nul : {0, 1, 31, 63, 64, 65, 127, 300}) {
+        CString s;
+        char* p = s.GetBuffer(400);
+        std::memset(p, 'x', 401);
+        p[nul] = '\0';
+        p[nul + 1] = '\0';
+        s.ReleaseBuffer();
+        EXPECT_EQ(s.GetLength(), static_cast<int>(nul)) << nul;
+    }
+    for (int n : {5, 64, 100}) {
+        CString s;
+        std::memset(s.GetBufferSetLength(n), 'y', static_cast<size_t>(n));
+        s.ReleaseBuffer();
+        EXPECT_EQ(Bytes(s), std::string(static_cast<size_t>(n), 'y')) << n;
+    }
+}
+
 TEST(CStringFormat, PrintfStyle) {
     CString s;
     s.Format("%d|%s|%.6f|%f|%5.2f|%x|%03d", -12, "ソ", 139.7456789, 0.5, 3.14159, 255, 7);

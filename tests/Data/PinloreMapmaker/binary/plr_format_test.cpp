@@ -25,8 +25,27 @@ TEST(PlrShuffle, StoresReversedEvenBytesThenOddBytes) {
     EXPECT_EQ(Shuffled(Bytes("x")), Bytes("x"));
 }
 
+// Both halves of bodies long enough for the word-wide steps, written whole and in chunks of every size that
+// splits a half anywhere, against the byte-by-byte definition.
+TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
+    for (size_t n = 0; n < 100; ++n) {
+        std::vector<uint8_t> logical(n);
+        for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
+        std::vector<uint8_t> expected(n);
+        for (size_t k = 0; k < n - n / 2; ++k) expected[k] = logical[n - 1 - 2 * k];
+        for (size_t k = 0; k < n / 2; ++k) expected[n - n / 2 + k] = logical[n - 2 - 2 * k];
+        EXPECT_EQ(Shuffled(logical), expected) << "length " << n;
+        for (size_t piece : {1, 3, 8, 9, 17}) {
+            std::vector<uint8_t> stored(n, 0xEE);
+            for (size_t k = 0; k < n; k += piece)
+                ShufflePlrPart(logical.data(), n, k, std::min(piece, n - k), stored.data() + k);
+            EXPECT_EQ(stored, expected) << "length " << n << " in pieces of " << piece;
+        }
+    }
+}
+
 TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
-    for (size_t n = 0; n < 40; ++n) {
+    for (size_t n = 0; n < 100; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
         const std::vector<uint8_t> stored = Shuffled(logical);
@@ -34,7 +53,7 @@ TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
         UnshufflePlrBody(stored.data(), n, whole.data());
         EXPECT_EQ(whole, logical) << "length " << n;
 
-        for (size_t piece = 1; piece <= 4; ++piece) {
+        for (size_t piece : {1, 2, 3, 4, 16, 17, 33}) {
             std::vector<uint8_t> fed(n, 0xEE);
             PlrUnshuffler unshuffler(fed.data(), n);
             for (size_t at = 0; at < n; at += piece) unshuffler.Feed(stored.data() + at, std::min(piece, n - at));
@@ -153,13 +172,25 @@ TEST(PlrBuilder, WritesLittleEndianRecords) {
     builder.AddTag(PLR_TAG_POINT);
     builder.AddInt(PLR_TAG_MARK, -2);
     builder.AddText(PLR_TAG_NAME, "ソ");
-    EXPECT_EQ(builder.Bytes(), Bytes(Le16(258) + Le16(262) + Le32(-2) + Le16(263) + Le32(2) + "\x83\x5C"));
+    EXPECT_EQ(std::vector<uint8_t>(builder.Bytes().begin(), builder.Bytes().end()), Bytes(Le16(258) + Le16(262) + Le32(-2) + Le16(263) + Le32(2) + "\x83\x5C"));
 
     // A size guess the allocator refuses changes nothing; appending goes on.
     EXPECT_FALSE(builder.Reserve(SIZE_MAX));
     EXPECT_TRUE(builder.Reserve(1000));
     builder.AddTag(PLR_TAG_POINT);
     EXPECT_EQ(builder.Size(), 18u);
+}
+
+TEST(PlrBuilder, KeepsEveryByteAcrossManyRegrowths) {
+    PlrBodyBuilder builder;
+    std::string want;
+    for (int i = 0; i < 3000; ++i) {
+        const std::string text(static_cast<size_t>(i % 300), static_cast<char>('a' + i % 26));
+        builder.AddText(PLR_TAG_COMMENT, text);
+        builder.AddInt(PLR_TAG_GROUP, i);
+        want += Le16(PLR_TAG_COMMENT) + Le32(static_cast<int>(text.size())) + text + Le16(PLR_TAG_GROUP) + Le32(i);
+    }
+    EXPECT_EQ(std::vector<uint8_t>(builder.Bytes().begin(), builder.Bytes().end()), Bytes(want));
 }
 
 }  // namespace
