@@ -1,5 +1,5 @@
 // The value lists of the PNT deliverables through the real modules, at host counts below, at and above the device's
-// own entries. (Which lists and pages each deliverable has is checked for all of them in tests/grid.)
+// own entries. (Which lists and pages each deliverable has is checked for all of them in tests/data_plugin/grid.)
 #include "pioneer_fixture.h"
 
 #include <cstdio>
