@@ -129,9 +129,10 @@ TEST(GlorieText, TimeTextsOnRandomTexts) {
                                   "\x81+", "x", std::string(1, '\0'), "07:08:09", std::string(70, '1')};
     std::mt19937 random(11);
     for (int round = 0; round < 50000; ++round) {
-        std::string in;
-        const int count = static_cast<int>(random() % 14);
-        for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
+        // Half the rounds start from a well-formed text, so that pieces land inside one that parses.
+        std::string in = round % 2 ? "2010-05-06T07:08:09+09:00" : "";
+        const int count = static_cast<int>(random() % (round % 2 ? 3 : 14));
+        for (int i = 0; i < count; ++i) in.insert(random() % (in.size() + 1), pieces[random() % std::size(pieces)]);
         const CString text(in.data(), static_cast<int>(in.size()));
         int got[6] = {-1, -1, -1, -1, -1, -1}, want[6] = {-1, -1, -1, -1, -1, -1};
         const bool ok = ParseTimeText(text, got);
