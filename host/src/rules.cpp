@@ -124,7 +124,8 @@ std::string PrefectureFromAddress(std::string_view address) {
 
 std::string AreaFromPrefecture(std::string_view prefecture) {
     for (const Prefecture& p : kPrefectures)
-        if (prefecture == p.name) return std::string(p.area);
+        if (p.name.size() == prefecture.size() && p.name[0] == prefecture[0] && p.name == prefecture)
+            return std::string(p.area);
     return {};
 }
 
