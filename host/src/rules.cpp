@@ -8,8 +8,8 @@ namespace pinlore::host::rules {
 namespace {
 
 struct Prefecture {
-    const char* name;
-    const char* area;
+    std::string_view name;
+    std::string_view area;
 };
 
 constexpr Prefecture kPrefectures[] = {
@@ -115,14 +115,17 @@ std::string PrefectureFromAddress(std::string_view address) {
         while (SkipBlank(s) || SkipPostalChar(s)) {
         }
     }
+    // The first character tells most names apart before a whole name is compared.
+    if (s.size() < 2) return {};
     for (const Prefecture& p : kPrefectures)
-        if (StartsWith(s, p.name)) return p.name;
+        if (p.name[0] == s[0] && p.name[1] == s[1] && StartsWith(s, p.name)) return std::string(p.name);
     return {};
 }
 
 std::string AreaFromPrefecture(std::string_view prefecture) {
     for (const Prefecture& p : kPrefectures)
-        if (prefecture == p.name) return p.area;
+        if (p.name.size() == prefecture.size() && p.name[0] == prefecture[0] && p.name == prefecture)
+            return std::string(p.area);
     return {};
 }
 

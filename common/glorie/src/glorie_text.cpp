@@ -81,17 +81,44 @@ bool ScanInt(const char*& p, int& value) {
 }  // namespace
 
 bool ParseTimeText(const CString& text, int (&values)[6]) {
-    const int t = text.Find('T');
-    if (t < 0) return false;
-    CString date = text.Left(t);
-    date.Replace("-", "/");
-    const CString timeOfDay = text.Mid(t + 1);
-    const int plus = timeOfDay.Find('+');
+    // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
+    // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
+    // so a 'T', '-' or '+' that is the second byte of one is none.
+    const char* const begin = text.GetString();
+    const char* const end = begin + text.GetLength();
+    const char* t = begin;
+    while (t < end && !(*t == 'T' && cp932::CharLen(t, end) == 1)) t += cp932::CharLen(t, end);
+    if (t == end) return false;
+    const char* const time = t + 1;
+    const char* plus = time;
+    while (plus < end && !(*plus == '+' && cp932::CharLen(plus, end) == 1)) plus += cp932::CharLen(plus, end);
     // Without a zone the text has no time part to scan, and the point keeps no date from it.
-    if (plus >= 0) date = date + "," + timeOfDay.Left(plus);
+    const bool zoned = plus < end;
+    const size_t size = static_cast<size_t>(t - begin) + (zoned ? 1 + static_cast<size_t>(plus - time) : 0);
+
+    char small[64];
+    std::string large;
+    char* const buffer = size < sizeof small ? small : (large.resize(size), large.data());
+    char* out = buffer;
+    for (const char* p = begin; p < t;) {
+        const size_t n = cp932::CharLen(p, t);
+        if (n == 1 && *p == '-') {
+            *out++ = '/';
+        } else {
+            std::memcpy(out, p, n);
+            out += n;
+        }
+        p += n;
+    }
+    if (zoned) {
+        *out++ = ',';
+        std::memcpy(out, time, static_cast<size_t>(plus - time));
+        out += plus - time;
+    }
+    *out = '\0';
 
     static const char kSeparators[] = {'/', '/', ',', ':', ':'};
-    const char* p = date.GetString();
+    const char* p = buffer;
     for (int k = 0; k < 6; ++k) {
         if (!ScanInt(p, values[k])) return false;
         if (k < 5) {

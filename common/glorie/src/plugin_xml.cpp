@@ -68,6 +68,9 @@ void InNextChild(CXmlDocument& doc, const char* pszName, F&& read) {
     doc.LeaveElement();
 }
 
+// Byte equality with an ASCII word: the same answer as the character-wise comparison, without its walk.
+bool Is(const CString& text, const char* word) { return std::strcmp(text.GetString(), word ? word : "") == 0; }
+
 bool StartsWith(const CString& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
     return static_cast<size_t>(text.GetLength()) >= n && std::memcmp(text.GetString(), prefix, n) == 0;
@@ -205,7 +208,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
 void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed) {
     if (m_dialect.category != CategoryRule::None) {
         while (doc.NextChild("category")) {
-            if (doc.ReadChildAttribute("vendor") != m_dialect.pszVendor) continue;
+            if (!Is(doc.ReadChildAttribute("vendor"), m_dialect.pszVendor)) continue;
             CString text = ChildText(doc);
             if (m_dialect.category == CategoryRule::GroupHex) {
                 text.Trim();
@@ -304,7 +307,7 @@ void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
             return;
         }
         CString format = doc.ReadChildAttribute("format");
-        if (format.MakeUpper() != "MSNAVI") return;
+        if (!Is(format.MakeUpper(), "MSNAVI")) return;
         const int nSound = crt32::atoi(doc.ReadChildAttribute("id"));
         SetPointSound(&nSound);
         doc.EnterElement();
@@ -323,7 +326,7 @@ void CPluginXml::ReadMultimedia(CXmlDocument& doc) {
     doc.RewindChildren();
     if (!doc.NextChild("multimedia")) return;
     CString format = doc.ReadChildAttribute("format");
-    if (format.MakeUpper() != "XYZ-SOUND") return;
+    if (!Is(format.MakeUpper(), "XYZ-SOUND")) return;
     const CString href = doc.ReadChildAttribute("href");
     const int nSlash = href.ReverseFind('/');
     int nSound = crt32::atoi(nSlash < 0 ? CString("16") : href.Mid(nSlash + 1));

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include <platform/cp932.h>
+#include <platform/numbers.h>
 
 #include "glorie/glorie_text.h"
 
@@ -95,6 +96,49 @@ TEST(GlorieText, TimeTexts) {
         ASSERT_EQ(ParseTimeText(CString(c.in), v), c.ok);
         if (c.ok) {
             for (int k = 0; k < 6; ++k) EXPECT_EQ(v[k], c.v[k]) << k;
+        }
+    }
+}
+
+// The time text read as the string operations spell it: the date before the first 'T' with '-' made '/',
+// then "," and the time before the first '+', scanned as six numbers.
+bool ParseTimeByStrings(const CString& text, int (&values)[6]) {
+    const int t = text.Find('T');
+    if (t < 0) return false;
+    CString date = text.Left(t);
+    date.Replace("-", "/");
+    const CString timeOfDay = text.Mid(t + 1);
+    const int plus = timeOfDay.Find('+');
+    if (plus >= 0) date = date + "," + timeOfDay.Left(plus);
+    const char* p = date.GetString();
+    static const char kSeparators[] = {'/', '/', ',', ':', ':'};
+    for (int k = 0; k < 6; ++k) {
+        char* after = nullptr;
+        const int32_t v = crt32::strtol(p, &after, 10);
+        if (after == p) return false;
+        values[k] = v;
+        p = after;
+        if (k < 5 && *p++ != kSeparators[k]) return false;
+    }
+    return true;
+}
+
+// Double-byte characters whose second byte is a 'T', '-' or '+' look alike; so do long texts and NULs.
+TEST(GlorieText, TimeTextsOnRandomTexts) {
+    const std::string pieces[] = {"2010", "5", "-", "/", "T", "+", ":", ",", " ", "-3", "\x83T", "\x83", "\x81-",
+                                  "\x81+", "x", std::string(1, '\0'), "07:08:09", std::string(70, '1')};
+    std::mt19937 random(11);
+    for (int round = 0; round < 50000; ++round) {
+        // Half the rounds start from a well-formed text, so that pieces land inside one that parses.
+        std::string in = round % 2 ? "2010-05-06T07:08:09+09:00" : "";
+        const int count = static_cast<int>(random() % (round % 2 ? 3 : 14));
+        for (int i = 0; i < count; ++i) in.insert(random() % (in.size() + 1), pieces[random() % std::size(pieces)]);
+        const CString text(in.data(), static_cast<int>(in.size()));
+        int got[6] = {-1, -1, -1, -1, -1, -1}, want[6] = {-1, -1, -1, -1, -1, -1};
+        const bool ok = ParseTimeText(text, got);
+        ASSERT_EQ(ok, ParseTimeByStrings(text, want)) << testing::PrintToString(in);
+        if (ok) {
+            for (int k = 0; k < 6; ++k) ASSERT_EQ(got[k], want[k]) << testing::PrintToString(in);
         }
     }
 }
