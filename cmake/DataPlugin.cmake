@@ -30,7 +30,7 @@ function(pinlore_data_family name)
     target_link_libraries(${name} PUBLIC data_plugin_headers ${F_LIBS})
     pinlore_module_flags(${name})
   else()
-    # Only shared spec constants so far.
+    # Only shared description constants so far.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${CMAKE_CURRENT_SOURCE_DIR}/include)
     target_link_libraries(${name} INTERFACE data_plugin_headers ${F_LIBS})

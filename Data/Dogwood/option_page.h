@@ -34,7 +34,7 @@ private:
 // Dogwood's pages: its own Save page, nothing else.
 class CMyOptionPages : public data_plugin::COption {
 public:
-    explicit CMyOptionPages(const data_plugin::OptionSpec& spec) : COption(spec) {}
+    explicit CMyOptionPages(const data_plugin::OptionDescription& description) : COption(description) {}
     BOOL CreatePages(HWND hParent) override;
 };
 

@@ -95,7 +95,7 @@ constexpr BOOL kShowWrite = FALSE;
 constexpr BOOL kShowWrite = TRUE;
 #endif
 
-constexpr map_plugin::MapPluginSpec kSpec{
+constexpr map_plugin::MapPluginDescription kDeliverable{
     .pszDisplayName = "Probe",
     .pszDescription = "Probe Plugin",
     .pszGuid = "00000000-0000-4000-8000-0000000000AA",
@@ -106,4 +106,4 @@ constexpr map_plugin::MapPluginSpec kSpec{
 
 }  // namespace MapProbe
 
-PINLORE_MAP_PLUGIN_APP(MapProbe, MapProbe::kSpec, MapProbe::CMyPlugin, MapProbe::CMyOption);
+PINLORE_MAP_PLUGIN_APP(MapProbe, MapProbe::kDeliverable, MapProbe::CMyPlugin, MapProbe::CMyOption);

@@ -98,32 +98,32 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
     std::string vendorB = VendorKey("PINLORE_DUNLIN_VENDOR_KEY_B", "Pinhost Stand-in Vendor B");
     bool deferred = window_after_ > 0;
     for (const Wanted& w : wanted_) {
-        com_standin::ProgramSpec spec;
+        com_standin::ProgramDescription description;
         for (const Known& k : kKnown) {
             if (w.name != k.name) continue;
             if (!k.progId) {
-                spec = com_standin::CraneProgram();
-                spec.windowAtStart = !deferred;
+                description = com_standin::CraneProgram();
+                description.windowAtStart = !deferred;
             } else {
-                spec = com_standin::DunlinProgram(k.progId);
-                spec.visibleAtStart = !deferred;
+                description = com_standin::DunlinProgram(k.progId);
+                description.visibleAtStart = !deferred;
                 for (const auto& v : com_standin::DunlinVersions()) {
-                    if (spec.progId != v.progId) continue;
+                    if (description.progId != v.progId) continue;
                     if (!com_standin::InstallDunlinProduct(v.vendorA ? vendorA : vendorB, v.product, SelfPath())) {
-                        *error = "cannot install the product key of " + spec.progId;
+                        *error = "cannot install the product key of " + description.progId;
                         return false;
                     }
                 }
             }
         }
-        com_standin::Install(spec);
-        if (w.running) com_standin::Start(spec);
+        com_standin::Install(description);
+        if (w.running) com_standin::Start(description);
     }
     if (deferred) {
         clock_->clock.AtReading(window_after_, [] {
             for (com_standin::Program* p : com_standin::Programs()) {
                 p->OpenWindow();
-                if (p->Spec().progId != com_standin::CraneProgram().progId) p->ShowWindow(true);
+                if (p->Description().progId != com_standin::CraneProgram().progId) p->ShowWindow(true);
             }
         });
     }
@@ -133,7 +133,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
 void StandInPrograms::PrintLog(std::ostream& out) const {
     if (!log_) return;
     for (com_standin::Program* p : com_standin::Programs()) {
-        out << p->Spec().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
+        out << p->Description().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";
         for (const std::string& call : p->CallTexts()) out << "  " << Utf8(call) << "\n";
     }

@@ -4,7 +4,7 @@
 #include <data_plugin/fillers.h>
 #include <data_plugin/grid.h>
 
-#include "clarion/grid_spec.h"
+#include "clarion/grid_description.h"
 
 namespace clarion {
 

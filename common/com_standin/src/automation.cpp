@@ -71,12 +71,12 @@ private:
     std::atomic<ULONG> refs_{1};
 };
 
-std::shared_ptr<Program> Launch(const ProgramSpec& spec, bool byUser) {
-    auto program = std::make_shared<Program>(spec, byUser);
+std::shared_ptr<Program> Launch(const ProgramDescription& description, bool byUser) {
+    auto program = std::make_shared<Program>(description, byUser);
     programs().all.push_back(program);
-    if (spec.registersRunning || byUser) {
+    if (description.registersRunning || byUser) {
         auto* server = new Server(program);
-        com::RegisterActiveObject(spec.clsid, server);
+        com::RegisterActiveObject(description.clsid, server);
         program->object = server;  // the program's own reference, dropped when it dies
     }
     return program;
@@ -136,10 +136,10 @@ std::string MemberCall::Describe() const {
     return s + ")";
 }
 
-Program::Program(ProgramSpec spec, bool byUser) : spec_(std::move(spec)), byUser_(byUser) {
-    values_ = spec_.properties;
-    if (spec_.windowAtStart || byUser_) OpenWindow();
-    if (byUser_ || spec_.visibleAtStart) ShowWindow(true);
+Program::Program(ProgramDescription description, bool byUser) : description_(std::move(description)), byUser_(byUser) {
+    values_ = description_.properties;
+    if (description_.windowAtStart || byUser_) OpenWindow();
+    if (byUser_ || description_.visibleAtStart) ShowWindow(true);
 }
 
 Program::~Program() {
@@ -148,8 +148,8 @@ Program::~Program() {
 
 void Program::OpenWindow() {
     if (IsWindow(window_) || !alive_) return;
-    window_ = CreateWindowExA(0, "StandInProgram", spec_.windowTitle.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0, 800,
-                              600, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "StandInProgram", description_.windowTitle.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0,
+                              800, 600, nullptr, nullptr, nullptr, nullptr);
 }
 
 void Program::ShowWindow(bool visible) { ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
@@ -164,8 +164,8 @@ void Program::Die(bool windowToo) {
     alive_ = false;
     if (object) {
         IUnknown* running = nullptr;
-        if (SUCCEEDED(GetActiveObject(spec_.clsid, nullptr, &running))) {
-            if (running == object) com::RevokeActiveObject(spec_.clsid);
+        if (SUCCEEDED(GetActiveObject(description_.clsid, nullptr, &running))) {
+            if (running == object) com::RevokeActiveObject(description_.clsid);
             running->Release();
         }
         IUnknown* own = object;
@@ -183,7 +183,7 @@ AutoValue Program::Get(const std::string& property) const {
 void Program::Set(const std::string& property, AutoValue value) { values_[property] = std::move(value); }
 
 void Program::RemoveMember(const std::string& name) {
-    for (Member& m : spec_.members)
+    for (Member& m : description_.members)
         if (Upper(m.name) == Upper(name)) m.name.clear();  // keeps the other members' ids
 }
 
@@ -204,8 +204,8 @@ HRESULT Program::Lookup(const OLECHAR* name, LCID lcid, DISPID* id) {
     std::string text = com::Narrow(name, n);
     *id = DISPID_UNKNOWN;
     if (!alive_) return RPC_E_DISCONNECTED;
-    for (size_t i = 0; i < spec_.members.size(); ++i) {
-        if (!spec_.members[i].name.empty() && Upper(spec_.members[i].name) == Upper(text)) {
+    for (size_t i = 0; i < description_.members.size(); ++i) {
+        if (!description_.members[i].name.empty() && Upper(description_.members[i].name) == Upper(text)) {
             *id = static_cast<DISPID>(i + 1);
             break;
         }
@@ -217,9 +217,9 @@ HRESULT Program::Lookup(const OLECHAR* name, LCID lcid, DISPID* id) {
 HRESULT Program::Dispatch(DISPID id, WORD flags, DISPPARAMS* dp, VARIANT* result, UINT* argErr) {
     if (result) VariantInit(result);
     if (!alive_) return RPC_E_DISCONNECTED;
-    if (id < 1 || static_cast<size_t>(id) > spec_.members.size() || spec_.members[id - 1].name.empty())
+    if (id < 1 || static_cast<size_t>(id) > description_.members.size() || description_.members[id - 1].name.empty())
         return DISP_E_MEMBERNOTFOUND;
-    const Member& m = spec_.members[static_cast<size_t>(id - 1)];
+    const Member& m = description_.members[static_cast<size_t>(id - 1)];
     UINT count = dp ? dp->cArgs : 0;
     MemberCall call{m.name, flags, {}, S_OK};
     auto done = [&](HRESULT hr) {
@@ -269,19 +269,21 @@ HRESULT Program::Dispatch(DISPID id, WORD flags, DISPPARAMS* dp, VARIANT* result
     return hr;
 }
 
-void Install(const ProgramSpec& spec) {
-    com::RegisterClass(spec.progId, spec.clsid, CLSCTX_LOCAL_SERVER, [spec](REFIID riid, void** ppv) {
-        std::shared_ptr<Program> program = Launch(spec, false);
+void Install(const ProgramDescription& description) {
+    const auto create = [description](REFIID riid, void** ppv) {
+        std::shared_ptr<Program> program = Launch(description, false);
         auto* server = new Server(program);
         HRESULT hr = server->QueryInterface(riid, ppv);
         server->Release();
         return hr;
-    });
+    };
+    com::RegisterClass(description.progId, description.clsid, CLSCTX_LOCAL_SERVER, create);
     auto& classes = programs().classes;
-    if (std::find(classes.begin(), classes.end(), spec.clsid) == classes.end()) classes.push_back(spec.clsid);
+    if (std::find(classes.begin(), classes.end(), description.clsid) == classes.end())
+        classes.push_back(description.clsid);
 }
 
-Program* Start(const ProgramSpec& spec) { return Launch(spec, true).get(); }
+Program* Start(const ProgramDescription& description) { return Launch(description, true).get(); }
 
 std::vector<Program*> Programs() {
     std::vector<Program*> out;
@@ -292,7 +294,7 @@ std::vector<Program*> Programs() {
 std::vector<Program*> Programs(const std::string& progId) {
     std::vector<Program*> out;
     for (auto& p : programs().all)
-        if (Upper(p->Spec().progId) == Upper(progId)) out.push_back(p.get());
+        if (Upper(p->Description().progId) == Upper(progId)) out.push_back(p.get());
     return out;
 }
 
@@ -336,8 +338,8 @@ bool ParseDmt(const std::string& text, LONG* ms) {
 
 }  // namespace
 
-ProgramSpec CraneProgram() {
-    ProgramSpec s;
+ProgramDescription CraneProgram() {
+    ProgramDescription s;
     s.progId = "Mapple.Document";
     s.clsid = {0x5A3C1E20, 0x7B41, 0x4C8E, {0x9D, 0x12, 0x6E, 0x0F, 0x3A, 0x55, 0xC1, 0x01}};
     s.windowTitle = "Crane - 地図";
@@ -385,8 +387,8 @@ const std::vector<DunlinVersion>& DunlinVersions() {
     return versions;
 }
 
-ProgramSpec DunlinProgram(const std::string& progId) {
-    ProgramSpec s;
+ProgramDescription DunlinProgram(const std::string& progId) {
+    ProgramDescription s;
     s.progId = progId;
     // One class a version: the ProgID's bytes make the last part of the CLSID.
     s.clsid = {0x6D0B2F31, 0x1C52, 0x4E07, {0xA3, 0x40, 0, 0, 0, 0, 0, 0}};

@@ -193,9 +193,9 @@ std::string Lower(std::string s) {
 class Element final
     : public Object<IHTMLElement, IHTMLAnchorElement, IHTMLInputElement, IHTMLOptionElement> {
 public:
-    Element(ElementSpec spec, size_t index) : spec_(std::move(spec)), index_(index) {}
+    Element(ElementDescription description, size_t index) : description_(std::move(description)), index_(index) {}
 
-    HRESULT STDMETHODCALLTYPE get_tagName(BSTR* p) override { return Out(p, spec_.tag); }
+    HRESULT STDMETHODCALLTYPE get_tagName(BSTR* p) override { return Out(p, description_.tag); }
     HRESULT STDMETHODCALLTYPE get_title(BSTR* p) override { return Out(p, Attr("title")); }
     HRESULT STDMETHODCALLTYPE click() override { return Act("click", ""); }
     HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* p) override { return Out(p, Attr("innerHTML")); }
@@ -206,13 +206,13 @@ public:
     HRESULT STDMETHODCALLTYPE focus() override { return Act("focus", ""); }
     HRESULT STDMETHODCALLTYPE get_type(BSTR* p) override { return Out(p, Attr("type")); }
     HRESULT STDMETHODCALLTYPE put_value(BSTR v) override {
-        spec_.attrs["value"] = Text(v);
+        description_.attrs["value"] = Text(v);
         return Act("value", Text(v));
     }
     HRESULT STDMETHODCALLTYPE get_value(BSTR* p) override { return Out(p, Attr("value")); }
     HRESULT STDMETHODCALLTYPE select() override { return Act("select", ""); }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override {
-        spec_.attrs["checked"] = v ? "1" : "0";
+        description_.attrs["checked"] = v ? "1" : "0";
         return Act("checked", v == VARIANT_TRUE ? "true" : (v ? "other" : "false"));
     }
     HRESULT STDMETHODCALLTYPE put_selected(VARIANT_BOOL v) override {
@@ -222,7 +222,7 @@ public:
 
 protected:
     void* Find(REFIID riid) override {
-        std::string tag = Lower(spec_.tag);
+        std::string tag = Lower(description_.tag);
         if (riid == IID_IHTMLElement) return static_cast<IHTMLElement*>(this);
         if (riid == IID_IHTMLAnchorElement && tag == "a") return static_cast<IHTMLAnchorElement*>(this);
         if (riid == IID_IHTMLInputElement && tag == "input") return static_cast<IHTMLInputElement*>(this);
@@ -232,29 +232,30 @@ protected:
 
 private:
     std::string Attr(const char* name) const {
-        auto it = spec_.attrs.find(name);
-        return it == spec_.attrs.end() ? std::string() : it->second;
+        auto it = description_.attrs.find(name);
+        return it == description_.attrs.end() ? std::string() : it->second;
     }
     HRESULT Act(const char* what, std::string value) {
         world().log.elementActions.push_back({index_, what, std::move(value)});
         return S_OK;
     }
 
-    ElementSpec spec_;
+    ElementDescription description_;
     size_t index_;
 };
 
 // Keeps its document (which owns the element list) alive while it lives.
 class Collection final : public Object<IHTMLElementCollection> {
 public:
-    Collection(const std::vector<ElementSpec>& specs, IUnknown* owner) : specs_(specs), owner_(owner) {
+    Collection(const std::vector<ElementDescription>& descriptions, IUnknown* owner)
+        : descriptions_(descriptions), owner_(owner) {
         owner_->AddRef();
     }
     ~Collection() override { owner_->Release(); }
 
     HRESULT STDMETHODCALLTYPE get_length(LONG* p) override {
         if (!p) return E_POINTER;
-        *p = static_cast<LONG>(specs_.size());
+        *p = static_cast<LONG>(descriptions_.size());
         return S_OK;
     }
     HRESULT STDMETHODCALLTYPE item(VARIANT name, VARIANT index, IDispatch** pdisp) override {
@@ -263,10 +264,10 @@ public:
         // A number as the name picks by position; the index then picks among same-named items, which
         // positions do not have.
         if (name.vt != VT_I4 || (index.vt != VT_I4 && index.vt != VT_EMPTY)) return E_INVALIDARG;
-        if (name.lVal < 0 || static_cast<size_t>(name.lVal) >= specs_.size()) return S_OK;
+        if (name.lVal < 0 || static_cast<size_t>(name.lVal) >= descriptions_.size()) return S_OK;
         size_t i = static_cast<size_t>(name.lVal);
-        if (specs_[i].unreadable) return E_FAIL;
-        *pdisp = static_cast<IHTMLElement*>(new Element(specs_[i], i));
+        if (descriptions_[i].unreadable) return E_FAIL;
+        *pdisp = static_cast<IHTMLElement*>(new Element(descriptions_[i], i));
         return S_OK;
     }
 
@@ -277,7 +278,7 @@ protected:
     }
 
 private:
-    const std::vector<ElementSpec>& specs_;
+    const std::vector<ElementDescription>& descriptions_;
     IUnknown* owner_;
 };
 

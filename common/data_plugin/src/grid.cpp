@@ -48,12 +48,12 @@ char* Dup(LPCSTR psz) {
 }  // namespace
 
 namespace {
-const GridSpec kNoGrid{};
+const GridDescription kNoGrid{};
 }  // namespace
 
-CGrid::CGrid() : m_spec(kNoGrid) {}
+CGrid::CGrid() : m_description(kNoGrid) {}
 
-CGrid::CGrid(const GridSpec& spec) : m_spec(spec), m_bFromSpec(true) {}
+CGrid::CGrid(const GridDescription& description) : m_description(description), m_bDescribed(true) {}
 
 CGrid::~CGrid() {
     FreeGroupNames();
@@ -69,13 +69,13 @@ CGrid::~CGrid() {
 // The images come before the marks: a mark filler may look at the number of images.
 void CGrid::Init() {
     // Lists and titles appear only once initialised, as a deliverable's Init sets them.
-    if (m_bFromSpec) {
-        if (m_spec.bHostGroupsEditable) {
+    if (m_bDescribed) {
+        if (m_description.bHostGroupsEditable) {
             const int n = HostCount(&CPlugin::GetHostGroupCount);
-            Configure(m_spec.lists, 0, n - 1, n, m_spec.titles);
+            Configure(m_description.lists, 0, n - 1, n, m_description.titles);
         } else {
-            Configure(m_spec.lists, m_spec.nFirstEditableGroup, m_spec.nLastEditableGroup, m_spec.nGroupCount,
-                      m_spec.titles);
+            Configure(m_description.lists, m_description.nFirstEditableGroup, m_description.nLastEditableGroup,
+                      m_description.nGroupCount, m_description.titles);
         }
     }
     BuildGroupNames();
@@ -91,10 +91,10 @@ void CGrid::Init() {
 }
 
 #define PINLORE_CGRID_FLAG_DEF_(X, c) \
-    BOOL CGrid::GetFlag##c() { return m_spec.profile.Flag(GridColumn::c) ? TRUE : FALSE; }
+    BOOL CGrid::GetFlag##c() { return m_description.profile.Flag(GridColumn::c) ? TRUE : FALSE; }
 #define PINLORE_CGRID_WIDTH_DEF_(X, c)                                                                    \
     int CGrid::GetWidth##c() {                                                                            \
-        return m_spec.profile.Hidden(WidthColumn::c) ? 0 : kBaseWidth[static_cast<int>(WidthColumn::c)]; \
+        return m_description.profile.Hidden(WidthColumn::c) ? 0 : kBaseWidth[static_cast<int>(WidthColumn::c)]; \
     }
 #define PINLORE_CGRID_TITLE_DEF_(X, c) \
     LPCSTR CGrid::GetTitle##c() { return m_strTitle[static_cast<int>(GridColumn::c)]; }
@@ -190,9 +190,9 @@ void CGrid::SaveGroupNames() {
 // ---- base fillers ----
 
 void CGrid::FillGroupList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.groupNames.size() != 0) {
+    if (m_description.groupNames.size() != 0) {
         list.RemoveAll();
-        for (const char* name : m_spec.groupNames) list.Add(name);
+        for (const char* name : m_description.groupNames) list.Add(name);
     }
     if (list.GetSize() == 0) list.Add("グループなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
@@ -203,15 +203,15 @@ void CGrid::FillGroupList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::LoadMarkImages() {
-    if (m_spec.markStrips.size() == 0) return;
-    if (!LoadMarkBitmap(m_spec.markStrips.begin()->nBitmapId, m_spec.crMarkMask)) return;
-    for (int i : m_spec.removedMarkImages) m_imlMarks.Remove(i);
-    for (const MarkStrip* strip = m_spec.markStrips.begin() + 1; strip < m_spec.markStrips.end(); ++strip)
-        if (!AppendMarkBitmap(strip->nBitmapId, m_spec.crMarkMask)) break;
+    if (m_description.markStrips.size() == 0) return;
+    if (!LoadMarkBitmap(m_description.markStrips.begin()->nBitmapId, m_description.crMarkMask)) return;
+    for (int i : m_description.removedMarkImages) m_imlMarks.Remove(i);
+    for (const MarkStrip* strip = m_description.markStrips.begin() + 1; strip < m_description.markStrips.end(); ++strip)
+        if (!AppendMarkBitmap(strip->nBitmapId, m_description.crMarkMask)) break;
 }
 
 void CGrid::FillMarkList(CMarkArray& list, const UINT* pnCount) {
-    if (m_spec.fillMarks != nullptr) m_spec.fillMarks(*this, list, pnCount);
+    if (m_description.fillMarks != nullptr) m_description.fillMarks(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         _MARK2D row = NumberedMark(static_cast<int>(i));
         list.Add(row);
@@ -219,7 +219,7 @@ void CGrid::FillMarkList(CMarkArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillSoundList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.fillSounds != nullptr) m_spec.fillSounds(*this, list, pnCount);
+    if (m_description.fillSounds != nullptr) m_description.fillSounds(*this, list, pnCount);
     if (list.GetSize() == 0) list.Add("00:サウンドなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
@@ -229,13 +229,13 @@ void CGrid::FillSoundList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillDistanceList(CStringArray& list) {
-    if (m_spec.distances.size() == 0) return;
+    if (m_description.distances.size() == 0) return;
     list.RemoveAll();
-    for (const char* distance : m_spec.distances) list.Add(distance);
+    for (const char* distance : m_description.distances) list.Add(distance);
 }
 
 void CGrid::FillDecorationList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.fillDecorations != nullptr) m_spec.fillDecorations(*this, list, pnCount);
+    if (m_description.fillDecorations != nullptr) m_description.fillDecorations(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:文字飾り %d", static_cast<int>(i), static_cast<int>(i));
@@ -244,7 +244,7 @@ void CGrid::FillDecorationList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.fillMark3D != nullptr) m_spec.fillMark3D(*this, list, pnCount);
+    if (m_description.fillMark3D != nullptr) m_description.fillMark3D(*this, list, pnCount);
     if (list.GetSize() == 0) list.Add("00:3Dマークなし");
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
@@ -254,7 +254,7 @@ void CGrid::FillMark3DList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DSizeList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.fillMark3DSize != nullptr) m_spec.fillMark3DSize(*this, list, pnCount);
+    if (m_description.fillMark3DSize != nullptr) m_description.fillMark3DSize(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:サイズ %d", static_cast<int>(i), static_cast<int>(i));
@@ -263,7 +263,7 @@ void CGrid::FillMark3DSizeList(CStringArray& list, const UINT* pnCount) {
 }
 
 void CGrid::FillMark3DAngleList(CStringArray& list, const UINT* pnCount) {
-    if (m_spec.fillMark3DAngle != nullptr) m_spec.fillMark3DAngle(*this, list, pnCount);
+    if (m_description.fillMark3DAngle != nullptr) m_description.fillMark3DAngle(*this, list, pnCount);
     for (INT_PTR i = list.GetSize(); i < static_cast<INT_PTR>(*pnCount); ++i) {
         CString s;
         s.Format("%02d:角度 %d", static_cast<int>(i), static_cast<int>(i));

@@ -71,7 +71,7 @@ CString CMainApp::MakeFilter(const CString& strDisplayName, const CStringArray& 
     return strDisplayName + " ドキュメント(" + strPatterns + ")|" + strPatterns + "|";
 }
 
-void CMainApp::RegisterIdentity(const DeliverableSpec& id) {
+void CMainApp::RegisterIdentity(const DeliverableDescription& id) {
     m_strDisplayName = id.pszDisplayName;
     m_strDescription = id.pszDescription;
     m_strGuid = id.pszGuid;
@@ -102,19 +102,19 @@ void CMainApp::RegisterIdentity(const DeliverableSpec& id) {
     m_bPointLimitOption = id.bPointLimitOption;
 }
 
-DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableSpec& spec) {
-    const OptionSpec& options = spec.options;
+DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableDescription& description) {
+    const OptionDescription& options = description.options;
     if (options.bTemplates) {
         // Without a Group page every edit of dialog 383 stays disabled.
-        const int nFirst = options.bGroupPage ? spec.grid.nFirstEditableGroup : 1;
-        const int nLast = options.bGroupPage ? spec.grid.nLastEditableGroup : 0;
+        const int nFirst = options.bGroupPage ? description.grid.nFirstEditableGroup : 1;
+        const int nLast = options.bGroupPage ? description.grid.nLastEditableGroup : 0;
         const ui::DialogTemplate* pSave =
             options.bNoSaveTemplate ? nullptr : (options.pSaveTemplate != nullptr ? options.pSaveTemplate : &kFrameworkSavePage);
         m_pTemplates = std::make_unique<OptionTemplates>(hModule, nFirst, nLast, pSave, options.pPluginTemplate);
     }
     std::vector<ui::BitmapResource> bitmaps;
-    for (const MarkStrip& strip : spec.grid.markStrips)
-        bitmaps.push_back({strip.nBitmapId, strip.nWidth, strip.nHeight, spec.grid.crMarkMask});
+    for (const MarkStrip& strip : description.grid.markStrips)
+        bitmaps.push_back({strip.nBitmapId, strip.nWidth, strip.nHeight, description.grid.crMarkMask});
     if (!bitmaps.empty()) m_pBitmaps = std::make_unique<ui::ModuleResources>(hModule, std::vector<const ui::DialogTemplate*>{}, std::move(bitmaps));
 }
 

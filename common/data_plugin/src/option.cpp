@@ -12,12 +12,12 @@ namespace data_plugin {
 BOOL COption::m_bDisplayNameWritten = FALSE;
 
 namespace {
-const OptionSpec kNoPages{};
+const OptionDescription kNoPages{};
 }  // namespace
 
-COption::COption() : m_spec(kNoPages) {}
+COption::COption() : m_description(kNoPages) {}
 
-COption::COption(const OptionSpec& spec) : m_spec(spec) {}
+COption::COption(const OptionDescription& description) : m_description(description) {}
 
 COption::~COption() {
     delete m_pSavePage;
@@ -38,7 +38,7 @@ BOOL COption::CanCreatePages(HWND hParent) const {
 
 // Without pages of its own the base only tells whether pages could be created under hParent.
 BOOL COption::CreatePages(HWND hParent) {
-    if (m_spec.bSavePage) return CreateFrameworkPages(hParent, m_spec.bGroupPage ? TRUE : FALSE);
+    if (m_description.bSavePage) return CreateFrameworkPages(hParent, m_description.bGroupPage ? TRUE : FALSE);
     return CanCreatePages(hParent);
 }
 

@@ -38,13 +38,13 @@ void CMainApp::SaveSettings() {
     if (m_pPlugin != nullptr) m_pPlugin->SaveSettings();
 }
 
-void CMainApp::RegisterIdentity(const MapPluginSpec& spec) {
-    m_strDisplayName = spec.pszDisplayName;
-    m_strDescription = spec.pszDescription;
-    m_strGuid = spec.pszGuid;
-    m_bCanShowMap = spec.bCanShowMap;
-    m_bCanReadPoint = spec.bCanReadPoint;
-    m_bCanWritePoint = spec.bCanWritePoint;
+void CMainApp::RegisterIdentity(const MapPluginDescription& description) {
+    m_strDisplayName = description.pszDisplayName;
+    m_strDescription = description.pszDescription;
+    m_strGuid = description.pszGuid;
+    m_bCanShowMap = description.bCanShowMap;
+    m_bCanReadPoint = description.bCanReadPoint;
+    m_bCanWritePoint = description.bCanWritePoint;
 }
 
 }  // namespace map_plugin

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <new>
 
-#include "pioneer/grid_spec.h"
+#include "pioneer/grid_description.h"
 
 namespace pioneer {
 

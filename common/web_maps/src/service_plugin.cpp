@@ -8,8 +8,8 @@ namespace web_maps {
 
 using map_plugin::CMainApp;
 
-CServicePlugin::CServicePlugin(const map_plugin::MapPluginSpec& spec, const Service& service)
-    : m_spec(spec), m_service(service), m_strHost(service.host ? service.host : ""),
+CServicePlugin::CServicePlugin(const map_plugin::MapPluginDescription& description, const Service& service)
+    : m_description(description), m_service(service), m_strHost(service.host ? service.host : ""),
       m_strQueryHost(service.queryHost ? service.queryHost : "") {}
 
 void CServicePlugin::Init() {
@@ -18,7 +18,7 @@ void CServicePlugin::Init() {
         key.ReadString("ServiceHost", m_strHost);
         key.ReadString("QueryHost", m_strQueryHost);
     }
-    m_strDefaultZoom = m_spec.pszDefaultZoom ? m_spec.pszDefaultZoom : "";
+    m_strDefaultZoom = m_description.pszDefaultZoom ? m_description.pszDefaultZoom : "";
     m_strZoom = m_strDefaultZoom;
     m_strHomeUrl = ServiceUrl(m_strHost, m_service.homePath ? m_service.homePath : "");
     LoadIconBitmap(map_plugin::kIconBitmapId);

@@ -12,14 +12,14 @@ using com_standin::Program;
 namespace {
 
 struct CraneClient : DesktopFixture {
-    com_standin::ProgramSpec spec = com_standin::CraneProgram();
+    com_standin::ProgramDescription description = com_standin::CraneProgram();
     Program* Last() {
-        auto all = com_standin::Programs(spec.progId);
+        auto all = com_standin::Programs(description.progId);
         return all.empty() ? nullptr : all.back();
     }
     // The window of the program started next opens when the clock is read for the k-th time (install after).
     void WindowAtReading(long k) {
-        spec.windowAtStart = false;
+        description.windowAtStart = false;
         clock->AtReading(k, [this] { Last()->OpenWindow(); });
     }
     bool Looked(const char* name) {
@@ -36,9 +36,9 @@ TEST_F(CraneClient, RegisteredOnlyWhenTheServerIsKnownAndConnectsOnlyThen) {
     EXPECT_FALSE(m.IsRegistered());
     EXPECT_STREQ(m.m_strProgId, "Mapple.Document");
     EXPECT_FALSE(m.Connect("Mapple.Document"));
-    com_standin::Install(spec);
+    com_standin::Install(description);
     EXPECT_TRUE(m.IsRegistered());
-    com::SetCreateFailure(spec.clsid, E_ACCESSDENIED);
+    com::SetCreateFailure(description.clsid, E_ACCESSDENIED);
     EXPECT_FALSE(m.Connect("Mapple.Document"));
     EXPECT_FALSE(m.IsAlive());
     EXPECT_EQ(clock->Readings(), 0);
@@ -48,7 +48,7 @@ TEST_F(CraneClient, CreatingTheProgramFindsItsNewWindowAfterKReadingsAndSavesIts
     // A window that already carries the title (any case) is not the new program's.
     HWND older = CreateWindowExA(0, "Other", "notes on CRANE birds", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     WindowAtReading(25);
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     EXPECT_EQ(m.m_windows.count(older), 1u);
@@ -70,13 +70,13 @@ TEST_F(CraneClient, CreatingTheProgramFindsItsNewWindowAfterKReadingsAndSavesIts
     Last()->Set("GetZoom", AutoValue::I4(9));
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     EXPECT_EQ(m.m_nZoom, 9);
-    EXPECT_EQ(com_standin::Programs(spec.progId).size(), 1u);
+    EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u);
     DestroyWindow(older);
 }
 
 TEST_F(CraneClient, ANewWindowThatNeverComesEndsTheSearchAfterTenSecondsOfTheClock) {
-    spec.windowAtStart = false;
-    com_standin::Install(spec);
+    description.windowAtStart = false;
+    com_standin::Install(description);
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));  // the connection counts without a window
     EXPECT_EQ(m.m_hMainWnd, nullptr);
@@ -85,12 +85,12 @@ TEST_F(CraneClient, ANewWindowThatNeverComesEndsTheSearchAfterTenSecondsOfTheClo
 }
 
 TEST_F(CraneClient, AttachingToARunningProgramTakesItsWindowWithoutWaiting) {
-    com_standin::Install(spec);
-    Program* running = com_standin::Start(spec);
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
     HWND later = CreateWindowExA(0, "Other", "unrelated", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));
-    EXPECT_EQ(com_standin::Programs(spec.progId).size(), 1u);  // attached, nothing started
+    EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u);  // attached, nothing started
     EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
     EXPECT_EQ(clock->Readings(), 0);
     EXPECT_FALSE(m.m_bViewSaved);  // the view is taken only from a program the plug-in started
@@ -101,11 +101,11 @@ TEST_F(CraneClient, AttachingToARunningProgramTakesItsWindowWithoutWaiting) {
 TEST_F(CraneClient, AViewIsSavedOnlyWhenAllEightValuesAreNonZero) {
     const char* names[] = {"GetZoom", "GetMapClass", "GetWindowLeft", "GetWindowTop",
                            "GetWindowRight", "GetWindowBottom", "GetLat", "GetLon"};
-    com_standin::Install(spec);
+    com_standin::Install(description);
     for (const char* name : names) {
         for (bool missing : {false, true}) {
             SCOPED_TRACE(std::string(name) + (missing ? " missing" : " zero"));
-            com_standin::ProgramSpec one = spec;
+            com_standin::ProgramDescription one = description;
             if (missing)
                 std::erase_if(one.members, [&](const com_standin::Member& m) { return m.name == name; });
             else
@@ -121,7 +121,7 @@ TEST_F(CraneClient, AViewIsSavedOnlyWhenAllEightValuesAreNonZero) {
         }
     }
     // Once saved, a later reading with a zero leaves the saved view as it was.
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     ASSERT_TRUE(m.m_bViewSaved);
@@ -134,7 +134,7 @@ TEST_F(CraneClient, AViewIsSavedOnlyWhenAllEightValuesAreNonZero) {
 }
 
 TEST_F(CraneClient, TheConnectionIsAliveExactlyWhileVisibleResolves) {
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Crane::CMapple m;
     EXPECT_FALSE(m.IsAlive());
     ASSERT_TRUE(m.Connect("Mapple.Document"));
@@ -143,7 +143,7 @@ TEST_F(CraneClient, TheConnectionIsAliveExactlyWhileVisibleResolves) {
     EXPECT_FALSE(m.IsAlive());
     m.ReleaseDispatch();
     com_standin::ResetPrograms();
-    com_standin::Install(spec);
+    com_standin::Install(description);
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     Last()->Die();
     EXPECT_FALSE(m.IsAlive());
@@ -151,8 +151,8 @@ TEST_F(CraneClient, TheConnectionIsAliveExactlyWhileVisibleResolves) {
 }
 
 TEST_F(CraneClient, ARunningProgramWithoutAWindowIsWaitedForAsANewOne) {
-    com_standin::Install(spec);
-    Program* running = com_standin::Start(spec);
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
     running->CloseWindow();
     clock->AtReading(7, [running] { running->OpenWindow(); });
     Crane::CMapple m;

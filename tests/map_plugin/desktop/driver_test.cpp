@@ -12,13 +12,13 @@
 using com_standin::AutoValue;
 using com_standin::Member;
 using com_standin::Program;
-using com_standin::ProgramSpec;
+using com_standin::ProgramDescription;
 
 namespace {
 
 // A server with one member of each shape the driver passes.
-ProgramSpec EchoProgram() {
-    ProgramSpec s;
+ProgramDescription EchoProgram() {
+    ProgramDescription s;
     s.progId = "Echo.Server";
     s.clsid = {0x11111111, 0x2222, 0x3333, {1, 2, 3, 4, 5, 6, 7, 8}};
     s.windowTitle = "Echo";

@@ -168,7 +168,7 @@ TEST_F(DunlinClient, ConnectingStartsTheNewestReachableVersionAndWaitsForItsWind
     ASSERT_TRUE(d.ConnectAny());
     ASSERT_EQ(com_standin::Programs().size(), 1u);
     Program* p = com_standin::Programs()[0];
-    EXPECT_EQ(p->Spec().progId, "DunlinW2.Map");
+    EXPECT_EQ(p->Description().progId, "DunlinW2.Map");
     EXPECT_STREQ(d.m_strProgId, "DunlinW2.Map");
     EXPECT_EQ(d.m_hMainWnd, p->MainWindow());
     EXPECT_TRUE(p->WindowVisible());
@@ -202,7 +202,7 @@ TEST_F(DunlinClient, AttachingToARunningVersionDoesNotWaitAndAServerWithoutHwndM
 
     // A server that does not answer HwndMain fails its version; the object stays held until the next attempt.
     InstallVersion(1);
-    com_standin::ProgramSpec noHwnd = com_standin::DunlinProgram("DunlinSV.Map");
+    com_standin::ProgramDescription noHwnd = com_standin::DunlinProgram("DunlinSV.Map");
     noHwnd.members[0].name = "Handle";
     com_standin::Install(noHwnd);
     Dunlin::CDunlin e(Products());

@@ -41,8 +41,8 @@ struct Module : DesktopFixture {
 };
 
 struct CraneModule : Module {
-    com_standin::ProgramSpec spec = com_standin::CraneProgram();
-    Program* Last() { return Module::Last(spec.progId); }
+    com_standin::ProgramDescription description = com_standin::CraneProgram();
+    Program* Last() { return Module::Last(description.progId); }
 };
 
 struct DunlinModule : Module {
@@ -61,14 +61,14 @@ struct DunlinModule : Module {
         fs::remove_all(dir);
     }
     // Version k (0 newest): product key, AppPath file and server.
-    com_standin::ProgramSpec InstallVersion(size_t k) {
+    com_standin::ProgramDescription InstallVersion(size_t k) {
         const auto& v = com_standin::DunlinVersions()[k];
         EXPECT_TRUE(com_standin::InstallDunlinProduct(v.vendorA ? "Test Vendor A" : "Test Vendor B", v.product,
                                                       (dir / "dunlin.exe").string()));
-        com_standin::ProgramSpec spec = com_standin::DunlinProgram(v.progId);
-        spec.visibleAtStart = true;
-        com_standin::Install(spec);
-        return spec;
+        com_standin::ProgramDescription description = com_standin::DunlinProgram(v.progId);
+        description.visibleAtStart = true;
+        com_standin::Install(description);
+        return description;
     }
 };
 
@@ -86,7 +86,7 @@ TEST_F(CraneModule, WithoutTheProgramShowingIsOffAndEveryMapCallFailsWithItsMess
 }
 
 TEST_F(CraneModule, ShowingStartsTheProgramAndReappliesTheViewItRead) {
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Load(CRANE_MODULE);
     EXPECT_TRUE(plugin->ReadIdentity().can_show_map);
     ASSERT_EQ(E().ShowMap(), 1);
@@ -105,7 +105,7 @@ TEST_F(CraneModule, ShowingStartsTheProgramAndReappliesTheViewItRead) {
 }
 
 TEST_F(CraneModule, GoingToAndReadingAPointConvertMillisecondsOfArc) {
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Load(CRANE_MODULE);
     struct Case {
         MapPosition to;
@@ -134,7 +134,7 @@ TEST_F(CraneModule, GoingToAndReadingAPointConvertMillisecondsOfArc) {
 }
 
 TEST_F(CraneModule, AProgramThatDiesBetweenCallsIsNoticedAndReplaced) {
-    com_standin::Install(spec);
+    com_standin::Install(description);
     Load(CRANE_MODULE);
     ASSERT_EQ(E().ShowMap(), 1);
     Program* first = Last();
@@ -149,7 +149,7 @@ TEST_F(CraneModule, AProgramThatDiesBetweenCallsIsNoticedAndReplaced) {
     EXPECT_EQ(Last()->CallTexts().back(), "Move(I4 501300000, I4 127800000)");
     // When it cannot be started again: the no-answer message.
     Last()->Die();
-    com::SetCreateFailure(spec.clsid, E_FAIL);
+    com::SetCreateFailure(description.clsid, E_FAIL);
     EXPECT_FALSE(plugin->WritePoint({35.5, 139.25}));
     EXPECT_EQ(E().ShowMap(), 0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{kReadFailed, kCraneNoAnswer, kCraneNoAnswer}));
@@ -157,8 +157,8 @@ TEST_F(CraneModule, AProgramThatDiesBetweenCallsIsNoticedAndReplaced) {
 }
 
 TEST_F(CraneModule, ARunningProgramIsAttachedWithItsWindowAndReleasedWithoutClosingIt) {
-    com_standin::Install(spec);
-    Program* running = com_standin::Start(spec);
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
     Load(CRANE_MODULE);
     ASSERT_EQ(E().ShowMap(), 1);
     EXPECT_EQ(com_standin::Programs().size(), 1u);
@@ -181,8 +181,8 @@ TEST_F(CraneModule, ARunningProgramIsAttachedWithItsWindowAndReleasedWithoutClos
 }
 
 TEST_F(CraneModule, EveryWaitIsBoundedByTheClock) {
-    spec.windowAtStart = false;  // the new program's window never comes
-    com_standin::Install(spec);
+    description.windowAtStart = false;  // the new program's window never comes
+    com_standin::Install(description);
     Load(CRANE_MODULE);
     ASSERT_EQ(E().ShowMap(), 1);
     EXPECT_EQ(clock->Now(), 10001);
@@ -233,7 +233,7 @@ TEST_F(DunlinModule, AfterTheProgramIsGoneReadingAndGoingFail) {
     ASSERT_NE(p, nullptr);
     // It dies, leaving its window on the screen, and cannot be started again.
     p->Die(false);
-    com::SetCreateFailure(p->Spec().clsid, E_FAIL);
+    com::SetCreateFailure(p->Description().clsid, E_FAIL);
     EXPECT_TRUE(IsWindow(E().GetMapWnd()));
     EXPECT_EQ(E().IsMapOpen(), 0);
     EXPECT_FALSE(plugin->ReadPoint());
@@ -241,7 +241,7 @@ TEST_F(DunlinModule, AfterTheProgramIsGoneReadingAndGoingFail) {
     EXPECT_EQ(E().ShowMap(), 0);
     EXPECT_EQ(Messages(), (std::vector<std::string>{kReadFailed, kDunlinNoAnswer, kDunlinNoAnswer}));
     // Once it can be started again, going to a point does so.
-    com::SetCreateFailure(p->Spec().clsid, S_OK);
+    com::SetCreateFailure(p->Description().clsid, S_OK);
     ASSERT_TRUE(plugin->WritePoint({35.5, 139.25}));
     EXPECT_NE(Last("DunlinSV2.Map"), p);
     EXPECT_EQ(Last("DunlinSV2.Map")->CallTexts().back(), "MoveTo(BSTR \"35/30/0\", BSTR \"139/15/0\")");
@@ -265,9 +265,9 @@ TEST_F(DunlinModule, ReleasingTheDriverEndsTheConnectionUntilTheNextShow) {
 }
 
 TEST_F(DunlinModule, TheVisibilityWaitIsBoundedByTheClock) {
-    com_standin::ProgramSpec spec = InstallVersion(2);
-    spec.visibleAtStart = false;  // it never shows
-    com_standin::Install(spec);
+    com_standin::ProgramDescription description = InstallVersion(2);
+    description.visibleAtStart = false;  // it never shows
+    com_standin::Install(description);
     Load(DUNLIN_MODULE);
     ASSERT_EQ(E().ShowMap(), 1);
     EXPECT_EQ(clock->Now(), 10001);

@@ -1,7 +1,7 @@
 // Stand-in automation servers: outside programs that offer an IDispatch object under a ProgID and show a
 // top-level window of the ui window table.
 //
-// A program is described as data (ProgramSpec): its ProgID and class, its window title, a member table looked up
+// A program is described as data (ProgramDescription): its ProgID and class, its window title, a member table looked up
 // case-insensitively (properties with typed values that tests can set, methods with typed parameters and a body),
 // and how it starts. Install registers the class; every CoCreateInstance then starts a new Program, and a Program
 // the user started (Start) is already running. Every name lookup and every call lands in the Program's log. A
@@ -58,7 +58,7 @@ struct Member {
     std::function<void(Program&, const AutoValue& value)> put;
 };
 
-struct ProgramSpec {
+struct ProgramDescription {
     std::string progId;
     CLSID clsid{};
     std::string windowTitle;
@@ -85,12 +85,12 @@ struct ProgramLookup {
 
 class COM_STANDIN_API Program {
 public:
-    const ProgramSpec& Spec() const { return spec_; }
+    const ProgramDescription& Description() const { return description_; }
     HWND MainWindow() const { return window_; }
     bool Alive() const { return alive_; }
     bool StartedByUser() const { return byUser_; }
 
-    // Creates the main window when the spec deferred it (a no-op when it exists).
+    // Creates the main window when the description deferred it (a no-op when it exists).
     void OpenWindow();
     void ShowWindow(bool visible);
     bool WindowVisible() const;
@@ -114,14 +114,14 @@ public:
     HRESULT Dispatch(DISPID id, WORD flags, DISPPARAMS* params, VARIANT* result, UINT* argErr);
     HRESULT Lookup(const OLECHAR* name, LCID lcid, DISPID* id);
 
-    Program(ProgramSpec spec, bool byUser);
+    Program(ProgramDescription description, bool byUser);
     ~Program();
     Program(const Program&) = delete;
     Program& operator=(const Program&) = delete;
     IUnknown* object = nullptr;  // the object it registered as running, held until it dies
 
 private:
-    ProgramSpec spec_;
+    ProgramDescription description_;
     bool byUser_;
     bool alive_ = true;
     HWND window_ = nullptr;
@@ -131,9 +131,9 @@ private:
 };
 
 // Registers the program's class; CoCreateInstance then starts a new Program of it.
-COM_STANDIN_API void Install(const ProgramSpec& spec);
+COM_STANDIN_API void Install(const ProgramDescription& description);
 // A program the user started: running, its window open and visible.
-COM_STANDIN_API Program* Start(const ProgramSpec& spec);
+COM_STANDIN_API Program* Start(const ProgramDescription& description);
 // Programs started so far (alive or dead), in start order; those of one ProgID.
 COM_STANDIN_API std::vector<Program*> Programs();
 COM_STANDIN_API std::vector<Program*> Programs(const std::string& progId);
@@ -145,11 +145,11 @@ COM_STANDIN_API long LiveServerObjects();
 // The Crane map program ("Mapple.Document"): Visible (put I4, shows the window when non-zero), Move, MoveWindow,
 // SetZoom, SetMapClass and the getters GetLat, GetLon, GetZoom, GetMapClass (I2), GetWindowLeft/Top/Right/Bottom;
 // its window title holds "Crane". Its map starts at 35.5, 139.25, zoom 5, class 1, window (100, 80, 900, 680).
-COM_STANDIN_API ProgramSpec CraneProgram();
+COM_STANDIN_API ProgramDescription CraneProgram();
 // A Dunlin map program of the given ProgID: HwndMain (I4, the main window), MoveTo(BSTR "D/M/T", BSTR) → BOOL
 // and LatitudeOfMap, LongitudeOfMap (I4, milliseconds of arc). Its window is not visible at first; Dunlin's
 // product keys and AppPath files are the installation's, set up by InstallDunlinProduct.
-COM_STANDIN_API ProgramSpec DunlinProgram(const std::string& progId);
+COM_STANDIN_API ProgramDescription DunlinProgram(const std::string& progId);
 // The four Dunlin ProgIDs, newest first, and their product segments.
 struct DunlinVersion {
     const char* progId;

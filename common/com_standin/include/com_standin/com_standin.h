@@ -42,7 +42,7 @@ struct ScriptValue {
 // A page element. Attributes read by the driver: name, outerText, title, href, type, value, text, checked,
 // outerHTML, innerHTML (missing ones read as empty). An unreadable element fails when the collection is asked
 // for it.
-struct ElementSpec {
+struct ElementDescription {
     std::string tag;
     std::map<std::string, std::string> attrs;
     bool unreadable = false;
@@ -60,7 +60,7 @@ struct Page {
     std::map<std::string, ScriptValue> eval;        // expression text -> what eval answers
     std::map<std::string, ScriptValue> properties;  // page variables
     std::map<std::string, ScriptMethod> methods;    // more script methods beside eval
-    std::vector<ElementSpec> elements;
+    std::vector<ElementDescription> elements;
     bool html = true;        // the document offers IHTMLDocument2
     bool script = true;      // the document has a script object
     bool dispatchEx = true;  // the script object offers IDispatchEx

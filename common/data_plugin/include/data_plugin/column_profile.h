@@ -1,5 +1,5 @@
 // Column profiles of the host's point grid as data: which columns a deliverable flags and which widths it hides.
-// The grid answers them from its spec.
+// The grid answers them from its description.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@
 
 #include <pinlore_abi/data_plugin.h>
 
-#include "data_plugin/spec.h"
+#include "data_plugin/description.h"
 
 namespace data_plugin {
 
@@ -21,8 +21,8 @@ class CGrid {
 public:
     // A grid without lists and with the host's own columns.
     CGrid();
-    // The grid a deliverable's spec describes; the spec outlives the object.
-    explicit CGrid(const GridSpec& spec);
+    // The grid of a deliverable's description, which outlives the object.
+    explicit CGrid(const GridDescription& description);
     virtual ~CGrid();
 
     virtual void Init();
@@ -100,7 +100,7 @@ public:
     int MarkImageCount() { return m_imlMarks.GetImageCount(); }
 
 protected:
-    const GridSpec& m_spec;
+    const GridDescription& m_description;
 
     // A deliverable's profile: the lists it switches on, its editable groups and the format's group count, and the
     // column titles it sets.
@@ -144,7 +144,7 @@ private:
     static void FreeNameList(char**& ppszList, int& nCount);
     CString GroupKey() const;
 
-    bool m_bFromSpec = false;
+    bool m_bDescribed = false;
     int m_nGroupNameCount = 0;
     int m_nSoundNameCount = 0;
     int m_nDecorationNameCount = 0;

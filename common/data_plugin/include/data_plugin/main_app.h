@@ -14,7 +14,7 @@
 #include "data_plugin/grid.h"
 #include "data_plugin/option.h"
 #include "data_plugin/plugin.h"
-#include "data_plugin/spec.h"
+#include "data_plugin/description.h"
 
 namespace data_plugin {
 
@@ -36,13 +36,13 @@ public:
 
     // Registration steps shared by every deliverable; the deliverable names its own object classes.
     template <class TPlugin, class TGrid, class TOption>
-    static void Register(const DeliverableSpec& spec) {
-        RegisterIdentity(spec);
+    static void Register(const DeliverableDescription& description) {
+        RegisterIdentity(description);
         m_pPlugin = new TPlugin;
         m_pGrid = new TGrid;
         m_pOption = new TOption;
     }
-    static void RegisterIdentity(const DeliverableSpec& spec);
+    static void RegisterIdentity(const DeliverableDescription& description);
     static CString MakeFilter(const CString& strDisplayName, const CStringArray& astrExtensions);
 
     // The module's state: defined in the deliverable's MainApp.cpp by PINLORE_DATA_PLUGIN_STATE(),
@@ -73,10 +73,10 @@ public:
 
 class OptionTemplates;
 
-// The resources a spec names, registered for the module: the mark strips and the option-page templates.
+// The resources a description names, registered for the module: the mark strips and the option-page templates.
 class DeliverableResources {
 public:
-    DeliverableResources(HINSTANCE hModule, const DeliverableSpec& spec);
+    DeliverableResources(HINSTANCE hModule, const DeliverableDescription& description);
     ~DeliverableResources();
     DeliverableResources(const DeliverableResources&) = delete;
     DeliverableResources& operator=(const DeliverableResources&) = delete;
@@ -88,57 +88,57 @@ private:
 
 }  // namespace data_plugin
 
-#define PINLORE_DATA_PLUGIN_STATE()                                                   \
-    data_plugin::CMainApp* data_plugin::CMainApp::m_pThis = nullptr;                  \
-    data_plugin::CPlugin* data_plugin::CMainApp::m_pPlugin = nullptr;                 \
-    data_plugin::CGrid* data_plugin::CMainApp::m_pGrid = nullptr;                     \
-    data_plugin::COption* data_plugin::CMainApp::m_pOption = nullptr;                 \
-    DWORD data_plugin::CMainApp::m_dwHostData = 0;                                    \
-    BOOL data_plugin::CMainApp::m_bInitialized = FALSE;                               \
-    BOOL data_plugin::CMainApp::m_bExportTarget = FALSE;                              \
-    BOOL data_plugin::CMainApp::m_bCanImport = FALSE;                                 \
-    BOOL data_plugin::CMainApp::m_bCanExport = FALSE;                                 \
-    BOOL data_plugin::CMainApp::m_bCanExtraOperation = FALSE;                         \
-    BOOL data_plugin::CMainApp::m_bPointLimitOption = FALSE;                          \
-    CString data_plugin::CMainApp::m_strDisplayName;                                  \
-    CString data_plugin::CMainApp::m_strDescription;                                  \
-    CString data_plugin::CMainApp::m_strGuid;                                         \
-    CStringArray data_plugin::CMainApp::m_astrModes;                                  \
-    CStringArray data_plugin::CMainApp::m_astrExtensions;                             \
-    CString data_plugin::CMainApp::m_strFilter;                                       \
-    int data_plugin::CMainApp::m_nDefaultPointLimit = -1;                             \
-    int data_plugin::CMainApp::m_nMaxPointLimit = -1;                                 \
-    std::vector<_FOLDERINFO> data_plugin::CMainApp::m_aFolderInfo;                    \
-    std::vector<int> data_plugin::CMainApp::m_anPointLimitChoices;                    \
+#define PINLORE_DATA_PLUGIN_STATE()                                   \
+    data_plugin::CMainApp* data_plugin::CMainApp::m_pThis = nullptr;  \
+    data_plugin::CPlugin* data_plugin::CMainApp::m_pPlugin = nullptr; \
+    data_plugin::CGrid* data_plugin::CMainApp::m_pGrid = nullptr;     \
+    data_plugin::COption* data_plugin::CMainApp::m_pOption = nullptr; \
+    DWORD data_plugin::CMainApp::m_dwHostData = 0;                    \
+    BOOL data_plugin::CMainApp::m_bInitialized = FALSE;               \
+    BOOL data_plugin::CMainApp::m_bExportTarget = FALSE;              \
+    BOOL data_plugin::CMainApp::m_bCanImport = FALSE;                 \
+    BOOL data_plugin::CMainApp::m_bCanExport = FALSE;                 \
+    BOOL data_plugin::CMainApp::m_bCanExtraOperation = FALSE;         \
+    BOOL data_plugin::CMainApp::m_bPointLimitOption = FALSE;          \
+    CString data_plugin::CMainApp::m_strDisplayName;                  \
+    CString data_plugin::CMainApp::m_strDescription;                  \
+    CString data_plugin::CMainApp::m_strGuid;                         \
+    CStringArray data_plugin::CMainApp::m_astrModes;                  \
+    CStringArray data_plugin::CMainApp::m_astrExtensions;             \
+    CString data_plugin::CMainApp::m_strFilter;                       \
+    int data_plugin::CMainApp::m_nDefaultPointLimit = -1;             \
+    int data_plugin::CMainApp::m_nMaxPointLimit = -1;                 \
+    std::vector<_FOLDERINFO> data_plugin::CMainApp::m_aFolderInfo;    \
+    std::vector<int> data_plugin::CMainApp::m_anPointLimitChoices;    \
     DataPlrFunction data_plugin::CMainApp::m_HostFunction = {}
 
 #define PINLORE_DATA_PLUGIN_STARTUP(app) static platform::CModuleStartup s_moduleStartup(app)
 
-// The module of one deliverable described by spec (a constexpr DeliverableSpec in namespace ns): its state, its
-// resources, its application object theApp, whose registration creates ns::CMyPlugin, ns::CMyGrid and ns::CMyOption,
-// and its start-up object. PINLORE_DATA_PLUGIN also defines CMyGrid and CMyOption as the spec's grid and pages;
-// PINLORE_DATA_PLUGIN_CLASSES takes all three from the deliverable.
-#define PINLORE_DATA_PLUGIN_CLASSES(ns, spec)                                                   \
-    PINLORE_DATA_PLUGIN_STATE();                                                                \
-    namespace ns {                                                                              \
-    const data_plugin::DeliverableResources theResources(ui::ThisModule(), spec);               \
-    class CMyMainApp : public data_plugin::CMainApp {                                           \
-    public:                                                                                     \
-        void RegisterPlugin() override { Register<CMyPlugin, CMyGrid, CMyOption>(spec); }       \
-    };                                                                                          \
-    CMyMainApp theApp;                                                                          \
-    }                                                                                           \
+// The module of one deliverable described by `description` (a constexpr DeliverableDescription in namespace ns):
+// its state, its resources, its application object theApp, whose registration creates ns::CMyPlugin, ns::CMyGrid
+// and ns::CMyOption, and its start-up object. PINLORE_DATA_PLUGIN also defines CMyGrid and CMyOption as the
+// description's grid and pages; PINLORE_DATA_PLUGIN_CLASSES takes all three from the deliverable.
+#define PINLORE_DATA_PLUGIN_CLASSES(ns, description)                                             \
+    PINLORE_DATA_PLUGIN_STATE();                                                                 \
+    namespace ns {                                                                               \
+    const data_plugin::DeliverableResources theResources(ui::ThisModule(), description);         \
+    class CMyMainApp : public data_plugin::CMainApp {                                            \
+    public:                                                                                      \
+        void RegisterPlugin() override { Register<CMyPlugin, CMyGrid, CMyOption>(description); } \
+    };                                                                                           \
+    CMyMainApp theApp;                                                                           \
+    }                                                                                            \
     PINLORE_DATA_PLUGIN_STARTUP(ns::theApp)
 
-#define PINLORE_DATA_PLUGIN(ns, spec)                        \
-    namespace ns {                                           \
-    class CMyGrid : public data_plugin::CGrid {              \
-    public:                                                  \
-        CMyGrid() : CGrid(spec.grid) {}                      \
-    };                                                       \
-    class CMyOption : public data_plugin::COption {          \
-    public:                                                  \
-        CMyOption() : COption(spec.options) {}               \
-    };                                                       \
-    }                                                        \
-    PINLORE_DATA_PLUGIN_CLASSES(ns, spec)
+#define PINLORE_DATA_PLUGIN(ns, description)          \
+    namespace ns {                                    \
+    class CMyGrid : public data_plugin::CGrid {       \
+    public:                                           \
+        CMyGrid() : CGrid(description.grid) {}        \
+    };                                                \
+    class CMyOption : public data_plugin::COption {   \
+    public:                                           \
+        CMyOption() : COption(description.options) {} \
+    };                                                \
+    }                                                 \
+    PINLORE_DATA_PLUGIN_CLASSES(ns, description)

@@ -4,15 +4,16 @@
 #include <platform/platform.h>
 #include <ui/option_page.h>
 
-#include "data_plugin/spec.h"
+#include "data_plugin/description.h"
 
 namespace data_plugin {
 
 class COption {
 public:
-    // Pages as the spec says: none (the base only checks the parent), the Save page, or the Save and Group pages.
+    // Pages as the description says: none (the base only checks the parent), the Save page, or the Save and Group
+    // pages.
     COption();
-    explicit COption(const OptionSpec& spec);
+    explicit COption(const OptionDescription& description);
     virtual ~COption();
 
     virtual void Init();
@@ -35,7 +36,7 @@ protected:
     // Group page on 383, each a hidden modeless child of hParent. 0 when the base test fails.
     BOOL CreateFrameworkPages(HWND hParent, BOOL bGroupPage);
 
-    const OptionSpec& m_spec;
+    const OptionDescription& m_description;
     CDialogOption* m_pSavePage = nullptr;
     CDialogOption* m_pGroupPage = nullptr;
     CDialogOption* m_pPluginPage = nullptr;

@@ -21,7 +21,7 @@ constexpr UINT kIconBitmapId = 1000;
 extern const ui::DialogTemplate kZoomPageDialog;
 
 // One deliverable as data: identity, capabilities, default zoom and the background of its icon.
-struct MapPluginSpec {
+struct MapPluginDescription {
     const char* pszDisplayName = "";
     const char* pszDescription = "";
     const char* pszGuid = "";  // 36 upper-case hex characters, no braces; also the name of its registry key
@@ -47,11 +47,11 @@ public:
     // Registration steps shared by every deliverable: identity and flags, then the plug-in object (given the
     // description when it takes one) and the option object.
     template <class TPlugin, class TOption>
-    static void Register(const MapPluginSpec& spec) {
-        RegisterIdentity(spec);
+    static void Register(const MapPluginDescription& description) {
+        RegisterIdentity(description);
         TPlugin* plugin;
-        if constexpr (std::is_constructible_v<TPlugin, const MapPluginSpec&>)
-            plugin = new TPlugin(spec);
+        if constexpr (std::is_constructible_v<TPlugin, const MapPluginDescription&>)
+            plugin = new TPlugin(description);
         else
             plugin = new TPlugin;
         m_pPlugin = plugin;
@@ -59,7 +59,7 @@ public:
         // A desktop-map plug-in shows its map only when its program is installed.
         if constexpr (requires { plugin->IsInstalled(); }) m_bCanShowMap = plugin->IsInstalled();
     }
-    static void RegisterIdentity(const MapPluginSpec& spec);
+    static void RegisterIdentity(const MapPluginDescription& description);
 
     // The module's state: defined in the deliverable's translation unit by PINLORE_MAP_PLUGIN_STATE(), so that
     // it is constructed before theApp and destroyed after it.
@@ -79,35 +79,36 @@ public:
 
 }  // namespace map_plugin
 
-#define PINLORE_MAP_PLUGIN_STATE()                                                \
-    map_plugin::CMainApp* map_plugin::CMainApp::m_pThis = nullptr;               \
-    MapPlrFunction map_plugin::CMainApp::m_HostFunction = {};                     \
-    map_plugin::CPlugin* map_plugin::CMainApp::m_pPlugin = nullptr;              \
-    map_plugin::COption* map_plugin::CMainApp::m_pOption = nullptr;              \
-    DWORD map_plugin::CMainApp::m_dwHostData = 0;                                 \
-    BOOL map_plugin::CMainApp::m_bInitialized = FALSE;                            \
-    BOOL map_plugin::CMainApp::m_bCanShowMap = FALSE;                             \
-    BOOL map_plugin::CMainApp::m_bCanReadPoint = FALSE;                           \
-    BOOL map_plugin::CMainApp::m_bCanWritePoint = FALSE;                          \
-    CString map_plugin::CMainApp::m_strDisplayName;                               \
-    CString map_plugin::CMainApp::m_strDescription;                               \
+#define PINLORE_MAP_PLUGIN_STATE()                                  \
+    map_plugin::CMainApp* map_plugin::CMainApp::m_pThis = nullptr;  \
+    MapPlrFunction map_plugin::CMainApp::m_HostFunction = {};       \
+    map_plugin::CPlugin* map_plugin::CMainApp::m_pPlugin = nullptr; \
+    map_plugin::COption* map_plugin::CMainApp::m_pOption = nullptr; \
+    DWORD map_plugin::CMainApp::m_dwHostData = 0;                   \
+    BOOL map_plugin::CMainApp::m_bInitialized = FALSE;              \
+    BOOL map_plugin::CMainApp::m_bCanShowMap = FALSE;               \
+    BOOL map_plugin::CMainApp::m_bCanReadPoint = FALSE;             \
+    BOOL map_plugin::CMainApp::m_bCanWritePoint = FALSE;            \
+    CString map_plugin::CMainApp::m_strDisplayName;                 \
+    CString map_plugin::CMainApp::m_strDescription;                 \
     CString map_plugin::CMainApp::m_strGuid
 
 // The module's state, its application object theApp in namespace ns, whose registration creates TPlugin and
-// TOption from spec, and its start-up object.
-#define PINLORE_MAP_PLUGIN_APP(ns, spec, TPlugin, TOption)                        \
-    PINLORE_MAP_PLUGIN_STATE();                                                   \
-    namespace ns {                                                                \
-    class CMyMainApp : public map_plugin::CMainApp {                              \
-    public:                                                                       \
-        void RegisterPlugin() override { Register<TPlugin, TOption>(spec); }      \
-    };                                                                            \
-    CMyMainApp theApp;                                                            \
-    }                                                                             \
+// TOption from description, and its start-up object.
+#define PINLORE_MAP_PLUGIN_APP(ns, description, TPlugin, TOption)                   \
+    PINLORE_MAP_PLUGIN_STATE();                                                     \
+    namespace ns {                                                                  \
+    class CMyMainApp : public map_plugin::CMainApp {                                \
+    public:                                                                         \
+        void RegisterPlugin() override { Register<TPlugin, TOption>(description); } \
+    };                                                                              \
+    CMyMainApp theApp;                                                              \
+    }                                                                               \
     static platform::CModuleStartup s_moduleStartup(ns::theApp)
 
-// A deliverable: its icon bitmap (a placeholder picture on the spec's colour) and its application.
-#define PINLORE_MAP_PLUGIN_MODULE(ns, spec, TPlugin, TOption)                                          \
-    static const ui::ModuleResources s_mapPluginResources(                                             \
-        ui::ThisModule(), {&map_plugin::kZoomPageDialog}, {{map_plugin::kIconBitmapId, 16, 16, (spec).crIcon}});                   \
-    PINLORE_MAP_PLUGIN_APP(ns, spec, TPlugin, TOption)
+// A deliverable: its icon bitmap (a placeholder picture on the description's colour) and its application.
+#define PINLORE_MAP_PLUGIN_MODULE(ns, description, TPlugin, TOption)  \
+    static const ui::ModuleResources s_mapPluginResources(            \
+        ui::ThisModule(), {&map_plugin::kZoomPageDialog},             \
+        {{map_plugin::kIconBitmapId, 16, 16, (description).crIcon}}); \
+    PINLORE_MAP_PLUGIN_APP(ns, description, TPlugin, TOption)

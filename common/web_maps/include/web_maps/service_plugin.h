@@ -34,7 +34,7 @@ struct Service {
 
 class CServicePlugin : public map_plugin::CPluginIe {
 public:
-    CServicePlugin(const map_plugin::MapPluginSpec& spec, const Service& service);
+    CServicePlugin(const map_plugin::MapPluginDescription& description, const Service& service);
 
     // Default zoom, zoom, start page, icon, page variable name, stored settings.
     void Init() override;
@@ -56,7 +56,7 @@ protected:
     // The position URL: the service's pointUrl with its placeholders filled in order, on the service's host.
     CString PointUrl(std::initializer_list<CString> values) const;
 
-    const map_plugin::MapPluginSpec& m_spec;
+    const map_plugin::MapPluginDescription& m_description;
     const Service& m_service;
     CString m_strHost;
     CString m_strQueryHost;
