@@ -1,6 +1,5 @@
 // pinhost as a person runs it: verbs, exit codes and one-line reasons, with the stand-in plug-in.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,10 +25,8 @@ struct PinhostCli : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     Outcome Pinhost(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && PINHOST_PLUGIN_DIR='" + FAKE_PLUGIN_DIR + "' '" + PINHOST +
-                          "' --registry '" + (dir / "registry.reg").string() + "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+        return RunIn(dir, "PINHOST_PLUGIN_DIR='" + std::string(FAKE_PLUGIN_DIR) + "' '" + PINHOST + "' --registry '" +
+                              (dir / "registry.reg").string() + "' " + args);
     }
 };
 

@@ -1,6 +1,5 @@
 // pinhost's map verbs as a person runs them, on the real map modules and the probe module whose map works.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -21,10 +20,8 @@ struct PinhostMap : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     Outcome Pinhost(const std::string& args, const std::string& map_dir = MAP_PLUGIN_DIR) {
-        std::string cmd = "cd '" + dir.string() + "' && PINHOST_MAP_PLUGIN_DIR='" + map_dir + "' '" + PINHOST +
-                          "' --registry '" + (dir / "registry.reg").string() + "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+        return RunIn(dir, "PINHOST_MAP_PLUGIN_DIR='" + map_dir + "' '" + PINHOST + "' --registry '" +
+                              (dir / "registry.reg").string() + "' " + args);
     }
 };
 

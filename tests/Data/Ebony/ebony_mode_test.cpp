@@ -1,6 +1,5 @@
 // The car mode: the question during an import, the settings in the registry, the option page, the grid, and
 // pinhost doing all this from its command line.
-#include <sys/wait.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "ebony_fixture.h"
+#include "pinhost_outcome.h"
 #include "ui/headless.h"
 #include "ui/ui.h"
 
@@ -328,21 +328,9 @@ TEST_F(ModeTest, GridLists) {
 // pinhost answers the question from its command line and sets the policy through its options verb.
 class PinhostEbony : public EbonyHost {
 protected:
-    struct Outcome {
-        int code;
-        std::string out, err;
-    };
-    static std::string Slurp(const std::string& path) {
-        std::ifstream in(path, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     Outcome Pinhost(const std::string& args) {
-        const std::string cmd = "cd '" + dir_ + "' && '" + PINHOST + "' --plugin-dir '" + PLUGIN_DIR +
-                                "' --registry registry.reg " + args + " >out.txt 2>err.txt";
-        const int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir_ + "/out.txt"), Slurp(dir_ + "/err.txt")};
+        return RunIn(dir_,
+                     "'" + std::string(PINHOST) + "' --plugin-dir '" + PLUGIN_DIR + "' --registry registry.reg " + args);
     }
 };
 

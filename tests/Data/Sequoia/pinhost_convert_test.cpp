@@ -1,13 +1,12 @@
 // pinhost converting to and from MioMap CSV files, as a person runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
+
+#include "pinhost_outcome.h"
 
 namespace fs = std::filesystem;
 
@@ -21,17 +20,10 @@ struct Convert : ::testing::Test {
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     int Pinhost(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && '" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR +
-                          "' --registry '" + (dir / "registry.reg").string() + "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return RunIn(dir, "'" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
+                              (dir / "registry.reg").string() + "' " + args)
+            .code;
     }
 };
 

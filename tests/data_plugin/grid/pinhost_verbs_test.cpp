@@ -1,13 +1,11 @@
 // The grid and options verbs of pinhost as a person runs them on the real modules.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
+
+#include "pinhost_outcome.h"
 
 namespace fs = std::filesystem;
 
@@ -16,27 +14,14 @@ namespace {
 // Terminal text is UTF-8, whatever the execution character set of this file.
 std::string U8(const char8_t* s) { return reinterpret_cast<const char*>(s); }
 
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
 struct PinhostVerbs : ::testing::Test {
     fs::path dir = fs::temp_directory_path() / ("pinhost_verbs_" + std::to_string(::getpid()));
     void SetUp() override { fs::create_directories(dir); }
     void TearDown() override { fs::remove_all(dir); }
 
-    static std::string Slurp(const fs::path& p) {
-        std::ifstream in(p, std::ios::binary);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
-    }
     Outcome Pinhost(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && '" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR +
-                          "' --registry '" + (dir / "registry.reg").string() + "' " + args + " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+        return RunIn(dir, "'" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
+                              (dir / "registry.reg").string() + "' " + args);
     }
 };
 

@@ -1,6 +1,5 @@
 // pinhost driving Crane and Dunlin against the stand-in desktop map programs, as a person runs it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -24,11 +23,8 @@ struct PinhostDesktop : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     Outcome Pinhost(const std::string& args) {
-        std::string cmd = "cd '" + dir.string() + "' && PINHOST_MAP_PLUGIN_DIR='" MAP_PLUGIN_DIR "' '" PINHOST +
-                          std::string("' --registry '") + (dir / "registry.reg").string() + "' " + args +
-                          " >out.txt 2>err.txt";
-        int status = std::system(cmd.c_str());
-        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+        return RunIn(dir, "PINHOST_MAP_PLUGIN_DIR='" MAP_PLUGIN_DIR "' '" PINHOST "' --registry '" +
+                              (dir / "registry.reg").string() + "' " + args);
     }
 };
 
