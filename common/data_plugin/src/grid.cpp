@@ -53,7 +53,7 @@ const GridDescription kNoGrid{};
 
 CGrid::CGrid() : m_description(kNoGrid) {}
 
-CGrid::CGrid(const GridDescription& description) : m_description(description), m_bDescribed(true) {}
+CGrid::CGrid(const GridDescription& description) : m_description(description) {}
 
 CGrid::~CGrid() {
     FreeGroupNames();
@@ -68,8 +68,9 @@ CGrid::~CGrid() {
 
 // The images come before the marks: a mark filler may look at the number of images.
 void CGrid::Init() {
-    // Lists and titles appear only once initialised, as a deliverable's Init sets them.
-    if (m_bDescribed) {
+    // Lists and titles appear only once initialised, as a deliverable's Init sets them; a grid made without a
+    // description keeps what its own class configured.
+    if (&m_description != &kNoGrid) {
         if (m_description.bHostGroupsEditable) {
             const int n = HostCount(&CPlugin::GetHostGroupCount);
             Configure(m_description.lists, 0, n - 1, n, m_description.titles);

@@ -144,7 +144,6 @@ private:
     static void FreeNameList(char**& ppszList, int& nCount);
     CString GroupKey() const;
 
-    bool m_bDescribed = false;
     int m_nGroupNameCount = 0;
     int m_nSoundNameCount = 0;
     int m_nDecorationNameCount = 0;
