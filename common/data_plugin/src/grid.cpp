@@ -358,13 +358,6 @@ BOOL CGrid::AppendMarkBitmap(UINT nBitmapId, COLORREF crMask) {
     return m_imlMarks.Add(&bitmap, crMask) >= 0;
 }
 
-void CGrid::LoadMarkStrips(COLORREF crMask, std::initializer_list<int> removed, std::initializer_list<UINT> appended) {
-    if (!LoadMarkBitmap(1000, crMask)) return;
-    for (int i : removed) m_imlMarks.Remove(i);
-    for (UINT id : appended)
-        if (!AppendMarkBitmap(id, crMask)) break;
-}
-
 void CGrid::BuildSoundNames() {
     BuildNameList(m_bSoundList, m_ppszSoundNames, m_nSoundNameCount, HostCount(&CPlugin::GetHostSoundCount),
                   &CGrid::FillSoundList);

@@ -109,9 +109,6 @@ protected:
     // Appends the images of a further bitmap resource to the mark image list; FALSE when there is no list yet or
     // the bitmap does not load.
     BOOL AppendMarkBitmap(UINT nBitmapId, COLORREF crMask);
-    // The deliverables' mark images: bitmap 1000, then the images removed in the order given, then further bitmaps
-    // appended as long as each one loads.
-    void LoadMarkStrips(COLORREF crMask, std::initializer_list<int> removed = {}, std::initializer_list<UINT> appended = {});
     void SetTitle(pinlore_abi::GridColumn column, LPCSTR pszTitle) { m_strTitle[static_cast<int>(column)] = pszTitle; }
 
     char** m_ppszGroupNames = nullptr;
