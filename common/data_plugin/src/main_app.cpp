@@ -108,8 +108,7 @@ DeliverableResources::DeliverableResources(HINSTANCE hModule, const DeliverableD
         // Without a Group page every edit of dialog 383 stays disabled.
         const int nFirst = options.bGroupPage ? description.grid.nFirstEditableGroup : 1;
         const int nLast = options.bGroupPage ? description.grid.nLastEditableGroup : 0;
-        const ui::DialogTemplate* pSave =
-            options.bNoSaveTemplate ? nullptr : (options.pSaveTemplate != nullptr ? options.pSaveTemplate : &kFrameworkSavePage);
+        const ui::DialogTemplate* pSave = options.pSaveTemplate != nullptr ? options.pSaveTemplate : &kFrameworkSavePage;
         m_pTemplates = std::make_unique<OptionTemplates>(hModule, nFirst, nLast, pSave, options.pPluginTemplate);
     }
     std::vector<ui::BitmapResource> bitmaps;

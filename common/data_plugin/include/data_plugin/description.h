@@ -67,11 +67,10 @@ struct GridDescription {
 };
 
 struct OptionDescription {
-    // Registers the page templates: the Save page (the framework's 365 unless the deliverable brings its own or
-    // none), the Group page 383 with the grid's editable rows, the empty plug-in page 384.
+    // Registers the page templates: the Save page (the framework's 365 unless the deliverable brings its own), the
+    // Group page 383 with the grid's editable rows, the plug-in page 384 (empty unless the deliverable brings its own).
     bool bTemplates = true;
     const ui::DialogTemplate* pSaveTemplate = nullptr;  // nullptr: the framework's
-    bool bNoSaveTemplate = false;
     const ui::DialogTemplate* pPluginTemplate = nullptr;  // nullptr: the empty page 384
     // Pages created: none (the base only checks the parent), the Save page, or the Save and Group pages.
     bool bSavePage = false;
