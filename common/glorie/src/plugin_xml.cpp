@@ -13,6 +13,7 @@
 #include <data_plugin/main_app.h>
 
 #include "glorie/glorie_text.h"
+#include "pending_points.h"
 
 namespace glorie {
 
@@ -149,57 +150,58 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     text.ReleaseBuffer(-1);  // the text ends at its first NUL
     file.Close();
 
-    CXmlDocument doc;
-    if (!doc.SetText(RepairNameEndTags(std::move(text)))) return FALSE;
-
-    doc.NextElement("glorie");
-    if (m_dialect.pszModelPrefix) {
-        CString model = doc.ReadCurrentAttribute("model");
-        model.MakeLower();
-        model.Trim();
-        if (!StartsWith(model, m_dialect.pszModelPrefix)) return FALSE;
-    }
-
-    // Each time text with where its "format" stands, so a point can take the one written before it.
-    struct TimeText {
-        CString text;
-        int nStart;
-    };
-    std::vector<TimeText> times;
-    while (doc.NextChild("format")) {
-        const int nFormat = doc.GetChild();
-        doc.EnterElement();
-        if (doc.NextChild("time")) times.push_back({ChildText(doc), doc.GetRecord(nFormat)->start});
-        doc.LeaveElement();
-    }
-
-    doc.RewindChildren();
-    bool bCategoryMatched = false;
-    size_t nTimesBefore = 0;  // time texts standing before the current gpoi
-    for (int n = 1; doc.NextChild("gpoi"); ++n) {
-        const int nStart = doc.GetRecord(doc.GetChild())->start;
-        while (nTimesBefore < times.size() && times[nTimesBefore].nStart < nStart) ++nTimesBefore;
-        // The first point takes the first time text; a later one the last written before it.
-        bool bDateSet = false;
-        if (!times.empty()) {
-            const size_t k = (n == 1 || nTimesBefore == 0) ? 0 : nTimesBefore - 1;
-            int v[6];
-            if (ParseTimeText(times[k].text, v)) {
-                SetPointDateTime(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5]);
-                bDateSet = true;
-            }
-        }
-        SetPointId(&n);
-
-        doc.EnterElement();
+    // The points are read while the document is parsed, one child of the root at a time, and reach the
+    // host only once the whole text has parsed: the index never holds the whole file.
+    PendingPoints pending;
+    m_pPending = &pending;
+    struct Reset {
+        PendingPoints*& p;
+        ~Reset() { p = nullptr; }
+    } reset{m_pPending};
+    {
+        bool bCategoryMatched = false;
         bool bFailed = false;
-        ReadPoint(doc, bCategoryMatched, bFailed);
-        if (bFailed) return FALSE;
-        doc.LeaveElement();
+        bool bTimeSeen = false;  // a time text stands before the current child
+        int lastTime[6] = {};
+        bool bLastTimeRead = false;
+        int n = 1;
+        CXmlDocument doc;
+        const bool bParsed = doc.StreamText(RepairNameEndTags(std::move(text)), [&](CXmlDocument& d) {
+            while (d.NextChild(nullptr)) {
+                const int nChild = d.GetChild();
+                if (d.IsNamed(nChild, "format")) {
+                    d.EnterElement();
+                    if (d.NextChild("time")) {
+                        bLastTimeRead = ParseTimeText(ChildText(d), lastTime);
+                        if (!bTimeSeen && bLastTimeRead) pending.SetFirstTime(lastTime);
+                        bTimeSeen = true;
+                    }
+                    d.LeaveElement();
+                } else if (!bFailed && d.IsNamed(nChild, "gpoi")) {
+                    // The first point takes the file's first time text; a later one the last written before it.
+                    if (n == 1 || !bTimeSeen)
+                        pending.Add(PendingPoints::DateFromFirstTime);
+                    else if (bLastTimeRead)
+                        pending.AddDateTime(lastTime);
+                    pending.Add(PendingPoints::Id, n++);
+                    d.EnterElement();
+                    ReadPoint(d, bCategoryMatched, bFailed);
+                    d.LeaveElement();
+                    pending.Add(bFailed ? PendingPoints::Fail : PendingPoints::Commit);
+                }
+            }
+        });
+        if (!bParsed) return FALSE;
 
-        if (!bDateSet) SetPointDate(fileDate);
-        CommitPoint();
+        doc.NextElement("glorie");
+        if (m_dialect.pszModelPrefix) {
+            CString model = doc.ReadCurrentAttribute("model");
+            model.MakeLower();
+            model.Trim();
+            if (!StartsWith(model, m_dialect.pszModelPrefix)) return FALSE;
+        }
     }
+    if (!pending.Replay(*this, fileDate)) return FALSE;
     SetNaviGuid(CMainApp::m_strGuid);
     return TRUE;
 }
@@ -214,12 +216,11 @@ void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFai
                 text.Trim();
                 int nGroup = crt32::strtol(text, nullptr, 16);
                 if (nGroup < 0) nGroup = 1;
-                SetPointGroup(&nGroup);
+                m_pPending->Add(PendingPoints::Group, nGroup);
             } else {
                 int nMark = LastTwoCharsHex(text);
                 if (nMark < 1) nMark = 1;
-                nMark -= 1;
-                SetPointMark(&nMark);
+                m_pPending->Add(PendingPoints::Mark, nMark - 1);
             }
             bCategoryMatched = true;
         }
@@ -240,7 +241,7 @@ void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFai
     }
     doc.RewindChildren();
     ForEachChild(doc, "available-time", [&] {
-        if (doc.NextChild("time-text")) SetPointBusinessHours(ChildText(doc));
+        if (doc.NextChild("time-text")) m_pPending->Add(PendingPoints::BusinessHours, ChildText(doc));
     });
 }
 
@@ -248,39 +249,35 @@ void CPluginXml::ReadPoi(CXmlDocument& doc) {
     ForEachChild(doc, "point", [&] {
         ForEachChild(doc, "pos", [&] {
             // "lon" is looked for after "lat" only.
-            if (doc.NextChild("lat")) SetPointLatitude(ChildText(doc));
-            if (doc.NextChild("lon")) SetPointLongitude(ChildText(doc));
+            if (doc.NextChild("lat")) m_pPending->Add(PendingPoints::Latitude, ChildText(doc));
+            if (doc.NextChild("lon")) m_pPending->Add(PendingPoints::Longitude, ChildText(doc));
         });
     });
 
     doc.RewindChildren();
     ForEachChild(doc, "name", [&] {
-        if (doc.NextChild("nb")) {
-            const int nSave = 1;
-            SetPointSaveFlag(&nSave);
-            SetPointName(ChildText(doc));
-        }
-        if (doc.NextChild("rt")) SetPointReading(ChildText(doc));
+        if (doc.NextChild("nb")) m_pPending->Add(PendingPoints::SaveFlagAndName, ChildText(doc));
+        if (doc.NextChild("rt")) m_pPending->Add(PendingPoints::Reading, ChildText(doc));
     });
 
     if (m_dialect.bReadAccess) {
         doc.RewindChildren();
         InNextChild(doc, "access", [&] {
-            if (doc.NextChild("note")) SetPointAccess(ChildText(doc));
+            if (doc.NextChild("note")) m_pPending->Add(PendingPoints::Access, ChildText(doc));
         });
     }
 
     doc.RewindChildren();
-    if (doc.NextChild("note")) SetPointComment(ChildText(doc));
+    if (doc.NextChild("note")) m_pPending->Add(PendingPoints::Comment, ChildText(doc));
 
     doc.RewindChildren();
     while (doc.NextChild("contact")) {
         CString href = doc.ReadChildAttribute("href");
         href.MakeLower();
         if (StartsWith(href, "tel:"))
-            SetPointTel(href.Mid(4));
+            m_pPending->Add(PendingPoints::Tel, href.Mid(4));
         else if (m_dialect.bReadHomePage && StartsWith(href, "http"))
-            SetPointHomePage(href);
+            m_pPending->Add(PendingPoints::HomePage, href);
     }
 }
 
@@ -292,11 +289,7 @@ void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
         doc.RewindChildren();
         InNextChild(doc, "image", [&] {
             if (!doc.NextChild("comment")) return;
-            int nMark = crt32::strtol(ChildText(doc), nullptr, 10);
-            const int nToHost = 1;
-            ConvertMarkNumber(&nMark, &nToHost);
-            if (nMark < 0) nMark = 0;
-            SetPointMark(&nMark);
+            m_pPending->Add(PendingPoints::MarkFromImage, crt32::strtol(ChildText(doc), nullptr, 10));
         });
         ReadMultimedia(doc);
         return;
@@ -308,8 +301,7 @@ void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
         }
         CString format = doc.ReadChildAttribute("format");
         if (!Is(format.MakeUpper(), "MSNAVI")) return;
-        const int nSound = crt32::atoi(doc.ReadChildAttribute("id"));
-        SetPointSound(&nSound);
+        m_pPending->Add(PendingPoints::Sound, crt32::atoi(doc.ReadChildAttribute("id")));
         doc.EnterElement();
         ReadActivateCondition(doc);
         doc.LeaveElement();
@@ -331,32 +323,27 @@ void CPluginXml::ReadMultimedia(CXmlDocument& doc) {
     const int nSlash = href.ReverseFind('/');
     int nSound = crt32::atoi(nSlash < 0 ? CString("16") : href.Mid(nSlash + 1));
     if (nSound < 16 || nSound > 21) nSound = 16;
-    nSound -= 15;
-    SetPointSound(&nSound);
+    m_pPending->Add(PendingPoints::Sound, nSound - 15);
     doc.EnterElement();
     ReadActivateCondition(doc);
     doc.LeaveElement();
 }
 
 void CPluginXml::ReadAddress(CXmlDocument& doc) {
-    if (doc.NextChild("zip")) SetPointZip(ChildText(doc));
+    if (doc.NextChild("zip")) m_pPending->Add(PendingPoints::Zip, ChildText(doc));
     doc.RewindChildren();
     if (!doc.NextChild("address-text")) return;
-    SetPointAddressAndArea(ChildText(doc));
+    m_pPending->Add(PendingPoints::AddressAndArea, ChildText(doc));
 }
 
 void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
     ForEachChild(doc, "activate-condition", [&] {
         ForEachChild(doc, "activate-direction", [&] {
-            while (doc.NextChild("dcenter")) {
-                const int nOn = 1;
-                SetPointDirection(&nOn);
-                SetPointDirectionAngle(ChildText(doc));
-            }
+            while (doc.NextChild("dcenter")) m_pPending->Add(PendingPoints::DirectionAngle, ChildText(doc));
         });
         // Goes on after the last direction: a radius written before it is not read.
         ForEachChild(doc, "activate-radius", [&] {
-            while (doc.NextChild("outmost")) SetPointDistance(ChildText(doc));
+            while (doc.NextChild("outmost")) m_pPending->Add(PendingPoints::Distance, ChildText(doc));
         });
     });
 }

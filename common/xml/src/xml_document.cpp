@@ -104,6 +104,12 @@ bool CXmlDocument::SetText(CString&& text) {
     return Parse();
 }
 
+bool CXmlDocument::StreamText(CString&& text, const ChildVisitor& visit) {
+    m_strText = std::move(text);
+    m_strError.Empty();
+    return Parse(&visit);
+}
+
 void CXmlDocument::ReserveText(size_t bytes) {
     const int length = m_strText.GetLength();
     if (bytes <= m_strText.str().capacity() || bytes > 0x7FFFFFFE) return;
@@ -153,14 +159,17 @@ int CXmlDocument::NewRecord() {
     return index;
 }
 
-bool CXmlDocument::Parse() {
+bool CXmlDocument::Parse() { return Parse(nullptr); }
+
+bool CXmlDocument::Parse(const ChildVisitor* visit) {
     const CString kept = m_strError;
     ResetCursor();
     m_nNextFree = 1;
     // Dense markup holds about one element in 16 bytes: room for that many is set aside (untouched until
-    // used), so that growing the index beyond its first size moves nothing.
-    m_nRecordHint = m_strText.GetLength() / 16 + 8;
-    ReserveRecords(m_strText.GetLength() / 64 + 8);
+    // used), so that growing the index beyond its first size moves nothing. A streamed parse needs room for
+    // one child of the root at a time.
+    m_nRecordHint = visit ? 4096 : m_strText.GetLength() / 16 + 8;
+    ReserveRecords(visit ? 1024 : m_strText.GetLength() / 64 + 8);
     m_nDiscarded = 0;
     m_wideEndTags.clear();
     m_wideIndents.clear();
@@ -174,13 +183,24 @@ bool CXmlDocument::Parse() {
         XmlScanState st;
         st.text = m_strText.GetString();
         st.end = m_strText.GetLength();
-        root = ParseElements(st, 0);
+        m_pVisit = visit;
+        m_bHandedOver = false;
+        try {
+            root = ParseElements(st, 0);
+        } catch (...) {
+            m_pVisit = nullptr;
+            throw;
+        }
+        m_pVisit = nullptr;
         Rec(0).length = m_strText.GetLength();
         if (!root) {
             m_strError = "No root element";
         } else {
             Rec(0).firstChild = root;
-            if (Rec(root).nextSibling) m_strError = "Root element has sibling";
+            // A root left open takes its children along as following siblings; a streamed parse has
+            // handed them over already, and reports what the whole parse would.
+            if (Rec(root).nextSibling || (m_bHandedOver && HasFlag(root, XML_NOT_ENDED)))
+                m_strError = "Root element has sibling";
         }
     }
     ResetCursor();
@@ -375,6 +395,27 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         const int segmentEnd = ((nextFree >> 16) + 1) << 16;
         freeLimit = m_nCapacity < segmentEnd ? m_nCapacity : segmentEnd;
     };
+    // A streamed parse hands the complete children of a top-level element to the visitor and reuses their
+    // records. Only children are handed over: every one that was started is complete when its parent is
+    // the innermost open element again.
+    auto handOver = [&]() __attribute__((noinline)) {
+        if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
+        m_nNextFree = nextFree;
+        m_nParent = 0;
+        m_nCurrent = cur.record;
+        m_nChild = 0;
+        m_bCurrentIsElement = 1;
+        m_bHandedOver = true;
+        (*m_pVisit)(*this);
+        ResetCursor();
+        nextFree = cur.record + 1;
+        m_nNextFree = nextFree;
+        cur.rec->firstChild = 0;
+        cur.firstChild = 0;
+        cur.lastChild = 0;
+        cur.lastRec = nullptr;
+        refill();
+    };
     XmlToken tok;
     int p = st.pos;
     // Writes the deferred last-child links from stack position k up, so the records alone describe the
@@ -400,6 +441,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     auto innerName = [&]() { return CString(s + nameFirst(stk[open - 1]), stk[open - 1].nameLength); };
     // Closes the innermost open element with the end tag at tagStart.
     auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver();
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         XmlStoredRecord& f = *cur.rec;
         f.length = tagStart + tagLength - f.start;
@@ -449,6 +491,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     constexpr int kWindow = 34;
 #endif
     for (;;) {
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver();
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
 #if defined(__SSE2__)

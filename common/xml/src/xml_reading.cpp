@@ -109,6 +109,25 @@ void CXmlDocument::RewindChildren() {
     m_bCurrentIsElement = m_nCurrent != 0;
 }
 
+namespace {
+
+// Whether the element name that starts at s[p] matches name, the way FindSibling matches names. A plain name
+// (wanted bytes, see WantedLength) matches exactly the element whose name bytes equal it and end where it
+// ends, so the tag is compared in place; any other name, or a tag that starts with space, takes the scan.
+bool NameMatches(const char* s, int end, int p, const char* name, int wanted, bool plain) {
+    if (plain && p < end && !IsSpace(s[p]))
+        return s[p] == name[0] && end - p >= wanted && std::memcmp(s + p, name, static_cast<size_t>(wanted)) == 0 &&
+               (p + wanted == end || xml_scan::StopsScannedName(s[p + wanted]));
+    XmlScanState st;
+    st.text = s;
+    st.end = end;
+    st.pos = p;
+    CXmlDocument::ScanName(st);
+    return CXmlDocument::MatchName(st, name);
+}
+
+}  // namespace
+
 int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     if (m_nCapacity == 0 || !IsRecord(parent) || !IsRecord(after)) return 0;
     int e = after ? Rec(after).nextSibling : Rec(parent).firstChild;
@@ -117,24 +136,18 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     const int end = m_strText.GetLength();
     bool plain = false;
     const int wanted = xml_scan::WantedLength(name, plain);
-    // A plain name matches exactly the element whose name bytes equal it and end where it ends, so the tag
-    // is compared in place; any other name, or a tag that starts with space, takes the scan.
-    XmlScanState st;
-    st.text = s;
-    st.end = end;
-    for (; e; e = Rec(e).nextSibling) {
-        const int p = Rec(e).start + Indentation(e) + 1;
-        if (plain && p < end && !IsSpace(s[p])) {
-            if (s[p] == name[0] && end - p >= wanted && std::memcmp(s + p, name, static_cast<size_t>(wanted)) == 0 &&
-                (p + wanted == end || xml_scan::StopsScannedName(s[p + wanted])))
-                return e;
-            continue;
-        }
-        st.pos = p;
-        ScanName(st);
-        if (MatchName(st, name)) return e;
-    }
+    for (; e; e = Rec(e).nextSibling)
+        if (NameMatches(s, end, Rec(e).start + Indentation(e) + 1, name, wanted, plain)) return e;
     return 0;
+}
+
+bool CXmlDocument::IsNamed(int record, const char* name) const {
+    if (m_nCapacity == 0 || record <= 0 || !IsRecord(record)) return false;
+    if (AnyName(name)) return true;
+    bool plain = false;
+    const int wanted = xml_scan::WantedLength(name, plain);
+    return NameMatches(m_strText.GetString(), m_strText.GetLength(), Rec(record).start + Indentation(record) + 1,
+                       name, wanted, plain);
 }
 
 CString CXmlDocument::GetElementName(int record) const {

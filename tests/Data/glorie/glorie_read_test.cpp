@@ -263,6 +263,33 @@ TEST_F(ReadTest, MissingFileAndNameRepair) {
     EXPECT_EQ(TextOf(Store().points[0], Field::Name), "ab");
 }
 
+// However far into the file it breaks, a file that is not well formed gives the host no point and no call
+// beyond the file's time: its points are read while it is parsed but handed over only at its end.
+TEST_F(ReadTest, AFileThatBreaksLateGivesNoPoint) {
+    auto alder = Load("Alder");
+    ASSERT_TRUE(alder);
+    std::string points;
+    for (int i = 0; i < 500; ++i) points += Gpoi("SONY-XYZ");
+    const std::string cases[] = {
+        "<glorie>" + points + "<gpoi></glorie>",
+        "<glorie>" + points + "</gpoi></glorie>",
+        "<glorie>" + points,
+        Glorie("", points) + "<glorie/>",
+        "<glorie>" + points + "<format><time>x</tim></format></glorie>",
+    };
+    for (const std::string& file : cases) {
+        SCOPED_TRACE(file.substr(file.size() - 40));
+        host_.ClearCalls();
+        EXPECT_EQ(Import(*alder, file), 0);
+        EXPECT_TRUE(Store().points.empty());
+        ASSERT_EQ(host_.Calls().size(), 1u);
+        EXPECT_EQ(host_.Calls()[0].name, "SetSourceFileTime");
+    }
+    host_.ClearCalls();
+    ASSERT_EQ(Import(*alder, Glorie("", points)), 1);
+    EXPECT_EQ(Store().points.size(), 500u);
+}
+
 // Times written only after the points: the first time text serves every point, not the file's time.
 TEST_F(ReadTest, TimesAfterEveryPoint) {
     auto alder = Load("Alder");

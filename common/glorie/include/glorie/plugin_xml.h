@@ -48,6 +48,8 @@ extern const GlorieDialect kKenwood;
 extern const GlorieDialect kItsMoNaviPc;
 extern const GlorieDialect kAlpine;
 
+class PendingPoints;
+
 class CPluginXml : public data_plugin::CPlugin {
 public:
     explicit CPluginXml(const GlorieDialect& dialect);
@@ -80,6 +82,7 @@ private:
     void WriteAddressElement(int i, CXmlDocument& doc);
 
     const GlorieDialect& m_dialect;
+    PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
 };
 
 }  // namespace glorie

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <unordered_map>
 #include <vector>
@@ -120,6 +121,12 @@ public:
     void ReserveText(size_t bytes);
     CString GetError() const { return m_strError; }
     bool Parse();
+    // Adopts and parses the text like SetText, but hands the root element's children to visit as soon as
+    // they are complete, a few at a time, and drops their records afterwards: the index holds about one
+    // child's subtree, however long the text. In visit the root is the current element and the children
+    // handed over are its only ones. Answers what SetText answers; the root is left without children.
+    using ChildVisitor = std::function<void(CXmlDocument&)>;
+    bool StreamText(CString&& text, const ChildVisitor& visit);
     bool ReserveRecords(int count);
     void DeleteRecords();
 
@@ -138,6 +145,8 @@ public:
     bool LeaveElement();
     void RewindChildren();
     int FindSibling(int parent, int after, const char* name) const;
+    // Whether the element's name matches name as FindSibling matches it.
+    bool IsNamed(int record, const char* name) const;
     CString GetElementName(int record) const;
     CString ReadAttribute(int record, const char* name) const;
     CString ReadCurrentAttribute(const char* name) const { return ReadAttribute(m_nCurrent, name); }
@@ -206,6 +215,7 @@ private:
     int NewRecord();
     void CloseNotEnded(int stop, int count);
     void ResetCursor();
+    bool Parse(const ChildVisitor* visit);
 
     CString m_strText;
     CString m_strError;
@@ -220,6 +230,8 @@ private:
     int m_nCapacity = 0;
     int m_nBlockRecords = 0;  // records the last segment's block can hold (at least its size)
     int m_nRecordHint = 0;    // records a block is given room for when it is allocated
+    const ChildVisitor* m_pVisit = nullptr;  // set while StreamText parses
+    bool m_bHandedOver = false;              // the streamed parse handed children over
     std::vector<int> m_scratch;  // elements closed together by CloseNotEnded
     std::unordered_map<int, int> m_wideEndTags;  // end-tag lengths too wide for their bits, by record
     std::unordered_map<int, int> m_wideIndents;  // indentations too wide for their bits, by record

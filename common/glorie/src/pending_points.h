@@ -1,0 +1,68 @@
+// The host calls of a GLORIE file's points, kept while the file is parsed and made once the whole file has
+// parsed: a file that turns out not to be well formed gives no point, as when it was parsed before reading.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include <platform/platform.h>
+
+namespace device_codecs {
+struct PointDateTime;
+}
+
+namespace glorie {
+
+class CPluginXml;
+
+class PendingPoints {
+public:
+    // One step of a point; each stands for the host calls Replay makes for it, in this order within a point.
+    enum Op : uint8_t {
+        DateTime,           // six numbers: SetPointDateTime; the point's date is set
+        DateFromFirstTime,  // the file's first time text, known only at its end: as DateTime when it reads
+        Id,                 // SetPointId
+        Group,              // SetPointGroup
+        Mark,               // SetPointMark
+        MarkFromImage,      // ConvertMarkNumber to the host, a negative number as 0, SetPointMark
+        Sound,              // SetPointSound
+        Latitude,
+        Longitude,
+        SaveFlagAndName,    // SetPointSaveFlag with 1, SetPointName
+        Reading,
+        Access,
+        Comment,
+        Tel,
+        HomePage,
+        Zip,
+        AddressAndArea,     // SetPointAddress, and the prefecture and area the host finds in it
+        BusinessHours,
+        DirectionAngle,     // SetPointDirection with 1, SetPointDirectionAngle
+        Distance,
+        Commit,             // the file's date when the point has none, CommitPoint
+        Fail,               // the import fails here
+    };
+
+    void Add(Op op);
+    void Add(Op op, int value);
+    void Add(Op op, const CString& text);
+    void AddDateTime(const int (&values)[6]);
+    // The first time text's numbers, when it read as six numbers.
+    void SetFirstTime(const int (&values)[6]);
+
+    // Makes the calls in order; FALSE at a Fail step, else TRUE.
+    BOOL Replay(CPluginXml& plugin, const device_codecs::PointDateTime& fileDate) const;
+
+private:
+    char* Room(size_t bytes);
+
+    // Blocks of about 1 MiB, so that the calls of a million points are never copied to grow.
+    std::vector<std::unique_ptr<char[]>> m_blocks;
+    std::vector<size_t> m_used;
+    size_t m_capacity = 0;  // of the last block
+    bool m_bFirstTime = false;
+    int m_firstTime[6] = {};
+};
+
+}  // namespace glorie
