@@ -41,14 +41,14 @@ void PendingPoints::Add(Op op, int value) {
     std::memcpy(p + 1, &value, sizeof value);
 }
 
-// The text with its NUL, which the host's setters read up to.
-void PendingPoints::Add(Op op, const CString& text) {
-    const auto length = static_cast<size_t>(text.GetLength());
-    char* p = Room(1 + sizeof(int) + length + 1);
+// The text and a NUL, which the host's setters read up to.
+void PendingPoints::Add(Op op, const char* text, int length) {
+    const auto n = static_cast<size_t>(length);
+    char* p = Room(1 + sizeof length + n + 1);
     *p = static_cast<char>(op);
-    const int n = static_cast<int>(length);
-    std::memcpy(p + 1, &n, sizeof n);
-    std::memcpy(p + 1 + sizeof n, text.GetString(), length + 1);
+    std::memcpy(p + 1, &length, sizeof length);
+    std::memcpy(p + 1 + sizeof length, text, n);
+    p[1 + sizeof length + n] = '\0';
 }
 
 void PendingPoints::AddDateTime(const int (&values)[6]) {

@@ -46,7 +46,8 @@ public:
 
     void Add(Op op);
     void Add(Op op, int value);
-    void Add(Op op, const CString& text);
+    void Add(Op op, const CString& text) { Add(op, text.GetString(), text.GetLength()); }
+    void Add(Op op, const char* text, int length);
     void AddDateTime(const int (&values)[6]);
     // The first time text's numbers, when it read as six numbers.
     void SetFirstTime(const int (&values)[6]);

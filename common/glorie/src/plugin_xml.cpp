@@ -2,6 +2,7 @@
 
 #include <device_codecs/codecs.h>
 
+#include <array>
 #include <climits>
 #include <cstring>
 #include <string>
@@ -49,6 +50,19 @@ namespace {
 constexpr const char kClosingLine[] = "</glorie>\r\n";
 
 CString ChildText(const CXmlDocument& doc) { return CleanText(doc.ReadChildText()); }
+
+// No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change.
+bool IsPlainText(const char* text, int n) {
+    static constexpr auto kChanged = [] {
+        std::array<bool, 256> set{};
+        for (const char c : {'<', '&', '\t', '\n'}) set[static_cast<unsigned char>(c)] = true;
+        return set;
+    }();
+    if (n < 0) return false;
+    for (int i = 0; i < n; ++i)
+        if (kChanged[static_cast<unsigned char>(text[i])]) return false;
+    return true;
+}
 
 // Runs read inside each following child of that name, entered, and leaves it again.
 template <class F>
@@ -206,12 +220,15 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     return TRUE;
 }
 
-// The content of one gpoi (the current element).
+// The content of one gpoi (the current element). Below it, children are found with FindSibling from the
+// element they belong to, which is what the cursor's searches do without moving the cursor: a search "from
+// the first child" starts after 0, one that goes on after the previous find starts after it.
 void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed) {
+    const int gpoi = doc.GetCurrent();
     if (m_dialect.category != CategoryRule::None) {
-        while (doc.NextChild("category")) {
-            if (!Is(doc.ReadChildAttribute("vendor"), m_dialect.pszVendor)) continue;
-            CString text = ChildText(doc);
+        for (int c = doc.FindSibling(gpoi, 0, "category"); c; c = doc.FindSibling(gpoi, c, "category")) {
+            if (!Is(doc.ReadAttribute(c, "vendor"), m_dialect.pszVendor)) continue;
+            CString text = CleanText(doc.ReadText(c));
             if (m_dialect.category == CategoryRule::GroupHex) {
                 text.Trim();
                 int nGroup = crt32::strtol(text, nullptr, 16);
@@ -231,54 +248,59 @@ void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFai
         }
     }
 
-    doc.RewindChildren();
-    ForEachChild(doc, "poi", [&] { ReadPoi(doc); });
+    for (int poi = doc.FindSibling(gpoi, 0, "poi"); poi; poi = doc.FindSibling(gpoi, poi, "poi")) ReadPoi(doc, poi);
     doc.RewindChildren();
     ForEachChild(doc, "linkfile", [&] { ReadLinkfile(doc); });
-    if (m_dialect.bReadAddress) {
-        doc.RewindChildren();
-        ForEachChild(doc, "address", [&] { ReadAddress(doc); });
-    }
-    doc.RewindChildren();
-    ForEachChild(doc, "available-time", [&] {
-        if (doc.NextChild("time-text")) m_pPending->Add(PendingPoints::BusinessHours, ChildText(doc));
-    });
+    if (m_dialect.bReadAddress)
+        for (int a = doc.FindSibling(gpoi, 0, "address"); a; a = doc.FindSibling(gpoi, a, "address")) {
+            AddText(doc, doc.FindSibling(a, 0, "zip"), PendingPoints::Zip);
+            AddText(doc, doc.FindSibling(a, 0, "address-text"), PendingPoints::AddressAndArea);
+        }
+    for (int t = doc.FindSibling(gpoi, 0, "available-time"); t; t = doc.FindSibling(gpoi, t, "available-time"))
+        AddText(doc, doc.FindSibling(t, 0, "time-text"), PendingPoints::BusinessHours);
 }
 
-void CPluginXml::ReadPoi(CXmlDocument& doc) {
-    ForEachChild(doc, "point", [&] {
-        ForEachChild(doc, "pos", [&] {
+void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
+    for (int point = doc.FindSibling(poi, 0, "point"); point; point = doc.FindSibling(poi, point, "point"))
+        for (int pos = doc.FindSibling(point, 0, "pos"); pos; pos = doc.FindSibling(point, pos, "pos")) {
             // "lon" is looked for after "lat" only.
-            if (doc.NextChild("lat")) m_pPending->Add(PendingPoints::Latitude, ChildText(doc));
-            if (doc.NextChild("lon")) m_pPending->Add(PendingPoints::Longitude, ChildText(doc));
-        });
-    });
+            const int lat = doc.FindSibling(pos, 0, "lat");
+            AddText(doc, lat, PendingPoints::Latitude);
+            AddText(doc, doc.FindSibling(pos, lat, "lon"), PendingPoints::Longitude);
+        }
 
-    doc.RewindChildren();
-    ForEachChild(doc, "name", [&] {
-        if (doc.NextChild("nb")) m_pPending->Add(PendingPoints::SaveFlagAndName, ChildText(doc));
-        if (doc.NextChild("rt")) m_pPending->Add(PendingPoints::Reading, ChildText(doc));
-    });
-
-    if (m_dialect.bReadAccess) {
-        doc.RewindChildren();
-        InNextChild(doc, "access", [&] {
-            if (doc.NextChild("note")) m_pPending->Add(PendingPoints::Access, ChildText(doc));
-        });
+    for (int name = doc.FindSibling(poi, 0, "name"); name; name = doc.FindSibling(poi, name, "name")) {
+        const int nb = doc.FindSibling(name, 0, "nb");
+        AddText(doc, nb, PendingPoints::SaveFlagAndName);
+        AddText(doc, doc.FindSibling(name, nb, "rt"), PendingPoints::Reading);
     }
 
-    doc.RewindChildren();
-    if (doc.NextChild("note")) m_pPending->Add(PendingPoints::Comment, ChildText(doc));
+    if (m_dialect.bReadAccess) {
+        const int access = doc.FindSibling(poi, 0, "access");
+        if (access) AddText(doc, doc.FindSibling(access, 0, "note"), PendingPoints::Access);
+    }
 
-    doc.RewindChildren();
-    while (doc.NextChild("contact")) {
-        CString href = doc.ReadChildAttribute("href");
+    AddText(doc, doc.FindSibling(poi, 0, "note"), PendingPoints::Comment);
+
+    for (int c = doc.FindSibling(poi, 0, "contact"); c; c = doc.FindSibling(poi, c, "contact")) {
+        CString href = doc.ReadAttribute(c, "href");
         href.MakeLower();
         if (StartsWith(href, "tel:"))
             m_pPending->Add(PendingPoints::Tel, href.Mid(4));
         else if (m_dialect.bReadHomePage && StartsWith(href, "http"))
             m_pPending->Add(PendingPoints::HomePage, href);
     }
+}
+
+// The cleaned text of an element, when there is one. Its bytes go as they stand when they hold nothing
+// to decode or clean, the usual case; otherwise the document reads the text and it is cleaned.
+void CPluginXml::AddText(const CXmlDocument& doc, int record, int op) {
+    if (!record) return;
+    const auto kind = static_cast<PendingPoints::Op>(op);
+    const char* text = nullptr;
+    int n = 0;
+    if (doc.GetContent(record, text, n) && IsPlainText(text, n)) return m_pPending->Add(kind, text, n);
+    m_pPending->Add(kind, CleanText(doc.ReadText(record)));
 }
 
 void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
@@ -329,23 +351,23 @@ void CPluginXml::ReadMultimedia(CXmlDocument& doc) {
     doc.LeaveElement();
 }
 
-void CPluginXml::ReadAddress(CXmlDocument& doc) {
-    if (doc.NextChild("zip")) m_pPending->Add(PendingPoints::Zip, ChildText(doc));
-    doc.RewindChildren();
-    if (!doc.NextChild("address-text")) return;
-    m_pPending->Add(PendingPoints::AddressAndArea, ChildText(doc));
-}
-
+// Called with the media element current; the cursor stays there.
 void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
-    ForEachChild(doc, "activate-condition", [&] {
-        ForEachChild(doc, "activate-direction", [&] {
-            while (doc.NextChild("dcenter")) m_pPending->Add(PendingPoints::DirectionAngle, ChildText(doc));
-        });
+    const int media = doc.GetCurrent();
+    for (int ac = doc.FindSibling(media, 0, "activate-condition"); ac;
+         ac = doc.FindSibling(media, ac, "activate-condition")) {
+        int d = doc.FindSibling(ac, 0, "activate-direction");
+        int last = 0;
+        for (; d; d = doc.FindSibling(ac, d, "activate-direction")) {
+            last = d;
+            for (int c = doc.FindSibling(d, 0, "dcenter"); c; c = doc.FindSibling(d, c, "dcenter"))
+                AddText(doc, c, PendingPoints::DirectionAngle);
+        }
         // Goes on after the last direction: a radius written before it is not read.
-        ForEachChild(doc, "activate-radius", [&] {
-            while (doc.NextChild("outmost")) m_pPending->Add(PendingPoints::Distance, ChildText(doc));
-        });
-    });
+        for (int r = doc.FindSibling(ac, last, "activate-radius"); r; r = doc.FindSibling(ac, r, "activate-radius"))
+            for (int o = doc.FindSibling(r, 0, "outmost"); o; o = doc.FindSibling(r, o, "outmost"))
+                AddText(doc, o, PendingPoints::Distance);
+    }
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------------

@@ -19,6 +19,14 @@ constexpr xml_scan::ByteSet kAttributeNameStop = [] {
 
 bool AnyName(const char* name) { return !name || !*name; }
 
+// From q over whole characters while keep holds for their first byte: bytes below 0x80 are characters of
+// their own and are stepped over without measuring them.
+template <class Keep>
+int SkipChars(const char* s, int q, int end, Keep keep) {
+    while (q < end && keep(s[q])) q += static_cast<unsigned char>(s[q]) < 0x80 ? 1 : CharLen(s, q, end);
+    return q;
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
@@ -134,20 +142,30 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     if (AnyName(name)) return e;
     const char* s = m_strText.GetString();
     const int end = m_strText.GetLength();
+    // A tag whose name begins with a name byte other than the wanted name's first cannot match, whatever
+    // the wanted name: that passes over most siblings without measuring the wanted name at all.
+    const char first = name[0];
     bool plain = false;
-    const int wanted = xml_scan::WantedLength(name, plain);
-    for (; e; e = Rec(e).nextSibling)
-        if (NameMatches(s, end, Rec(e).start + Indentation(e) + 1, name, wanted, plain)) return e;
+    int wanted = -1;
+    for (; e; e = Rec(e).nextSibling) {
+        const int p = Rec(e).start + Indentation(e) + 1;
+        if (p < end && s[p] != first && xml_scan::At(xml_scan::kPlainNameBytes, s[p])) continue;
+        if (wanted < 0) wanted = xml_scan::WantedLength(name, plain);
+        if (NameMatches(s, end, p, name, wanted, plain)) return e;
+    }
     return 0;
 }
 
 bool CXmlDocument::IsNamed(int record, const char* name) const {
     if (m_nCapacity == 0 || record <= 0 || !IsRecord(record)) return false;
     if (AnyName(name)) return true;
+    const char* s = m_strText.GetString();
+    const int end = m_strText.GetLength();
+    const int p = Rec(record).start + Indentation(record) + 1;
+    if (p < end && s[p] != name[0] && xml_scan::At(xml_scan::kPlainNameBytes, s[p])) return false;
     bool plain = false;
     const int wanted = xml_scan::WantedLength(name, plain);
-    return NameMatches(m_strText.GetString(), m_strText.GetLength(), Rec(record).start + Indentation(record) + 1,
-                       name, wanted, plain);
+    return NameMatches(s, end, p, name, wanted, plain);
 }
 
 CString CXmlDocument::GetElementName(int record) const {
@@ -184,7 +202,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         const char c = s[p];
         if (c == '"' || c == '\'') {
             int q = p + 1;
-            while (q < end && s[q] != c) q += CharLen(s, q, end);
+            q = SkipChars(s, q, end, [c](char b) { return b != c; });
             st.pos = q < end ? q + 1 : end;
             if (afterEquals) {
                 afterEquals = false;
@@ -203,7 +221,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         }
         int q = p;
         if (afterEquals) {
-            while (q < end && !IsSpace(s[q]) && s[q] != '>') q += CharLen(s, q, end);
+            q = SkipChars(s, q, end, [](char b) { return !IsSpace(b) && b != '>'; });
             st.pos = q;
             afterEquals = false;
             if (valueWanted) {
@@ -215,7 +233,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
             }
             continue;
         }
-        while (q < end && !xml_scan::At(kAttributeNameStop, s[q])) q += CharLen(s, q, end);
+        q = SkipChars(s, q, end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
         if (q == p) q = p + 1;
         st.pos = q;
         if (firstToken) {
@@ -253,13 +271,22 @@ CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
 }
 
-CString CXmlDocument::ReadText(int record) const {
-    if (record == 0 || !IsRecord(record)) return CString();
+bool CXmlDocument::GetContent(int record, const char*& text, int& length) const {
+    if (record == 0 || !IsRecord(record)) return false;
     const XmlStoredRecord& r = Rec(record);
-    if (r.firstChild || r.startTagLength == r.length) return CString();
+    if (r.firstChild || r.startTagLength == r.length) return false;
+    text = m_strText.GetString() + r.start + r.startTagLength;
+    length = r.length - r.startTagLength - EndTagLength(record);
+    return true;
+}
+
+CString CXmlDocument::ReadText(int record) const {
+    const char* content = nullptr;
+    int length = 0;
+    if (!GetContent(record, content, length)) return CString();
     const char* s = m_strText.GetString();
-    const int first = r.start + r.startTagLength;
-    const int end = r.start + r.length - EndTagLength(record);
+    const int first = static_cast<int>(content - s);
+    const int end = first + length;
     if (!std::memchr(s + first, '<', static_cast<size_t>(end - first))) return Unescape(s + first, end - first);
     CString result;
     XmlScanState st;

@@ -71,10 +71,10 @@ public:
 
 private:
     void ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed);
-    void ReadPoi(CXmlDocument& doc);
+    void ReadPoi(const CXmlDocument& doc, int poi);
     void ReadLinkfile(CXmlDocument& doc);
     void ReadMultimedia(CXmlDocument& doc);
-    void ReadAddress(CXmlDocument& doc);
+    void AddText(const CXmlDocument& doc, int record, int op);
     void WriteSonyXyzPoint(int i, CXmlDocument& doc);
     void WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc);
     void WriteItsMoPoint(int i, CXmlDocument& doc);

@@ -152,6 +152,9 @@ public:
     CString ReadCurrentAttribute(const char* name) const { return ReadAttribute(m_nCurrent, name); }
     CString ReadChildAttribute(const char* name) const { return ReadAttribute(m_nChild, name); }
     CString ReadText(int record) const;
+    // The bytes between an element's tags, undecoded, when it holds text and no element; false otherwise
+    // (ReadText then answers an empty text).
+    bool GetContent(int record, const char*& text, int& length) const;
     CString ReadChildText() const { return ReadText(m_nChild); }
     static bool ScanAttribute(XmlScanState& state, const char* name);
     static CString Unescape(const char* text, int length);
