@@ -5,6 +5,10 @@
 #include <string_view>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <platform/cp932.h>
 #include <platform/numbers.h>
 
@@ -31,6 +35,12 @@ CString CleanText(CString text) {
 // before it: the byte before a run of lead bytes ends a character (no other byte starts a double-byte one),
 // and the run pairs up from there, so an odd run takes the '/' as its last trail byte.
 CString RepairNameEndTags(CString text) {
+    std::vector<size_t> found;
+    FindNameEndTags(text.GetString(), 0, static_cast<size_t>(text.GetLength()), found);
+    return RepairNameEndTags(std::move(text), found);
+}
+
+CString RepairNameEndTags(CString text, const std::vector<size_t>& found) {
     const std::string_view s = text.str();
     // Lead bytes directly before position at, not looking before sync (a character boundary).
     auto leadRun = [&s](size_t at, size_t sync) {
@@ -42,7 +52,8 @@ CString RepairNameEndTags(CString text) {
     bool copying = false;   // out holds the repaired text up to copied
     size_t copied = 0;
     size_t sync = 0;        // a character boundary; the character before it is no one-byte '<'
-    for (size_t at = s.find("/nb>"); at != std::string_view::npos; at = s.find("/nb>", sync)) {
+    for (const size_t at : found) {
+        if (at < sync) continue;
         if (leadRun(at, sync) % 2) {  // inside a double-byte character: no tag
             sync = at + 1;
             continue;
@@ -63,7 +74,28 @@ CString RepairNameEndTags(CString text) {
     }
     if (!copying) return text;
     out.append(s.substr(copied));
-    return CString(out);
+    return CString(std::move(out));
+}
+
+// '/' and 'n' side by side are looked for sixteen places at a time; the rest of the tag is compared where
+// they stand. "/nb>" cannot overlap itself, so every place is found.
+void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_t>& found) {
+    size_t i = from;
+#if defined(__SSE2__)
+    const __m128i slash = _mm_set1_epi8('/');
+    const __m128i n = _mm_set1_epi8('n');
+    for (; i + 17 <= to; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i + 1));
+        auto m = static_cast<unsigned>(_mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(a, slash), _mm_cmpeq_epi8(b, n))));
+        for (; m; m &= m - 1) {
+            const size_t at = i + static_cast<size_t>(__builtin_ctz(m));
+            if (at + 4 <= to && text[at + 2] == 'b' && text[at + 3] == '>') found.push_back(at);
+        }
+    }
+#endif
+    const std::string_view s(text, to);
+    for (size_t at = s.find("/nb>", i); at != std::string_view::npos; at = s.find("/nb>", at + 4)) found.push_back(at);
 }
 
 namespace {

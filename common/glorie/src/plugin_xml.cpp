@@ -5,6 +5,7 @@
 #include <array>
 #include <climits>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -48,6 +49,7 @@ const GlorieDialect kAlpine = {
 namespace {
 
 constexpr const char kClosingLine[] = "</glorie>\r\n";
+constexpr UINT kReadPiece = 1u << 20;
 
 CString ChildText(const CXmlDocument& doc) { return CleanText(doc.ReadChildText()); }
 
@@ -155,14 +157,32 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     device_codecs::PointDateTime fileDate;
     if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
-    // The file is read straight into the text the document adopts: one copy of it in memory.
+    // The file is read piece by piece into the text the document adopts (one copy of it in memory, never
+    // cleared first), and each piece is looked at while it is in the cache: the text ends at its first NUL,
+    // and the name end tags are found for their repair.
     const ULONGLONG nLength = file.GetLength();
     if (nLength >= static_cast<ULONGLONG>(INT_MAX)) return FALSE;  // more than a text can hold
-    CString text;
-    char* pszText = text.GetBuffer(static_cast<int>(nLength));
-    pszText[file.Read(pszText, static_cast<UINT>(nLength))] = '\0';
-    text.ReleaseBuffer(-1);  // the text ends at its first NUL
+    std::string bytes;
+    bytes.reserve(static_cast<size_t>(nLength));
+    std::vector<size_t> nameEnds;
+    {
+        std::unique_ptr<char[]> piece(new char[kReadPiece]);
+        // No more than the length taken at the start, as when the file was read in one go.
+        for (auto nLeft = static_cast<size_t>(nLength); nLeft > 0;) {
+            const UINT nRead = file.Read(piece.get(), nLeft < kReadPiece ? static_cast<UINT>(nLeft) : kReadPiece);
+            if (nRead == 0) break;
+            nLeft -= nRead;
+            const auto* nul = static_cast<const char*>(std::memchr(piece.get(), '\0', nRead));
+            const size_t base = bytes.size();
+            bytes.append(piece.get(), nul ? static_cast<size_t>(nul - piece.get()) : nRead);
+            // A tag begun in the last three bytes of the previous piece ends in this one.
+            FindNameEndTags(bytes.data(), base < 3 ? 0 : base - 3, bytes.size(), nameEnds);
+            if (nul) break;
+        }
+    }
     file.Close();
+    CString text = RepairNameEndTags(CString(std::move(bytes)), nameEnds);
+    nameEnds = {};
 
     // The points are read while the document is parsed, one child of the root at a time, and reach the
     // host only once the whole text has parsed: the index never holds the whole file.
@@ -180,7 +200,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         bool bLastTimeRead = false;
         int n = 1;
         CXmlDocument doc;
-        const bool bParsed = doc.StreamText(RepairNameEndTags(std::move(text)), [&](CXmlDocument& d) {
+        const bool bParsed = doc.StreamText(std::move(text), [&](CXmlDocument& d) {
             while (d.NextChild(nullptr)) {
                 const int nChild = d.GetChild();
                 if (d.IsNamed(nChild, "format")) {

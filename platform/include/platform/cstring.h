@@ -13,6 +13,7 @@
 
 #include <cstdarg>
 #include <string>
+#include <utility>
 
 #include "platform/win_types.h"
 
@@ -26,6 +27,7 @@ public:
     CString(const char* pch, int nLength) : m_s(pch && nLength > 0 ? std::string(pch, static_cast<size_t>(nLength)) : std::string()) {}
     explicit CString(char ch, int nRepeat = 1) : m_s(nRepeat > 0 ? static_cast<size_t>(nRepeat) : 0, ch) {}
     explicit CString(const std::string& s) : m_s(s) {}
+    explicit CString(std::string&& s) noexcept : m_s(std::move(s)) {}
 
     CString& operator=(const CString&) = default;
     CString& operator=(CString&&) noexcept = default;

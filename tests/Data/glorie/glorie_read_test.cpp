@@ -290,6 +290,29 @@ TEST_F(ReadTest, AFileThatBreaksLateGivesNoPoint) {
     EXPECT_EQ(Store().points.size(), 500u);
 }
 
+// A file of several pieces: a name end tag to repair where it crosses from one megabyte to the next, and a
+// NUL in a later piece that ends the text.
+TEST_F(ReadTest, NameRepairAcrossTheReadingPieces) {
+    auto alder = Load("Alder");
+    ASSERT_TRUE(alder);
+    constexpr size_t kPiece = size_t{1} << 20;
+    const std::string body = Gpoi("SONY-XYZ", "ab\x83") + Gpoi("SONY-XYZ", "cd");
+    for (size_t before = 0; before <= 4; ++before) {
+        SCOPED_TRACE(before);
+        // A comment pads the file so that "/nb>" of the first name begins `before` bytes ahead of the piece's end.
+        const std::string head = "<?xml version=\"1.0\"?>\r\n<!--";
+        const std::string rest = "-->\r\n<glorie>" + body + "</glorie>\r\n";
+        const size_t tag = rest.find("/nb>");
+        const std::string file = head + std::string(kPiece - before - head.size() - tag, 'x') + rest +
+                                 std::string(kPiece, ' ') + std::string("\0<broken", 8);
+        ASSERT_EQ(file.find("/nb>"), kPiece - before);
+        ASSERT_EQ(Import(*alder, file), 1);
+        ASSERT_EQ(Store().points.size(), 2u);
+        EXPECT_EQ(TextOf(Store().points[0], Field::Name), "ab");
+        EXPECT_EQ(TextOf(Store().points[1], Field::Name), "cd");
+    }
+}
+
 // Times written only after the points: the first time text serves every point, not the file's time.
 TEST_F(ReadTest, TimesAfterEveryPoint) {
     auto alder = Load("Alder");

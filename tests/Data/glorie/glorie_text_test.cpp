@@ -70,7 +70,7 @@ TEST(GlorieText, NameEndTagRepairOnRandomTexts) {
     std::mt19937 random(7);
     for (int round = 0; round < 20000; ++round) {
         std::string in;
-        const int count = static_cast<int>(random() % 12);
+        const int count = static_cast<int>(random() % 24);  // long enough for the 16-byte search too
         for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
         ASSERT_EQ(Str(RepairNameEndTags(CString(in.data(), static_cast<int>(in.size())))), RepairByWalking(in)) << testing::PrintToString(in);
     }

@@ -2,6 +2,9 @@
 // Every search steps by whole CP932 characters.
 #pragma once
 
+#include <cstddef>
+#include <vector>
+
 #include <platform/platform.h>
 
 namespace glorie {
@@ -11,6 +14,11 @@ CString CleanText(CString text);
 
 // Puts back the '<' of a name end tag that a lone lead byte swallowed (lead, '<', "/nb>" becomes "</nb>").
 CString RepairNameEndTags(CString text);
+// The same with the places of every "/nb>" in the text, in order, already found (FindNameEndTags).
+CString RepairNameEndTags(CString text, const std::vector<size_t>& found);
+// Appends where "/nb>" begins in the bytes [from, to) of text, in order: a reader searches its text piece by
+// piece as it reads it, while each piece is still in the cache.
+void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_t>& found);
 
 // The first time text, "Y-M-DTh:m:s+zone", as six numbers; false unless all six are read.
 bool ParseTimeText(const CString& text, int (&values)[6]);
