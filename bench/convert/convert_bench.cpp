@@ -1,7 +1,8 @@
 // pinhost convert of N generated points (.plr to .plr and Alder to Alder) as a person runs it, a child
 // process whose wall time and resident peak (from /usr/bin/time) are taken, beside the floor of the same run: the
 // file's bytes read into a freshly allocated buffer and written out again. In process: the GLORIE import and
-// export beside a one-shot CXmlDocument parse of the same text. The ratios are printed after the runs.
+// export beside a one-shot CXmlDocument parse of the same text, without and with reading the file first. The
+// ratios are printed after the runs.
 // CONVERT_BENCH_POINTS sets N (100 000 by default).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
@@ -210,6 +211,19 @@ void BM_XmlParse(benchmark::State& state) {
     g_seconds["xml_parse"] = total / static_cast<double>(state.iterations());
 }
 
+// The same with the file read into a fresh text first, as a reader must before it parses.
+void BM_XmlReadParse(benchmark::State& state) {
+    double total = 0;
+    for (auto _ : state) {
+        double t0 = Now();
+        CXmlDocument doc;
+        if (!doc.SetText(CString(ReadAll(Shared().xml)))) state.SkipWithError("parse failed");
+        benchmark::DoNotOptimize(doc.GetRecordCount());
+        total += Now() - t0;
+    }
+    g_seconds["xml_read_parse"] = total / static_cast<double>(state.iterations());
+}
+
 void BM_GlorieImport(benchmark::State& state) {
     InProcess p;
     double total = 0;
@@ -242,6 +256,7 @@ BENCHMARK(BM_ConvertPlr)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_FloorXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmlParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmlReadParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlorieImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlorieExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -258,6 +273,7 @@ void PrintSummary() {
     std::printf("ratio_convert_plr_to_floor %.2f (goal <= 5)\n", ratio("convert_plr", "floor_plr"));
     std::printf("ratio_convert_xml_to_floor %.2f (goal <= 5)\n", ratio("convert_xml", "floor_xml"));
     std::printf("ratio_glorie_import_to_parse %.2f (goal <= 1.5)\n", ratio("glorie_import", "xml_parse"));
+    std::printf("ratio_glorie_import_to_read_and_parse %.2f\n", ratio("glorie_import", "xml_read_parse"));
     std::printf("ratio_glorie_export_to_import %.2f (goal <= 2)\n", ratio("glorie_export", "glorie_import"));
     if (g_peak_kib.count("convert_plr"))
         std::printf("ratio_peak_plr_to_budget %.2f (goal <= 1; budget 3 x file + 0.4 KiB a point = %.1f MiB)\n",
