@@ -1,6 +1,7 @@
 // Editing in place: every change to the text moves the records behind it, so the index stays valid
 // without a new parse.
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string_view>
 
@@ -14,21 +15,22 @@ namespace {
 
 const char kLineBreak[] = "\r\n";
 
-// The parts in one text, allocated once with room for a line break after it.
-CString Joined(std::initializer_list<std::string_view> parts) {
-    size_t total = 0;
-    for (const std::string_view part : parts) total += part.size();
-    CString text;
-    char* out = text.GetBuffer(static_cast<int>(total) + 2);
-    for (const std::string_view part : parts) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
-    }
-    text.ReleaseBuffer(static_cast<int>(total));
-    return text;
+// Appends n bytes at out and answers the place after them.
+char* Put(char* out, const char* bytes, size_t n) {
+    std::memcpy(out, bytes, n);
+    return out + n;
 }
 
-std::string_view View(const CString& text) { return {text.GetString(), static_cast<size_t>(text.GetLength())}; }
+char* Put(char* out, const CString& text) { return Put(out, text.GetString(), static_cast<size_t>(text.GetLength())); }
+
+// A value as markup: the text itself when it holds nothing to escape (the usual case, without a copy),
+// else its escaped form kept in store.
+std::string_view EscapedView(const char* value, int flags, CString& store) {
+    if (!value) return {};
+    if (!std::strpbrk(value, flags & XML_ESCAPE_QUOTES ? "<&>'\"" : "<&>")) return value;
+    store = CXmlDocument::Escape(value, flags);
+    return {store.GetString(), static_cast<size_t>(store.GetLength())};
+}
 
 }  // namespace
 
@@ -70,26 +72,34 @@ CString CXmlDocument::Escape(const char* text, int flags) {
     return result;
 }
 
-void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
+// The edits write names and values straight into the text, which may move: one taken from the text itself
+// is copied first.
+const char* CXmlDocument::Outside(const char* text, CString& store) const {
+    const std::less<const char*> before;
+    const char* const b = m_strText.GetString();
+    if (!text || before(text, b) || before(b + m_strText.GetLength(), text)) return text;
+    store = text;
+    return store.GetString();
+}
+
+char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     const int old = m_strText.GetLength();
     if (offset < 0) offset = 0;
     if (offset > old) offset = old;
     if (count < 0) count = 0;
     if (count > old - offset) count = old - offset;
-    const int inserted = text.GetLength();
-    if (offset == old) {
-        // At the end nothing moves: the text grows by appending (geometrically).
-        m_strText += text;
-        return;
-    }
     const int length = old - count + inserted;
     // Geometric growth keeps a writer's appends amortised linear.
     if (static_cast<size_t>(length) > m_strText.str().capacity())
         ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
     char* buf = m_strText.GetBuffer(length > old ? length : old);
     std::memmove(buf + offset + inserted, buf + offset + count, static_cast<size_t>(old - offset - count));
-    std::memcpy(buf + offset, text.GetString(), static_cast<size_t>(inserted));
-    m_strText.ReleaseBuffer(length);
+    m_strText.ReleaseBuffer(length);  // shrinking in place: buf stays valid
+    return buf + offset;
+}
+
+void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
+    Put(OpenGap(offset, count, text.GetLength()), text);
 }
 
 namespace {
@@ -159,14 +169,14 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
     if (parent) SetDepth(record, Depth(parent) + 1);
 }
 
-int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
-    if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
+CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int flags, int textLength) {
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
     const XmlStoredRecord p = Rec(parent);
     const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
-    const bool noBreak = ins.flags & XML_INSERT_NO_BREAK;
+    const bool noBreak = flags & XML_INSERT_NO_BREAK;
+    const int breakLength = noBreak ? 0 : 2;
     const bool emptyNoEnd = !top && p.startTagLength == p.length;
     const bool emptyContent = !top && p.length == p.startTagLength + pEndTag;
 
@@ -187,9 +197,8 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         }
     }
     if (!sibling && p.firstChild) sibling = Rec(p.firstChild).previousSibling;
-    if (!noBreak) ins.text += kLineBreak;
 
-    int replaced = 0;
+    NodeGap gap{nullptr, 0, 0};
     if (emptyNoEnd) {
         // <x/> (or an <x> never ended) receives content: it becomes <x>, the content and </x>.
         XmlScanState st;
@@ -198,46 +207,67 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         st.pos = p.start + pIndent + 1;
         ScanName(st);
         const int nameLength = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
-        const std::string_view lineBreak = noBreak ? "" : kLineBreak;
-        const int lead = 1 + static_cast<int>(lineBreak.size());
-        const CString tabs('\t', pIndent);
-        const CString text = Joined({">", lineBreak, View(ins.text), View(tabs), "</",
-                                     std::string_view(s + st.nameFirst, static_cast<size_t>(nameLength))});
         int at = p.start + p.startTagLength - 2;
         if (HasFlag(parent, XML_NOT_ENDED) || at < p.start || s[at] != '/') {
             ++at;  // before the '>'
             SetFlag(parent, XML_NOT_ENDED, false);
         } else {
-            replaced = 1;
+            gap.replaced = 1;
             Rec(parent).startTagLength -= 1;
         }
-        ReplaceRange(at, replaced, text);
+        const int lead = 1 + breakLength;
+        char* out = OpenGap(at, gap.replaced, lead + textLength + breakLength + pIndent + 2 + nameLength);
+        out = Put(out, ">", 1);
+        out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
+        gap.text = out;
+        out += textLength;
+        out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
+        std::memset(out, '\t', static_cast<size_t>(pIndent));
+        out = Put(out + pIndent, "</", 2);
+        // The name stands in the start tag, in front of the edit: the gap did not move it.
+        Put(out, m_strText.GetString() + st.nameFirst, static_cast<size_t>(nameLength));
         SetEndTagLength(parent, nameLength + 3);
-        ins.offset = at + lead;
+        gap.offset = at + lead;
     } else if (emptyContent) {
-        const int at = p.start + p.startTagLength;
-        ReplaceRange(at, 0, Joined({kLineBreak, View(ins.text)}));
-        ins.offset = at + 2;
+        int at = p.start + p.startTagLength;
+        char* out = Put(OpenGap(at, 0, 2 + textLength + breakLength), kLineBreak, 2);
+        gap.text = out;
+        Put(out + textLength, kLineBreak, static_cast<size_t>(breakLength));
+        gap.offset = at + 2;
     } else {
-        ReplaceRange(point, 0, ins.text);
-        ins.offset = point;
+        gap.text = OpenGap(point, 0, textLength + breakLength);
+        Put(gap.text + textLength, kLineBreak, static_cast<size_t>(breakLength));
+        gap.offset = point;
     }
-    return replaced;
+    return gap;
+}
+
+int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
+    if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
+    const NodeGap gap = OpenNodeGap(parent, sibling, ins.flags, ins.text.GetLength());
+    Put(gap.text, ins.text);
+    if (!(ins.flags & XML_INSERT_NO_BREAK)) ins.text += kLineBreak;
+    ins.offset = gap.offset;
+    return gap.replaced;
 }
 
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
     if ((flags & XML_INSERT_CHILD) && !m_nCurrent) return false;
     if (m_nNextFree == 0) return false;  // records deleted: there is no document record to insert under
     if (!name) name = "";
+    CString nameStore, valueStore;
+    name = Outside(name, nameStore);
+    value = Outside(value, valueStore);
     const bool child = flags & XML_INSERT_CHILD;
     const int parent = child ? m_nCurrent : m_nParent;
     int sibling = child ? m_nChild : m_nCurrent;
 
     const int record = NewRecord();
     const int d = m_nIndentDepth;
-    const int nameLength = static_cast<int>(std::strlen(name));
-    const CString escaped = value && *value ? Escape(value, 0) : CString();
-    const int valueLength = escaped.GetLength();
+    const auto nameLength = static_cast<int>(std::strlen(name));
+    CString store;
+    const std::string_view escaped = EscapedView(value, 0, store);
+    const auto valueLength = static_cast<int>(escaped.size());
     int length, startTagLength, endTagLength = 0;
     if (valueLength) {
         length = d + 2 * nameLength + valueLength + 5;
@@ -246,33 +276,26 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     } else {
         length = startTagLength = d + nameLength + 3;
     }
-    // The element's text in one piece, with room for the line break InsertNodeText adds.
-    XmlInsertion ins;
-    ins.flags = flags;
-    char* out = ins.text.GetBuffer(length + 2);
-    std::memset(out, '\t', static_cast<size_t>(d));
-    char* p = out + d;
-    auto put = [&p](const char* bytes, int n) {
-        std::memcpy(p, bytes, static_cast<size_t>(n));
-        p += n;
-    };
-    put("<", 1);
-    put(name, nameLength);
-    if (valueLength) {
-        put(">", 1);
-        put(escaped.GetString(), valueLength);
-        put("</", 2);
-        put(name, nameLength);
-        put(">", 1);
-    } else {
-        put("/>", 2);
-    }
-    ins.text.ReleaseBuffer(length);
 
     const int before = m_strText.GetLength();
-    InsertNodeText(parent, sibling, ins);
+    // The element's text goes straight into its place.
+    const NodeGap gap = OpenNodeGap(parent, sibling, flags, length);
+    char* out = gap.text;
+    std::memset(out, '\t', static_cast<size_t>(d));
+    out = Put(out + d, "<", 1);
+    out = Put(out, name, static_cast<size_t>(nameLength));
+    if (valueLength) {
+        out = Put(out, ">", 1);
+        out = Put(out, escaped.data(), escaped.size());
+        out = Put(out, "</", 2);
+        out = Put(out, name, static_cast<size_t>(nameLength));
+        Put(out, ">", 1);
+    } else {
+        Put(out, "/>", 2);
+    }
+
     XmlStoredRecord& r = Rec(record);
-    r.start = ins.offset;
+    r.start = gap.offset;
     r.length = length;
     r.startTagLength = startTagLength;
     SetEndTagLength(record, endTagLength);
@@ -294,9 +317,13 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
+    CString nameStore, valueStore;
+    name = Outside(name, nameStore);
+    value = Outside(value, valueStore);
     const XmlStoredRecord r = Rec(record);
     const int indentation = Indentation(record);
-    const CString escaped = Escape(value, XML_ESCAPE_QUOTES);
+    CString store;
+    const std::string_view escaped = EscapedView(value, XML_ESCAPE_QUOTES, store);
     const char* s = m_strText.GetString();
     // The tag's own end: its '>', or the '/' of "/>".
     int tagEnd = r.start + r.startTagLength - 1;
@@ -306,25 +333,33 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     st.end = r.start + r.startTagLength;  // never another element's attribute (see ReadAttribute)
     st.pos = r.start + indentation + 1;
     int at, removed = 0;
-    CString text;
+    std::string_view space, equals;  // with the name between them, what goes before the quoted value
+    std::string_view newName;
     if (ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
             // A value whose quote is not closed inside the tag stops short of the tag's end.
             removed = (st.pos < tagEnd ? st.pos : tagEnd) - at;
-            text = Joined({"\"", View(escaped), "\""});
         } else {
             // Written without '=': give it the value rather than replace its name.
             at = st.nameLast + 1;
-            text = Joined({"=", "\"", View(escaped), "\""});
+            equals = "=";
         }
     } else {
         at = tagEnd;
         while (at > r.start + indentation + 1 && IsSpace(s[at - 1])) --at;
-        text = Joined({" ", name, "=", "\"", View(escaped), "\""});
+        space = " ";
+        newName = name;
+        equals = "=";
     }
-    ReplaceRange(at, removed, text);
-    const int difference = text.GetLength() - removed;
+    const auto inserted = static_cast<int>(space.size() + newName.size() + equals.size() + escaped.size() + 2);
+    char* out = OpenGap(at, removed, inserted);
+    out = Put(out, space.data(), space.size());
+    out = Put(out, newName.data(), newName.size());
+    out = Put(out, equals.data(), equals.size());
+    out = Put(Put(out, "\"", 1), escaped.data(), escaped.size());
+    Put(out, "\"", 1);
+    const int difference = inserted - removed;
     Rec(record).startTagLength += difference;
     Rec(record).length += difference;
     ShiftFollowing(record, difference, false);

@@ -204,6 +204,18 @@ private:
     void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
     int NewRecord();
+    const char* Outside(const char* text, CString& store) const;
+    // The room an edit needs: count characters at offset (clamped to the text) give way to inserted ones,
+    // left unwritten; answers where they go.
+    char* OpenGap(int& offset, int count, int inserted);
+    // InsertNodeText's edit for a text of textLength bytes that the caller writes at the answered place;
+    // the surrounding markup and the line break are already written there.
+    struct NodeGap {
+        char* text;
+        int offset;
+        int replaced;
+    };
+    NodeGap OpenNodeGap(int parent, int& sibling, int flags, int textLength);
     void CloseNotEnded(int stop, int count);
     void ResetCursor();
 
