@@ -15,9 +15,26 @@ namespace {
 
 const char kLineBreak[] = "\r\n";
 
-// Appends n bytes at out and answers the place after them.
+// Appends n bytes at out and answers the place after them. The pieces of an element are mostly a few bytes:
+// those are copied in two overlapping words instead of a call.
 char* Put(char* out, const char* bytes, size_t n) {
-    std::memcpy(out, bytes, n);
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, bytes, 8);
+        std::memcpy(out + n - 8, bytes + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, bytes, 4);
+        std::memcpy(out + n - 4, bytes + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) out[i] = bytes[i];
+    } else {
+        std::memcpy(out, bytes, n);
+    }
+    return out + n;
+}
+
+// n tab characters (an indentation: a few).
+char* PutTabs(char* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = '\t';
     return out + n;
 }
 
@@ -30,6 +47,16 @@ std::string_view EscapedView(const char* value, int flags, CString& store) {
     if (!std::strpbrk(value, flags & XML_ESCAPE_QUOTES ? "<&>'\"" : "<&>")) return value;
     store = CXmlDocument::Escape(value, flags);
     return {store.GetString(), static_cast<size_t>(store.GetLength())};
+}
+
+// The edits write names and values straight into the document's text, which may move: one taken from that
+// text itself is copied first.
+const char* Outside(const CString& own, const char* text, CString& store) {
+    const std::less<const char*> before;
+    const char* const b = own.GetString();
+    if (!text || before(text, b) || before(b + own.GetLength(), text)) return text;
+    store = text;
+    return store.GetString();
 }
 
 }  // namespace
@@ -72,16 +99,6 @@ CString CXmlDocument::Escape(const char* text, int flags) {
     return result;
 }
 
-// The edits write names and values straight into the text, which may move: one taken from the text itself
-// is copied first.
-const char* CXmlDocument::Outside(const char* text, CString& store) const {
-    const std::less<const char*> before;
-    const char* const b = m_strText.GetString();
-    if (!text || before(text, b) || before(b + m_strText.GetLength(), text)) return text;
-    store = text;
-    return store.GetString();
-}
-
 char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     const int old = m_strText.GetLength();
     if (offset < 0) offset = 0;
@@ -92,8 +109,14 @@ char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     // Geometric growth keeps a writer's appends amortised linear.
     if (static_cast<size_t>(length) > m_strText.str().capacity())
         ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
-    char* buf = m_strText.GetBuffer(length > old ? length : old);
-    std::memmove(buf + offset + inserted, buf + offset + count, static_cast<size_t>(old - offset - count));
+    const auto tail = static_cast<size_t>(old - offset - count);
+    if (length >= old) {
+        char* buf = m_strText.GetBufferSetLength(length);
+        std::memmove(buf + offset + inserted, buf + offset + count, tail);
+        return buf + offset;
+    }
+    char* buf = m_strText.GetBuffer(old);
+    std::memmove(buf + offset + inserted, buf + offset + count, tail);
     m_strText.ReleaseBuffer(length);  // shrinking in place: buf stays valid
     return buf + offset;
 }
@@ -124,16 +147,19 @@ void ForEachDescendant(Rec&& rec, int root, F&& f) {
 
 void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
     if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
-    auto rec = [this](int i) -> XmlStoredRecord& { return Rec(i); };
-    auto shift = [&](int i) { Rec(i).start += difference; };
+    // A writer's document fits in the first segment: its records are then reached without the table.
+    XmlStoredRecord* const first = m_segments[0];
+    const bool oneSegment = m_nNextFree <= 0x10000;
+    auto rec = [&](int i) -> XmlStoredRecord& { return oneSegment ? first[i] : Rec(i); };
+    auto shift = [&](int i) { rec(i).start += difference; };
     if (!skipChildren) ForEachDescendant(rec, record, shift);
     for (int x = record;;) {
-        for (int s = Rec(x).nextSibling; s; s = Rec(s).nextSibling) {
+        for (int s = rec(x).nextSibling; s; s = rec(s).nextSibling) {
             shift(s);
             ForEachDescendant(rec, s, shift);
         }
-        const int p = Rec(x).parent;
-        Rec(p).length += difference;
+        const int p = rec(x).parent;
+        rec(p).length += difference;
         if (p == 0) break;
         x = p;
     }
@@ -173,7 +199,10 @@ CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int fl
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
-    const XmlStoredRecord p = Rec(parent);
+    // Field by field: a copy of the whole record would wait for the stores that just changed it.
+    struct {
+        int start, length, startTagLength, firstChild;
+    } const p = {Rec(parent).start, Rec(parent).length, Rec(parent).startTagLength, Rec(parent).firstChild};
     const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
     const bool noBreak = flags & XML_INSERT_NO_BREAK;
     const int breakLength = noBreak ? 0 : 2;
@@ -222,8 +251,7 @@ CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int fl
         gap.text = out;
         out += textLength;
         out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
-        std::memset(out, '\t', static_cast<size_t>(pIndent));
-        out = Put(out + pIndent, "</", 2);
+        out = Put(PutTabs(out, pIndent), "</", 2);
         // The name stands in the start tag, in front of the edit: the gap did not move it.
         Put(out, m_strText.GetString() + st.nameFirst, static_cast<size_t>(nameLength));
         SetEndTagLength(parent, nameLength + 3);
@@ -256,8 +284,8 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     if (m_nNextFree == 0) return false;  // records deleted: there is no document record to insert under
     if (!name) name = "";
     CString nameStore, valueStore;
-    name = Outside(name, nameStore);
-    value = Outside(value, valueStore);
+    name = Outside(m_strText, name, nameStore);
+    value = Outside(m_strText, value, valueStore);
     const bool child = flags & XML_INSERT_CHILD;
     const int parent = child ? m_nCurrent : m_nParent;
     int sibling = child ? m_nChild : m_nCurrent;
@@ -281,8 +309,7 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     // The element's text goes straight into its place.
     const NodeGap gap = OpenNodeGap(parent, sibling, flags, length);
     char* out = gap.text;
-    std::memset(out, '\t', static_cast<size_t>(d));
-    out = Put(out + d, "<", 1);
+    out = Put(PutTabs(out, d), "<", 1);
     out = Put(out, name, static_cast<size_t>(nameLength));
     if (valueLength) {
         out = Put(out, ">", 1);
@@ -318,8 +345,8 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
     CString nameStore, valueStore;
-    name = Outside(name, nameStore);
-    value = Outside(value, valueStore);
+    name = Outside(m_strText, name, nameStore);
+    value = Outside(m_strText, value, valueStore);
     const XmlStoredRecord r = Rec(record);
     const int indentation = Indentation(record);
     CString store;

@@ -204,7 +204,6 @@ private:
     void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
     int NewRecord();
-    const char* Outside(const char* text, CString& store) const;
     // The room an edit needs: count characters at offset (clamped to the text) give way to inserted ones,
     // left unwritten; answers where they go.
     char* OpenGap(int& offset, int count, int inserted);
