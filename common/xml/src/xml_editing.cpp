@@ -195,7 +195,8 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
     if (parent) SetDepth(record, Depth(parent) + 1);
 }
 
-CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int flags, int textLength) {
+CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, int flags, const char* text,
+                                                     int textLength, bool terminated) {
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
@@ -205,7 +206,7 @@ CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int fl
     } const p = {Rec(parent).start, Rec(parent).length, Rec(parent).startTagLength, Rec(parent).firstChild};
     const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
     const bool noBreak = flags & XML_INSERT_NO_BREAK;
-    const int breakLength = noBreak ? 0 : 2;
+    const int breakLength = noBreak ? 0 : 2;  // the text ends with its line break when there is one
     const bool emptyNoEnd = !top && p.startTagLength == p.length;
     const bool emptyContent = !top && p.length == p.startTagLength + pEndTag;
 
@@ -227,7 +228,7 @@ CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int fl
     }
     if (!sibling && p.firstChild) sibling = Rec(p.firstChild).previousSibling;
 
-    NodeGap gap{nullptr, 0, 0};
+    NodePlace place{0, 0};
     if (emptyNoEnd) {
         // <x/> (or an <x> never ended) receives content: it becomes <x>, the content and </x>.
         XmlScanState st;
@@ -241,51 +242,50 @@ CXmlDocument::NodeGap CXmlDocument::OpenNodeGap(int parent, int& sibling, int fl
             ++at;  // before the '>'
             SetFlag(parent, XML_NOT_ENDED, false);
         } else {
-            gap.replaced = 1;
+            place.replaced = 1;
             Rec(parent).startTagLength -= 1;
         }
         const int lead = 1 + breakLength;
-        char* out = OpenGap(at, gap.replaced, lead + textLength + breakLength + pIndent + 2 + nameLength);
+        char* out = OpenGap(at, place.replaced, lead + textLength + pIndent + 2 + nameLength);
         out = Put(out, ">", 1);
         out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
-        gap.text = out;
-        out += textLength;
-        out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
+        out = Put(out, text, static_cast<size_t>(textLength));
         out = Put(PutTabs(out, pIndent), "</", 2);
         // The name stands in the start tag, in front of the edit: the gap did not move it.
         Put(out, m_strText.GetString() + st.nameFirst, static_cast<size_t>(nameLength));
         SetEndTagLength(parent, nameLength + 3);
-        gap.offset = at + lead;
+        place.offset = at + lead;
     } else if (emptyContent) {
         int at = p.start + p.startTagLength;
-        char* out = Put(OpenGap(at, 0, 2 + textLength + breakLength), kLineBreak, 2);
-        gap.text = out;
-        Put(out + textLength, kLineBreak, static_cast<size_t>(breakLength));
-        gap.offset = at + 2;
+        Put(Put(OpenGap(at, 0, 2 + textLength), kLineBreak, 2), text, static_cast<size_t>(textLength));
+        place.offset = at + 2;
+    } else if (terminated) {
+        // The usual edit of a writer: one call moves what follows and copies the text, nothing is filled.
+        const int grown = length + textLength;
+        if (static_cast<size_t>(grown) > m_strText.str().capacity())
+            ReserveText(static_cast<size_t>(grown) + static_cast<size_t>(grown / 2) + 128);
+        m_strText.Insert(point, text);
+        place.offset = point;
     } else {
-        gap.text = OpenGap(point, 0, textLength + breakLength);
-        Put(gap.text + textLength, kLineBreak, static_cast<size_t>(breakLength));
-        gap.offset = point;
+        Put(OpenGap(point, 0, textLength), text, static_cast<size_t>(textLength));
+        place.offset = point;
     }
-    return gap;
+    return place;
 }
 
 int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
     if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
-    const NodeGap gap = OpenNodeGap(parent, sibling, ins.flags, ins.text.GetLength());
-    Put(gap.text, ins.text);
     if (!(ins.flags & XML_INSERT_NO_BREAK)) ins.text += kLineBreak;
-    ins.offset = gap.offset;
-    return gap.replaced;
+    const NodePlace place =
+        PlaceNodeText(parent, sibling, ins.flags, ins.text.GetString(), ins.text.GetLength(), false);
+    ins.offset = place.offset;
+    return place.replaced;
 }
 
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
     if ((flags & XML_INSERT_CHILD) && !m_nCurrent) return false;
     if (m_nNextFree == 0) return false;  // records deleted: there is no document record to insert under
     if (!name) name = "";
-    CString nameStore, valueStore;
-    name = Outside(m_strText, name, nameStore);
-    value = Outside(m_strText, value, valueStore);
     const bool child = flags & XML_INSERT_CHILD;
     const int parent = child ? m_nCurrent : m_nParent;
     int sibling = child ? m_nChild : m_nCurrent;
@@ -305,24 +305,30 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
         length = startTagLength = d + nameLength + 3;
     }
 
-    const int before = m_strText.GetLength();
-    // The element's text goes straight into its place.
-    const NodeGap gap = OpenNodeGap(parent, sibling, flags, length);
-    char* out = gap.text;
-    out = Put(PutTabs(out, d), "<", 1);
+    // The element's line, built apart (so a name or value taken from this text stays valid) and put in
+    // place with one edit.
+    const int lineLength = length + ((flags & XML_INSERT_NO_BREAK) ? 0 : 2);
+    char local[256];
+    CString large;
+    char* const line = lineLength < static_cast<int>(sizeof local) ? local : large.GetBuffer(lineLength);
+    char* out = Put(PutTabs(line, d), "<", 1);
     out = Put(out, name, static_cast<size_t>(nameLength));
     if (valueLength) {
         out = Put(out, ">", 1);
         out = Put(out, escaped.data(), escaped.size());
         out = Put(out, "</", 2);
         out = Put(out, name, static_cast<size_t>(nameLength));
-        Put(out, ">", 1);
+        out = Put(out, ">", 1);
     } else {
-        Put(out, "/>", 2);
+        out = Put(out, "/>", 2);
     }
+    if (lineLength > length) out = Put(out, kLineBreak, 2);
+    *out = '\0';
 
+    const int before = m_strText.GetLength();
+    const NodePlace place = PlaceNodeText(parent, sibling, flags, line, lineLength, true);
     XmlStoredRecord& r = Rec(record);
-    r.start = gap.offset;
+    r.start = place.offset;
     r.length = length;
     r.startTagLength = startTagLength;
     SetEndTagLength(record, endTagLength);

@@ -207,14 +207,13 @@ private:
     // The room an edit needs: count characters at offset (clamped to the text) give way to inserted ones,
     // left unwritten; answers where they go.
     char* OpenGap(int& offset, int count, int inserted);
-    // InsertNodeText's edit for a text of textLength bytes that the caller writes at the answered place;
-    // the surrounding markup and the line break are already written there.
-    struct NodeGap {
-        char* text;
+    // InsertNodeText's edit: text (textLength bytes, its line break included) goes in, with the markup
+    // around it that the parent needs. A terminated text holds no NUL before its end.
+    struct NodePlace {
         int offset;
         int replaced;
     };
-    NodeGap OpenNodeGap(int parent, int& sibling, int flags, int textLength);
+    NodePlace PlaceNodeText(int parent, int& sibling, int flags, const char* text, int textLength, bool terminated);
     void CloseNotEnded(int stop, int count);
     void ResetCursor();
 
