@@ -2,7 +2,6 @@
 // without a new parse.
 #include <cstring>
 #include <functional>
-#include <initializer_list>
 #include <string_view>
 
 #include "xml_chars.h"
