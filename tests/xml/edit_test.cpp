@@ -291,6 +291,18 @@ TEST(XmlEdit, InsertingBetweenSiblingsNeverSplitsAnElement) {
     ExpectSameAsReparse(doc, {});
 }
 
+// A value may be read from the document's own text, which the edit moves: the result is that of a copy.
+TEST(XmlEdit, ValuesTakenFromTheTextItself) {
+    const std::string tail(5000, 'x');  // nothing to escape: the value is not copied by escaping it
+    CXmlDocument doc;
+    doc.SetText(("<r/>" + tail).c_str());
+    ASSERT_TRUE(doc.NextElement("r"));
+    ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "a", doc.GetText().GetString() + 4));
+    EXPECT_TRUE(Str(doc.GetText()) == "<r a=\"" + tail + "\"/>" + tail);
+    ASSERT_TRUE(doc.AppendElement("k", doc.GetText().GetString() + doc.GetText().GetLength() - 100, XML_INSERT_CHILD));
+    EXPECT_EQ(Str(doc.ReadText(doc.GetChild())), tail.substr(0, 100));
+}
+
 TEST(XmlEdit, RandomEditsMatchAFreshParse) {
     // Names and values with 0x5C / 0x5B trail bytes, half-width kana and characters that need escaping.
     const char* names[] = {"a", "pt", "ソース", "ｱｲ", "表", "ーム"};

@@ -173,31 +173,40 @@ int LastTwoCharsHex(const CString& text) {
     return crt32::strtol(beforeLast, nullptr, 16);
 }
 
-CString PrepareText(const CString& text) {
-    CString result = text;
-    result.Trim();
-    result.Remove('\t');
-    result.Replace("\\\\n", "\t");
-    result.Replace("\\n", "");
-    result.Replace("\t", "\\n");
-    return result;
+namespace {
+
+bool HasByte(const CString& text, char c) {
+    return std::memchr(text.GetString(), c, static_cast<size_t>(text.GetLength())) != nullptr;
 }
 
-CString FullWidthMarkup(const CString& text) {
-    CString result = text;
-    result.Replace("<", "＜");
-    result.Replace(">", "＞");
-    result.Replace("&", "＆");
-    return result;
+}  // namespace
+
+// Most texts hold no backslash (as a byte; it may also be a trail byte), so nothing there to replace.
+CString PrepareText(CString text) {
+    text.Trim();
+    text.Remove('\t');
+    if (!HasByte(text, '\\')) return text;
+    text.Replace("\\\\n", "\t");
+    text.Replace("\\n", "");
+    text.Replace("\t", "\\n");
+    return text;
 }
 
-CString NumberText(const CString& text) {
-    CString result = text;
-    result.Remove('\n');
-    result.Remove('\t');
-    result.Remove(' ');
-    result.Replace("\\n", "");
-    return result;
+// '<', '>' and '&' are never trail bytes: without them as bytes there is nothing to replace.
+CString FullWidthMarkup(CString text) {
+    if (!HasByte(text, '<') && !HasByte(text, '>') && !HasByte(text, '&')) return text;
+    text.Replace("<", "＜");
+    text.Replace(">", "＞");
+    text.Replace("&", "＆");
+    return text;
+}
+
+CString NumberText(CString text) {
+    text.Remove('\n');
+    text.Remove('\t');
+    text.Remove(' ');
+    if (HasByte(text, '\\')) text.Replace("\\n", "");
+    return text;
 }
 
 // Distances between two radii go to the nearer one; exactly halfway (150, 250, 400, 600) to the smaller.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <platform/numbers.h>
@@ -135,6 +136,55 @@ void WriteActivateRadius(CXmlDocument& doc, const char* pszOutmost) {
     AppendChild(doc, 6, "outmost", pszOutmost);
     AppendChild(doc, 6, "inmost", "0");
     doc.LeaveElement();
+}
+
+// The file's text through one buffer of about 1 MiB: the output is never held whole. The first failed
+// write is kept by the file (CFile::GetErrorCode) and ends the writing.
+class ChunkWriter {
+public:
+    explicit ChunkWriter(CFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+
+    bool Put(const char* text, size_t n) {
+        if (m_buffer.size() + n > kChunk && !Flush()) return false;
+        if (n >= kChunk) {  // a text that fills a chunk by itself goes out as it is
+            m_file.Write(text, static_cast<UINT>(n));
+            return Good();
+        }
+        m_buffer.append(text, n);
+        return true;
+    }
+    bool Put(const CString& text) { return Put(text.GetString(), static_cast<size_t>(text.GetLength())); }
+
+    bool Flush() {
+        if (!m_buffer.empty()) m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
+        m_buffer.clear();
+        return Good();
+    }
+
+private:
+    static constexpr size_t kChunk = size_t{1} << 20;
+    bool Good() const { return m_file.GetErrorCode() == 0; }
+    CFile& m_file;
+    std::string m_buffer;
+};
+
+// printf's "%d", "%0<width>d", "%0<width>X" and "%0<width>x" of one number, written at out; answers the place
+// after it. A writer formats a few numbers a point, and the format parser cost more than the rest of it.
+char* PutNumber(char* out, long long value, int width = 0, int base = 10, bool upper = false) {
+    char digits[24];
+    const bool negative = value < 0;
+    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    const char* const alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
+    int n = 0;
+    do {
+        digits[n++] = alphabet[v % static_cast<unsigned>(base)];
+        v /= static_cast<unsigned>(base);
+    } while (v);
+    if (negative) *out++ = '-';
+    for (int pad = width - n - (negative ? 1 : 0); pad > 0; --pad) *out++ = '0';
+    while (n) *out++ = digits[--n];
+    *out = '\0';
+    return out;
 }
 
 }  // namespace
@@ -394,48 +444,38 @@ void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
 
 BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
     if (!CMainApp::m_bCanExport || m_dialect.writer == WriterShape::None) return FALSE;
-    // Each point is built in a document of its own and its text appended to the file's: a point goes at the
-    // end of the top level, where the bytes do not depend on the points before it, and the index never
-    // holds more than one point.
-    CXmlDocument doc;
-    std::string text;
-    bool bReserved = false;
-    data_plugin::ForEachExportPoint(
-        *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
-            doc.SetText("");
-            switch (m_dialect.writer) {
-            case WriterShape::SonyXyz:
-                WriteSonyXyzPoint(*pn, doc);
-                break;
-            case WriterShape::Kenwood:
-                WriteKenwoodPoint(*pn, *pn == nFirst, doc);
-                break;
-            case WriterShape::ItsMoNaviPc:
-                WriteItsMoPoint(*pn, doc);
-                break;
-            case WriterShape::None:
-                break;
-            }
-            const CString& point = doc.GetText();
-            // The first point's size times the points asked for: the text then grows in place. Reserved
-            // room is not touched until it is written.
-            if (!bReserved) {
-                bReserved = true;
-                const double dPoints = pnIndex ? nIndexCount : static_cast<double>(nEnd) - nFirst;
-                const double dGuess = static_cast<double>(point.GetLength()) * dPoints * 1.125;
-                if (dPoints > 1 && dGuess < static_cast<double>(INT_MAX)) text.reserve(static_cast<size_t>(dGuess));
-            }
-            text.append(point.GetString(), static_cast<size_t>(point.GetLength()));
-            return true;
-        });
-
+    // The file is opened before the points are read, so each point's text goes out as it is made. The
+    // getters only read the host's points: a file that cannot be opened still writes nothing and answers 0.
     CFile file;
     if (!OpenExportFile(file, pszPath)) return FALSE;
-    file.Write(m_dialect.pszHeader, static_cast<UINT>(std::strlen(m_dialect.pszHeader)));
-    file.Write(text.data(), static_cast<UINT>(text.size()));
-    file.Write(kClosingLine, static_cast<UINT>(sizeof kClosingLine - 1));
+    ChunkWriter out(file);
+    bool bWritten = out.Put(m_dialect.pszHeader, std::strlen(m_dialect.pszHeader));
+    // Each point is built in a document of its own: a point goes at the end of the top level, where the
+    // bytes do not depend on the points before it, and the index never holds more than one point.
+    CXmlDocument doc;
+    if (bWritten) {
+        data_plugin::ForEachExportPoint(
+            *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
+                doc.SetText("");
+                switch (m_dialect.writer) {
+                case WriterShape::SonyXyz:
+                    WriteSonyXyzPoint(*pn, doc);
+                    break;
+                case WriterShape::Kenwood:
+                    WriteKenwoodPoint(*pn, *pn == nFirst, doc);
+                    break;
+                case WriterShape::ItsMoNaviPc:
+                    WriteItsMoPoint(*pn, doc);
+                    break;
+                case WriterShape::None:
+                    break;
+                }
+                bWritten = out.Put(doc.GetText());
+                return bWritten;
+            });
+    }
     // A full disk or a failed close is a failed export, not a written file.
-    const bool bWritten = file.GetErrorCode() == 0;
+    bWritten = bWritten && out.Put(kClosingLine, sizeof kClosingLine - 1) && out.Flush();
     file.Close();
     return bWritten && file.GetErrorCode() == 0;
 }
@@ -443,19 +483,19 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
 void CPluginXml::GetNumberTexts(int i, CString& strLat, CString& strLon) {
     GetPointLatitude(&i, strLat);
     GetPointLongitude(&i, strLon);
-    strLat = NumberText(strLat);
-    strLon = NumberText(strLon);
+    strLat = NumberText(std::move(strLat));
+    strLon = NumberText(std::move(strLon));
 }
 
 void CPluginXml::WriteAddressElement(int i, CXmlDocument& doc) {
     CString address, zip;
     GetPointAddress(&i, address);
     GetPointZip(&i, zip);
-    address = PrepareText(address);
-    zip = PrepareText(zip);
+    address = PrepareText(std::move(address));
+    zip = PrepareText(std::move(zip));
     if (address.IsEmpty() && zip.IsEmpty()) return;
-    address = FullWidthMarkup(address);
-    zip = FullWidthMarkup(zip);
+    address = FullWidthMarkup(std::move(address));
+    zip = FullWidthMarkup(std::move(zip));
     AppendChild(doc, 2, "address");
     doc.EnterElement();
     if (!address.IsEmpty()) AppendChild(doc, 3, "address-text", address);
@@ -466,9 +506,15 @@ void CPluginXml::WriteAddressElement(int i, CXmlDocument& doc) {
 void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
     int t[6] = {0, 0, 0, 0, 0, 0};
     GetPointDateTime(&i, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
-    CString text;
-    text.Format("%d-%02d-%02dT", t[0], t[1], t[2]);
-    text.AppendFormat("%02d:%02d:%02d+09:00", t[3], t[4], t[5]);
+    // "%d-%02d-%02dT%02d:%02d:%02d+09:00"
+    char text[96];
+    char* p = PutNumber(text, t[0]);
+    static const char kSeparators[] = "--T::";
+    for (int k = 1; k < 6; ++k) {
+        *p++ = kSeparators[k - 1];
+        p = PutNumber(p, t[k], 2);
+    }
+    std::memcpy(p, "+09:00", 7);
     WriteFormatElement(doc, text);
 
     CString lat, lon;
@@ -479,7 +525,7 @@ void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
 
     CString memo;
     GetPointComment(&i, memo);
-    memo = PrepareText(memo);
+    memo = PrepareText(std::move(memo));
     if (!memo.IsEmpty()) AppendChild(doc, 3, "note", memo);
     WriteNameElement(i, &doc, TRUE, 3);
     WriteContactElement(i, &doc, TRUE, 3);
@@ -492,7 +538,7 @@ void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
     GetPointGroup(&i, &nGroup);
     if (nMark < 0) nMark = 0;
     if (nGroup < 0) nGroup = 0;
-    text.Format("%08X", static_cast<unsigned>(nGroup));
+    PutNumber(text, static_cast<unsigned>(nGroup), 8, 16, true);
     AppendChild(doc, 2, "category", text);
     doc.WriteAttribute(doc.GetChild(), "vendor", "SONY-XYZ");
 
@@ -506,7 +552,7 @@ void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
     doc.EnterElement();
     const int nToHost = 0;
     ConvertMarkNumber(&nMark, &nToHost);
-    text.Format("%d", nMark);
+    PutNumber(text, nMark);
     AppendChild(doc, 4, "comment", text);
     doc.LeaveElement();
 
@@ -516,7 +562,9 @@ void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
         AppendChild(doc, 3, "multimedia");
         const int nMedia = doc.GetChild();
         doc.WriteAttribute(nMedia, "format", "XYZ-SOUND");
-        text.Format("file://./XYZ_COMMON/%d", nFile);
+        static const char kHref[] = "file://./XYZ_COMMON/";
+        std::memcpy(text, kHref, sizeof kHref - 1);
+        PutNumber(text + sizeof kHref - 1, nFile);
         doc.WriteAttribute(nMedia, "href", text);
         doc.WriteAttribute(nMedia, "repeat", "1");
         doc.EnterElement();
@@ -525,7 +573,7 @@ void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
         doc.EnterElement();
         CString distance;
         GetPointDistance(&i, distance);
-        text.Format("%d", SonyXyzRadius(distance));
+        PutNumber(text, SonyXyzRadius(distance));
         WriteActivateRadius(doc, text);
         doc.LeaveElement();
         doc.LeaveElement();
@@ -551,8 +599,8 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
     int nMark = 0;
     GetPointMark(&i, &nMark);
     if (nMark < 0) nMark = 0;
-    CString text;
-    text.Format("000031%02x", static_cast<unsigned>(nMark) + 1u);
+    char text[32] = "000031";
+    PutNumber(text + 6, static_cast<unsigned>(nMark) + 1u, 2, 16);
     AppendChild(doc, 2, "category", text);
     doc.WriteAttribute(doc.GetChild(), "vendor", "Kenwood.HDD-NAVI");
 
@@ -566,7 +614,7 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
         AppendChild(doc, 3, "optional-media");
         const int nMedia = doc.GetChild();
         doc.WriteAttribute(nMedia, "format", "MSNAVI");
-        text.Format("%d", nSound);
+        PutNumber(text, nSound);
         doc.WriteAttribute(nMedia, "id", text);
         doc.WriteAttribute(nMedia, "repeat", "1");
         doc.EnterElement();
@@ -575,7 +623,7 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
         WriteActivateRadius(doc, "500");
         CString angle;
         GetPointDirectionAngle(&i, angle);
-        angle = NumberText(angle);
+        angle = NumberText(std::move(angle));
         if (angle.IsEmpty()) angle = "0";
         AppendChild(doc, 5, "activate-direction");
         doc.EnterElement();
@@ -585,8 +633,9 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
         doc.LeaveElement();
         doc.LeaveElement();
     } else {
-        CString fragment;
-        fragment.Format("<optional-media format=\"MSNAVI\" id=\"%d\" repeat=\"1\">\r\n\t\t\t</optional-media>", nSound);
+        char fragment[128] = "<optional-media format=\"MSNAVI\" id=\"";
+        char* p = PutNumber(fragment + std::strlen(fragment), nSound);
+        std::strcpy(p, "\" repeat=\"1\">\r\n\t\t\t</optional-media>");
         doc.SetIndentDepth(3);
         doc.AppendChildFragment(fragment);
     }
@@ -603,7 +652,7 @@ void CPluginXml::WriteItsMoPoint(int i, CXmlDocument& doc) {
 
     CString memo;
     GetPointComment(&i, memo);
-    memo = PrepareText(memo);
+    memo = PrepareText(std::move(memo));
     if (!memo.IsEmpty()) AppendChild(doc, 3, "note", memo);
     WriteNameElement(i, &doc, TRUE, 3);
     WriteAccessElement(i, &doc, TRUE, 3);
@@ -613,7 +662,7 @@ void CPluginXml::WriteItsMoPoint(int i, CXmlDocument& doc) {
 
     CString hours;
     GetPointBusinessHours(&i, hours);
-    hours = PrepareText(hours);
+    hours = PrepareText(std::move(hours));
     if (!hours.IsEmpty()) {
         AppendChild(doc, 2, "available-time");
         doc.EnterElement();
@@ -626,15 +675,15 @@ void CPluginXml::WriteItsMoPoint(int i, CXmlDocument& doc) {
 void CPluginXml::WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {
     CString name, reading;
     GetPointName(&nIndex, name);
-    name = PrepareText(name);
+    name = PrepareText(std::move(name));
     if (name.IsEmpty()) name = "無題";
     // The its-mo Navi PC files carry no reading.
     const bool bReading = m_dialect.writer != WriterShape::ItsMoNaviPc;
     if (bReading) {
         GetPointReading(&nIndex, reading);
-        reading = FullWidthMarkup(PrepareText(reading));
+        reading = FullWidthMarkup(PrepareText(std::move(reading)));
     }
-    name = FullWidthMarkup(name);
+    name = FullWidthMarkup(std::move(name));
 
     if (bSetDepth) pDoc->SetIndentDepth(nDepth);
     pDoc->AppendElement("name", nullptr, XML_INSERT_CHILD);
@@ -649,7 +698,7 @@ void CPluginXml::WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth
 void CPluginXml::WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {
     CString tel;
     GetPointTel(&nIndex, tel);
-    tel = PrepareText(tel);
+    tel = PrepareText(std::move(tel));
     if (!tel.IsEmpty()) {
         if (bSetDepth) pDoc->SetIndentDepth(nDepth);
         pDoc->AppendElement("contact", nullptr, XML_INSERT_CHILD);
@@ -658,7 +707,7 @@ void CPluginXml::WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDe
     if (m_dialect.writer != WriterShape::ItsMoNaviPc) return;
     CString home;
     GetPointHomePage(&nIndex, home);
-    home = PrepareText(home);
+    home = PrepareText(std::move(home));
     if (home.IsEmpty()) return;
     if (bSetDepth) pDoc->SetIndentDepth(nDepth);
     pDoc->AppendElement("contact", nullptr, XML_INSERT_CHILD);
@@ -668,7 +717,7 @@ void CPluginXml::WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDe
 void CPluginXml::WriteAccessElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {
     CString access;
     GetPointAccess(&nIndex, access);
-    access = PrepareText(access);
+    access = PrepareText(std::move(access));
     if (!access.IsEmpty()) {
         if (bSetDepth) pDoc->SetIndentDepth(nDepth);
         pDoc->AppendElement("access", nullptr, XML_INSERT_CHILD);

@@ -1,7 +1,7 @@
 // Editing in place: every change to the text moves the records behind it, so the index stays valid
 // without a new parse.
 #include <cstring>
-#include <initializer_list>
+#include <functional>
 #include <string_view>
 
 #include "xml_chars.h"
@@ -14,21 +14,49 @@ namespace {
 
 const char kLineBreak[] = "\r\n";
 
-// The parts in one text, allocated once with room for a line break after it.
-CString Joined(std::initializer_list<std::string_view> parts) {
-    size_t total = 0;
-    for (const std::string_view part : parts) total += part.size();
-    CString text;
-    char* out = text.GetBuffer(static_cast<int>(total) + 2);
-    for (const std::string_view part : parts) {
-        std::memcpy(out, part.data(), part.size());
-        out += part.size();
+// Appends n bytes at out and answers the place after them. The pieces of an element are mostly a few bytes:
+// those are copied in two overlapping words instead of a call.
+char* Put(char* out, const char* bytes, size_t n) {
+    if (n >= 8 && n <= 16) {
+        std::memcpy(out, bytes, 8);
+        std::memcpy(out + n - 8, bytes + n - 8, 8);
+    } else if (n >= 4 && n < 8) {
+        std::memcpy(out, bytes, 4);
+        std::memcpy(out + n - 4, bytes + n - 4, 4);
+    } else if (n < 4) {
+        for (size_t i = 0; i < n; ++i) out[i] = bytes[i];
+    } else {
+        std::memcpy(out, bytes, n);
     }
-    text.ReleaseBuffer(static_cast<int>(total));
-    return text;
+    return out + n;
 }
 
-std::string_view View(const CString& text) { return {text.GetString(), static_cast<size_t>(text.GetLength())}; }
+// n tab characters (an indentation: a few).
+char* PutTabs(char* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = '\t';
+    return out + n;
+}
+
+char* Put(char* out, const CString& text) { return Put(out, text.GetString(), static_cast<size_t>(text.GetLength())); }
+
+// A value as markup: the text itself when it holds nothing to escape (the usual case, without a copy),
+// else its escaped form kept in store.
+std::string_view EscapedView(const char* value, int flags, CString& store) {
+    if (!value) return {};
+    if (!std::strpbrk(value, flags & XML_ESCAPE_QUOTES ? "<&>'\"" : "<&>")) return value;
+    store = CXmlDocument::Escape(value, flags);
+    return {store.GetString(), static_cast<size_t>(store.GetLength())};
+}
+
+// The edits write names and values straight into the document's text, which may move: one taken from that
+// text itself is copied first.
+const char* Outside(const CString& own, const char* text, CString& store) {
+    const std::less<const char*> before;
+    const char* const b = own.GetString();
+    if (!text || before(text, b) || before(b + own.GetLength(), text)) return text;
+    store = text;
+    return store.GetString();
+}
 
 }  // namespace
 
@@ -70,26 +98,30 @@ CString CXmlDocument::Escape(const char* text, int flags) {
     return result;
 }
 
-void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
+char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     const int old = m_strText.GetLength();
     if (offset < 0) offset = 0;
     if (offset > old) offset = old;
     if (count < 0) count = 0;
     if (count > old - offset) count = old - offset;
-    const int inserted = text.GetLength();
-    if (offset == old) {
-        // At the end nothing moves: the text grows by appending (geometrically).
-        m_strText += text;
-        return;
-    }
     const int length = old - count + inserted;
     // Geometric growth keeps a writer's appends amortised linear.
     if (static_cast<size_t>(length) > m_strText.str().capacity())
         ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
-    char* buf = m_strText.GetBuffer(length > old ? length : old);
-    std::memmove(buf + offset + inserted, buf + offset + count, static_cast<size_t>(old - offset - count));
-    std::memcpy(buf + offset, text.GetString(), static_cast<size_t>(inserted));
-    m_strText.ReleaseBuffer(length);
+    const auto tail = static_cast<size_t>(old - offset - count);
+    if (length >= old) {
+        char* buf = m_strText.GetBufferSetLength(length);
+        std::memmove(buf + offset + inserted, buf + offset + count, tail);
+        return buf + offset;
+    }
+    char* buf = m_strText.GetBuffer(old);
+    std::memmove(buf + offset + inserted, buf + offset + count, tail);
+    m_strText.ReleaseBuffer(length);  // shrinking in place: buf stays valid
+    return buf + offset;
+}
+
+void CXmlDocument::ReplaceRange(int offset, int count, const CString& text) {
+    Put(OpenGap(offset, count, text.GetLength()), text);
 }
 
 namespace {
@@ -114,16 +146,19 @@ void ForEachDescendant(Rec&& rec, int root, F&& f) {
 
 void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
     if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
-    auto rec = [this](int i) -> XmlStoredRecord& { return Rec(i); };
-    auto shift = [&](int i) { Rec(i).start += difference; };
+    // A writer's document fits in the first segment: its records are then reached without the table.
+    XmlStoredRecord* const first = m_segments[0];
+    const bool oneSegment = m_nNextFree <= 0x10000;
+    auto rec = [&](int i) -> XmlStoredRecord& { return oneSegment ? first[i] : Rec(i); };
+    auto shift = [&](int i) { rec(i).start += difference; };
     if (!skipChildren) ForEachDescendant(rec, record, shift);
     for (int x = record;;) {
-        for (int s = Rec(x).nextSibling; s; s = Rec(s).nextSibling) {
+        for (int s = rec(x).nextSibling; s; s = rec(s).nextSibling) {
             shift(s);
             ForEachDescendant(rec, s, shift);
         }
-        const int p = Rec(x).parent;
-        Rec(p).length += difference;
+        const int p = rec(x).parent;
+        rec(p).length += difference;
         if (p == 0) break;
         x = p;
     }
@@ -159,14 +194,18 @@ void CXmlDocument::LinkElement(int parent, int sibling, int record) {
     if (parent) SetDepth(record, Depth(parent) + 1);
 }
 
-int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
-    if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
+CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, int flags, const char* text,
+                                                     int textLength, bool terminated) {
     const char* s = m_strText.GetString();
     const int length = m_strText.GetLength();
     const bool top = parent == 0;
-    const XmlStoredRecord p = Rec(parent);
+    // Field by field: a copy of the whole record would wait for the stores that just changed it.
+    struct {
+        int start, length, startTagLength, firstChild;
+    } const p = {Rec(parent).start, Rec(parent).length, Rec(parent).startTagLength, Rec(parent).firstChild};
     const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
-    const bool noBreak = ins.flags & XML_INSERT_NO_BREAK;
+    const bool noBreak = flags & XML_INSERT_NO_BREAK;
+    const int breakLength = noBreak ? 0 : 2;  // the text ends with its line break when there is one
     const bool emptyNoEnd = !top && p.startTagLength == p.length;
     const bool emptyContent = !top && p.length == p.startTagLength + pEndTag;
 
@@ -187,9 +226,8 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         }
     }
     if (!sibling && p.firstChild) sibling = Rec(p.firstChild).previousSibling;
-    if (!noBreak) ins.text += kLineBreak;
 
-    int replaced = 0;
+    NodePlace place{0, 0};
     if (emptyNoEnd) {
         // <x/> (or an <x> never ended) receives content: it becomes <x>, the content and </x>.
         XmlScanState st;
@@ -198,31 +236,49 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         st.pos = p.start + pIndent + 1;
         ScanName(st);
         const int nameLength = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
-        const std::string_view lineBreak = noBreak ? "" : kLineBreak;
-        const int lead = 1 + static_cast<int>(lineBreak.size());
-        const CString tabs('\t', pIndent);
-        const CString text = Joined({">", lineBreak, View(ins.text), View(tabs), "</",
-                                     std::string_view(s + st.nameFirst, static_cast<size_t>(nameLength))});
         int at = p.start + p.startTagLength - 2;
         if (HasFlag(parent, XML_NOT_ENDED) || at < p.start || s[at] != '/') {
             ++at;  // before the '>'
             SetFlag(parent, XML_NOT_ENDED, false);
         } else {
-            replaced = 1;
+            place.replaced = 1;
             Rec(parent).startTagLength -= 1;
         }
-        ReplaceRange(at, replaced, text);
+        const int lead = 1 + breakLength;
+        char* out = OpenGap(at, place.replaced, lead + textLength + pIndent + 2 + nameLength);
+        out = Put(out, ">", 1);
+        out = Put(out, kLineBreak, static_cast<size_t>(breakLength));
+        out = Put(out, text, static_cast<size_t>(textLength));
+        out = Put(PutTabs(out, pIndent), "</", 2);
+        // The name stands in the start tag, in front of the edit: the gap did not move it.
+        Put(out, m_strText.GetString() + st.nameFirst, static_cast<size_t>(nameLength));
         SetEndTagLength(parent, nameLength + 3);
-        ins.offset = at + lead;
+        place.offset = at + lead;
     } else if (emptyContent) {
-        const int at = p.start + p.startTagLength;
-        ReplaceRange(at, 0, Joined({kLineBreak, View(ins.text)}));
-        ins.offset = at + 2;
+        int at = p.start + p.startTagLength;
+        Put(Put(OpenGap(at, 0, 2 + textLength), kLineBreak, 2), text, static_cast<size_t>(textLength));
+        place.offset = at + 2;
+    } else if (terminated) {
+        // The usual edit of a writer: one call moves what follows and copies the text, nothing is filled.
+        const int grown = length + textLength;
+        if (static_cast<size_t>(grown) > m_strText.str().capacity())
+            ReserveText(static_cast<size_t>(grown) + static_cast<size_t>(grown / 2) + 128);
+        m_strText.Insert(point, text);
+        place.offset = point;
     } else {
-        ReplaceRange(point, 0, ins.text);
-        ins.offset = point;
+        Put(OpenGap(point, 0, textLength), text, static_cast<size_t>(textLength));
+        place.offset = point;
     }
-    return replaced;
+    return place;
+}
+
+int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
+    if (!IsRecord(parent) || !IsRecord(sibling)) return 0;
+    if (!(ins.flags & XML_INSERT_NO_BREAK)) ins.text += kLineBreak;
+    const NodePlace place =
+        PlaceNodeText(parent, sibling, ins.flags, ins.text.GetString(), ins.text.GetLength(), false);
+    ins.offset = place.offset;
+    return place.replaced;
 }
 
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
@@ -235,9 +291,10 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 
     const int record = NewRecord();
     const int d = m_nIndentDepth;
-    const int nameLength = static_cast<int>(std::strlen(name));
-    const CString escaped = value && *value ? Escape(value, 0) : CString();
-    const int valueLength = escaped.GetLength();
+    const auto nameLength = static_cast<int>(std::strlen(name));
+    CString store;
+    const std::string_view escaped = EscapedView(value, 0, store);
+    const auto valueLength = static_cast<int>(escaped.size());
     int length, startTagLength, endTagLength = 0;
     if (valueLength) {
         length = d + 2 * nameLength + valueLength + 5;
@@ -246,33 +303,31 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     } else {
         length = startTagLength = d + nameLength + 3;
     }
-    // The element's text in one piece, with room for the line break InsertNodeText adds.
-    XmlInsertion ins;
-    ins.flags = flags;
-    char* out = ins.text.GetBuffer(length + 2);
-    std::memset(out, '\t', static_cast<size_t>(d));
-    char* p = out + d;
-    auto put = [&p](const char* bytes, int n) {
-        std::memcpy(p, bytes, static_cast<size_t>(n));
-        p += n;
-    };
-    put("<", 1);
-    put(name, nameLength);
+
+    // The element's line, built apart (so a name or value taken from this text stays valid) and put in
+    // place with one edit.
+    const int lineLength = length + ((flags & XML_INSERT_NO_BREAK) ? 0 : 2);
+    char local[256];
+    CString large;
+    char* const line = lineLength < static_cast<int>(sizeof local) ? local : large.GetBuffer(lineLength);
+    char* out = Put(PutTabs(line, d), "<", 1);
+    out = Put(out, name, static_cast<size_t>(nameLength));
     if (valueLength) {
-        put(">", 1);
-        put(escaped.GetString(), valueLength);
-        put("</", 2);
-        put(name, nameLength);
-        put(">", 1);
+        out = Put(out, ">", 1);
+        out = Put(out, escaped.data(), escaped.size());
+        out = Put(out, "</", 2);
+        out = Put(out, name, static_cast<size_t>(nameLength));
+        out = Put(out, ">", 1);
     } else {
-        put("/>", 2);
+        out = Put(out, "/>", 2);
     }
-    ins.text.ReleaseBuffer(length);
+    if (lineLength > length) out = Put(out, kLineBreak, 2);
+    *out = '\0';
 
     const int before = m_strText.GetLength();
-    InsertNodeText(parent, sibling, ins);
+    const NodePlace place = PlaceNodeText(parent, sibling, flags, line, lineLength, true);
     XmlStoredRecord& r = Rec(record);
-    r.start = ins.offset;
+    r.start = place.offset;
     r.length = length;
     r.startTagLength = startTagLength;
     SetEndTagLength(record, endTagLength);
@@ -294,9 +349,13 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
 
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
+    CString nameStore, valueStore;
+    name = Outside(m_strText, name, nameStore);
+    value = Outside(m_strText, value, valueStore);
     const XmlStoredRecord r = Rec(record);
     const int indentation = Indentation(record);
-    const CString escaped = Escape(value, XML_ESCAPE_QUOTES);
+    CString store;
+    const std::string_view escaped = EscapedView(value, XML_ESCAPE_QUOTES, store);
     const char* s = m_strText.GetString();
     // The tag's own end: its '>', or the '/' of "/>".
     int tagEnd = r.start + r.startTagLength - 1;
@@ -306,25 +365,33 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     st.end = r.start + r.startTagLength;  // never another element's attribute (see ReadAttribute)
     st.pos = r.start + indentation + 1;
     int at, removed = 0;
-    CString text;
+    std::string_view space, equals;  // with the name between them, what goes before the quoted value
+    std::string_view newName;
     if (ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
             // A value whose quote is not closed inside the tag stops short of the tag's end.
             removed = (st.pos < tagEnd ? st.pos : tagEnd) - at;
-            text = Joined({"\"", View(escaped), "\""});
         } else {
             // Written without '=': give it the value rather than replace its name.
             at = st.nameLast + 1;
-            text = Joined({"=", "\"", View(escaped), "\""});
+            equals = "=";
         }
     } else {
         at = tagEnd;
         while (at > r.start + indentation + 1 && IsSpace(s[at - 1])) --at;
-        text = Joined({" ", name, "=", "\"", View(escaped), "\""});
+        space = " ";
+        newName = name;
+        equals = "=";
     }
-    ReplaceRange(at, removed, text);
-    const int difference = text.GetLength() - removed;
+    const auto inserted = static_cast<int>(space.size() + newName.size() + equals.size() + escaped.size() + 2);
+    char* out = OpenGap(at, removed, inserted);
+    out = Put(out, space.data(), space.size());
+    out = Put(out, newName.data(), newName.size());
+    out = Put(out, equals.data(), equals.size());
+    out = Put(Put(out, "\"", 1), escaped.data(), escaped.size());
+    Put(out, "\"", 1);
+    const int difference = inserted - removed;
     Rec(record).startTagLength += difference;
     Rec(record).length += difference;
     ShiftFollowing(record, difference, false);

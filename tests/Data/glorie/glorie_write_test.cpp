@@ -1,4 +1,8 @@
 // Exporting through the real entry tables: the exact bytes of each dialect's file.
+#include <sys/resource.h>
+
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <utility>
@@ -284,6 +288,63 @@ TEST_F(WriteTest, CedarBytes) {
         Block{{3, "<contact href=\"http://y.jp/\"/>"}} + Position("", "") +
         Block{{2, "</poi>"}, {1, "</gpoi>"}, {0, "</glorie>"}});
     EXPECT_EQ(ReadFile(out), expected);
+}
+
+// Files of several megabytes: points of every size, one larger than the writer's buffer, come out as each
+// point written alone would; the date fields as printf writes them, negative ones included.
+TEST_F(WriteTest, LargeFilesAndAFailedWriteInTheMiddle) {
+    std::vector<Point> points;
+    for (int k = 0; k < 400; ++k) {
+        Point p;
+        p.SetInt(Field::SaveFlag, 1);
+        p.SetText(Field::Name, "点" + std::to_string(k));
+        p.SetText(Field::Comment, std::string(static_cast<size_t>(k * 7919 % 20000), 'm') + "<&>");
+        p.SetInt(Field::Sound, k % 8);
+        p.SetDateTime({k - 5, k % 13 - 1, -k, k % 25, 100 + k, k % 61});
+        points.push_back(p);
+    }
+    points[200].SetText(Field::Comment, std::string(size_t{3} << 19, 'b'));  // 1.5 MiB
+    Store().points = points;
+    auto alder = Load("Alder");
+    ASSERT_TRUE(alder);
+
+    const std::string one = PathOf("one.xml");
+    ASSERT_EQ(host_.ExportFile(*alder, one, 0, 0, nullptr), 1);
+    const std::string empty = ReadFile(one);
+    const size_t header = empty.size() - std::string("</glorie>\r\n").size();
+    std::string expected = empty.substr(0, header);
+    for (int k = 0; k < static_cast<int>(points.size()); ++k) {
+        ASSERT_EQ(host_.ExportFile(*alder, one, k, k + 1, nullptr), 1);
+        const std::string file = ReadFile(one);
+        const std::string body = file.substr(header, file.size() - empty.size());
+        const DateTime t = *points[static_cast<size_t>(k)].GetDateTime();
+        char time[96];
+        std::snprintf(time, sizeof time, "<time>%d-%02d-%02dT%02d:%02d:%02d+09:00</time>", t.year, t.month, t.day,
+                      t.hour, t.minute, t.second);
+        ASSERT_NE(body.find(time), std::string::npos) << k;
+        expected += body;
+    }
+    expected += empty.substr(header);
+    ASSERT_GT(expected.size(), size_t{4} << 20);
+
+    const std::string out = PathOf("out.xml");
+    ASSERT_EQ(host_.ExportFile(*alder, out), 1);
+    EXPECT_EQ(ReadFile(out), expected);
+
+    // The file may grow to 2.5 MiB: the first buffer goes out, a later write fails. SIGXFSZ is ignored so
+    // the failure reaches the writer as an error.
+    rlimit old{};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = rlim_t{5} << 19;
+    auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const BOOL written = host_.ExportFile(*alder, out);
+    setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previous);
+    EXPECT_EQ(written, 0);
+    EXPECT_GE(std::filesystem::file_size(out), size_t{1} << 20);
+    EXPECT_LE(std::filesystem::file_size(out), size_t{5} << 19);
 }
 
 TEST_F(WriteTest, EmptySelectionsFailuresAndImportOnly) {

@@ -28,13 +28,13 @@ int LastTwoCharsHex(const CString& text);
 
 // A host text made ready for the file: trimmed, tabs and host line breaks removed, a host backslash-n kept as
 // backslash-n.
-CString PrepareText(const CString& text);
+CString PrepareText(CString text);
 
 // '<', '>' and '&' as their full-width characters.
-CString FullWidthMarkup(const CString& text);
+CString FullWidthMarkup(CString text);
 
 // A host number text without line feeds, tabs, spaces and host line breaks.
-CString NumberText(const CString& text);
+CString NumberText(CString text);
 
 // The activation radius of the Sony XYZ files (100, 200, 300, 500, 700 or 1000) for a distance text.
 int SonyXyzRadius(const CString& strDistance);

@@ -216,6 +216,16 @@ private:
     void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
     int NewRecord();
+    // The room an edit needs: count characters at offset (clamped to the text) give way to inserted ones,
+    // left unwritten; answers where they go.
+    char* OpenGap(int& offset, int count, int inserted);
+    // InsertNodeText's edit: text (textLength bytes, its line break included) goes in, with the markup
+    // around it that the parent needs. A terminated text holds no NUL before its end.
+    struct NodePlace {
+        int offset;
+        int replaced;
+    };
+    NodePlace PlaceNodeText(int parent, int& sibling, int flags, const char* text, int textLength, bool terminated);
     void CloseNotEnded(int stop, int count);
     void ResetCursor();
     bool Parse(const ChildVisitor* visit);
