@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "xml/xml_document.h"
@@ -12,8 +13,9 @@ void Require(bool condition) {
     if (!condition) __builtin_trap();
 }
 
-// Every record lies inside the text and inside its parent; every element begins with '<'.
-void CheckIndex(const CXmlDocument& doc) {
+// Every record lies inside the text and inside its parent; every element begins with '<'. The element
+// still open (a streamed parse's root, while its children are handed over) has no extent yet.
+void CheckIndex(const CXmlDocument& doc, int open = 0) {
     const CString text = doc.GetText();
     const auto root = doc.GetRecord(0);
     Require(root && root->length == text.GetLength());
@@ -23,9 +25,10 @@ void CheckIndex(const CXmlDocument& doc) {
         Require(--guard >= 0);
         const auto r = doc.GetRecord(e);
         Require(r.has_value());
-        Require(r->start >= 0 && r->length >= r->startTagLength && r->start + r->length <= text.GetLength());
+        Require(r->start >= 0 && (e == open || r->length >= r->startTagLength) &&
+                r->start + r->length <= text.GetLength());
         Require(text[r->start + r->indentation] == '<');
-        if (r->parent) {
+        if (r->parent && r->parent != open) {
             const auto p = doc.GetRecord(r->parent);
             Require(r->start >= p->start && r->start + r->length <= p->start + p->length);
         }
@@ -78,6 +81,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CXmlDocument doc;
     const bool wellFormed = doc.SetText(input.c_str());
     CheckIndex(doc);
+
+    // The streamed parse answers and reports as the whole parse, and hands over the root's children as
+    // the whole parse has them.
+    std::vector<std::pair<int, int>> whole, handed;
+    if (const int root = doc.GetRecord(0)->firstChild)
+        for (int c = doc.GetRecord(root)->firstChild; c; c = doc.GetRecord(c)->nextSibling)
+            whole.emplace_back(doc.GetRecord(c)->start, doc.GetRecord(c)->length);
+    CXmlDocument streamed;
+    const bool streamedWellFormed = streamed.StreamText(CString(input.c_str()), [&](CXmlDocument& d) {
+        CheckIndex(d, d.GetCurrent());
+        for (int c = d.FindSibling(d.GetCurrent(), 0, nullptr); c; c = d.FindSibling(d.GetCurrent(), c, nullptr))
+            handed.emplace_back(d.GetRecord(c)->start, d.GetRecord(c)->length);
+    });
+    Require(streamedWellFormed == wellFormed && streamed.GetError() == doc.GetError());
+    Require(!wellFormed || handed == whole);
     while (doc.NextChild(nullptr)) {
         doc.ReadChildAttribute("id");
         doc.ReadChildText();

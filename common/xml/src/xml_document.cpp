@@ -183,6 +183,7 @@ bool CXmlDocument::Parse(const ChildVisitor* visit) {
         XmlScanState st;
         st.text = m_strText.GetString();
         st.end = m_strText.GetLength();
+        Rec(0).length = m_strText.GetLength();  // a streamed parse's visitor sees the whole document's extent
         m_pVisit = visit;
         m_bHandedOver = false;
         try {
