@@ -233,27 +233,37 @@ protected:
 
 TEST_F(WrapperTest, TextGettersTakeTheLengthThenTheCopy) {
     struct Case {
-        const char* text;
+        std::string text;
         int nLength;
         bool bCopyWrites;
-        const char* expected;
+        std::string expected;
     };
+    const std::string strLong(300, 'L');  // longer than the texts read on the stack
     const Case cases[] = {
         {"地点ソ", 6, true, "地点ソ"},
         {"", 0, true, ""},
         {"ignored", 0, false, ""},   // the host writes nothing: still a valid, empty text
+        {"ignored", 4, false, ""},   // nor with a length announced
         {"abc", -5, false, ""},      // a negative length is taken as none
         {"x", 0, true, "x"},         // a byte written beyond the length announced is kept, as far as the room goes
+        {"abcd", 3, true, "abcd"},   // so is the one over the room's NUL
+        {"ab", 5, true, "ab"},       // fewer bytes than announced
+        {std::string("ab\0cd", 5), 5, true, "ab"},  // the text ends at its first NUL
+        {strLong, 300, true, strLong},
+        {strLong.substr(0, 100), 300, true, strLong.substr(0, 100)},
+        {strLong.substr(0, 100) + '\0' + strLong.substr(0, 199), 300, true, strLong.substr(0, 100)},
+        {strLong + 'M', 300, true, strLong + 'M'},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(c.text.substr(0, 16) + " " + std::to_string(c.nLength));
         g_host.text = c.text;
         g_host.nLength = c.nLength;
         g_host.bCopyWrites = c.bCopyWrites;
         const int nIndex = 41;
         CString strText = "old";
         plugin.GetPointName(&nIndex, strText);
-        EXPECT_STREQ(strText, c.expected);
+        EXPECT_EQ(strText.str(), c.expected);
+        EXPECT_EQ(strText.GetLength(), static_cast<int>(c.expected.size()));
         EXPECT_EQ(g_host.nLastIndex, 41);
     }
     g_host.text = "S0";

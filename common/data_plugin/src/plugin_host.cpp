@@ -1,4 +1,5 @@
 // The host operations of CPlugin: forwarders to the host table and the CString wrappers built on them.
+#include <cstring>
 #include <type_traits>
 
 #include "data_plugin/main_app.h"
@@ -28,6 +29,10 @@ char* TerminatedBuffer(CString& strText, int n) {
     return p;
 }
 
+// Texts up to this length are read on the stack and appended to the string's kept room: growing a string
+// in place fills it first, and the bytes would only be overwritten.
+constexpr int kStackText = 256;
+
 // A text getter: its length, then the text into room for that many bytes and a NUL, as far as its first NUL.
 // An empty text (the common case for most fields) is taken in a buffer of its own instead: the text stays
 // empty unless the host wrote a byte there all the same.
@@ -41,8 +46,19 @@ void GetHostText(CString& strText, GetLength getLength, GetText getText) {
         if (szEmpty[0] != '\0') strText = CString(szEmpty, 1);
         return;
     }
-    getText(TerminatedBuffer(strText, n));
-    strText.ReleaseBuffer(-1);
+    if (n < kStackText) {
+        // The room ends at n + 1: a byte the host writes there is kept, as in a buffer of the string's own.
+        char szText[kStackText + 1];
+        szText[0] = '\0';
+        szText[n] = '\0';
+        szText[n + 1] = '\0';
+        getText(szText);
+        strText += szText;
+        return;
+    }
+    char* p = TerminatedBuffer(strText, n);
+    getText(p);
+    strText.ReleaseBuffer(static_cast<int>(strnlen(p, static_cast<size_t>(n) + 1)));
 }
 
 }  // namespace
