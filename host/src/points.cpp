@@ -58,15 +58,71 @@ std::optional<int> Point::Int(Field f) const {
     return num_[static_cast<int>(f)];
 }
 
+Point& Point::operator=(const Point& other) {
+    if (this == &other) return *this;
+    mask_ = other.mask_;
+    texts_mask_ = other.texts_mask_;
+    num_ = other.num_;
+    at_ = other.at_;
+    texts_.assign(other.texts_.data(), other.used_);
+    used_ = other.used_;
+    dead_ = other.dead_;
+    date_time_ = other.date_time_;
+    return *this;
+}
+
+void Point::Clear(Field f) {
+    mask_ &= ~(1u << static_cast<int>(f));
+    DropText(static_cast<int>(f));
+}
+
+void Point::DropText(int i) {
+    if (!((texts_mask_ >> i) & 1u)) return;
+    uint32_t n;
+    std::memcpy(&n, texts_.data() + at_[i], 4);
+    dead_ += 4 + n;
+    texts_mask_ &= ~(1u << i);
+}
+
+// Keeps only the entries the fields hold, so texts given again and again take no more than twice their room.
+void Point::Compact() {
+    std::string live;
+    live.reserve(used_ - dead_);
+    for (uint32_t m = texts_mask_; m != 0; m &= m - 1) {
+        const int i = std::countr_zero(m);
+        const uint32_t at = static_cast<uint32_t>(live.size());
+        live.append(texts_.data() + at_[i], 4 + TextView(static_cast<Field>(i)).size());
+        at_[i] = at;
+    }
+    used_ = static_cast<uint32_t>(live.size());
+    dead_ = 0;
+    live.resize(std::max(live.size(), texts_.size()));
+    texts_ = std::move(live);
+}
+
 void Point::SetText(Field f, std::string_view v) {
-    text_[static_cast<int>(f)].assign(v);  // in the room the field already has
-    mask_ |= 1u << static_cast<int>(f);
+    const int i = static_cast<int>(f);
+    DropText(i);
+    if (v.size() > UINT32_MAX - 4 - used_) throw std::length_error("Point::SetText");
+    if (used_ + 4 + v.size() > texts_.size()) {
+        if (dead_ >= used_ / 2) Compact();
+        const size_t need = used_ + 4 + v.size();
+        if (need > texts_.size()) texts_.resize(std::max({need, texts_.size() * 2, size_t{256}}));
+    }
+    char* at = texts_.data() + used_;
+    const uint32_t n = static_cast<uint32_t>(v.size());
+    std::memcpy(at, &n, 4);
+    if (n != 0) std::memcpy(at + 4, v.data(), n);
+    at_[i] = used_;
+    used_ += 4 + n;
+    texts_mask_ |= 1u << i;
+    mask_ |= 1u << i;
 }
 
 std::optional<std::string> Point::Text(Field f) const {
     if (!Has(f)) return std::nullopt;
     if (Info(f).type == FieldType::Id) return std::to_string(num_[static_cast<int>(f)]);
-    return text_[static_cast<int>(f)];
+    return std::string(TextView(f));
 }
 
 void Point::SetDateTime(const DateTime& dt) {
@@ -89,7 +145,7 @@ bool Point::operator==(const Point& other) const {
             if (num_[i] != other.num_[i]) return false;
             break;
         case FieldType::Text:
-            if (text_[i] != other.text_[i]) return false;
+            if (TextView(static_cast<Field>(i)) != other.TextView(static_cast<Field>(i))) return false;
             break;
         case FieldType::DateTime:
             if (!(date_time_ == other.date_time_)) return false;
@@ -146,13 +202,26 @@ char* PointList::Room(size_t bytes) {
 const char* PointList::Pack(const Point& p) {
     const uint32_t mask = p.Mask();
     const uint32_t fields = Count(mask);
-    size_t bytes = 4 + 4 * static_cast<size_t>(fields) + (mask & kDateTimeFields ? 6 * 4 : 0);
-    for (uint32_t m = mask & kTextFields; m != 0; m &= m - 1)
-        bytes += 4 + p.TextView(static_cast<Field>(std::countr_zero(m))).size();
+    const size_t date_time_bytes = mask & kDateTimeFields ? 6 * 4 : 0;
+    // The point's texts go over as they lie when it holds exactly the entries of its set text fields.
+    const bool as_they_lie = p.Replaced() == 0 && p.TextFields() == (mask & kTextFields);
+    size_t bytes = 4 + 4 * static_cast<size_t>(fields) + date_time_bytes;
+    if (as_they_lie) {
+        bytes += p.Texts().size();
+    } else {
+        for (uint32_t m = mask & kTextFields; m != 0; m &= m - 1)
+            bytes += 4 + p.TextView(static_cast<Field>(std::countr_zero(m))).size();
+    }
     char* rec = Room(bytes);
     Store32(rec, mask);
     char* slot = rec + 4;
     char* payload = slot + 4 * fields;
+    const uint32_t texts_at = static_cast<uint32_t>(payload - rec);
+    if (as_they_lie) {
+        std::string_view texts = p.Texts();
+        if (!texts.empty()) std::memcpy(payload, texts.data(), texts.size());
+        payload += texts.size();
+    }
     for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
         const int i = std::countr_zero(m);
         const Field f = static_cast<Field>(i);
@@ -160,6 +229,10 @@ const char* PointList::Pack(const Point& p) {
         case FieldType::Id:
         case FieldType::Int: Store32(slot, static_cast<uint32_t>(p.IntOf(f))); break;
         case FieldType::Text: {
+            if (as_they_lie) {
+                Store32(slot, texts_at + p.TextAt(f));
+                break;
+            }
             std::string_view t = p.TextView(f);
             Store32(slot, static_cast<uint32_t>(payload - rec));
             Store32(payload, static_cast<uint32_t>(t.size()));

@@ -118,4 +118,43 @@ TEST(Point, EqualityLooksOnlyAtTheFieldsSet) {
     EXPECT_EQ(b, Point{});
 }
 
+
+// Texts given again and again, cleared, or a text field given a number: each point and its packed record
+// answer the last value given, and the replaced texts do not pile up.
+TEST(Point, TextsGivenAgainAnswerTheLastOne) {
+    Point p;
+    std::string name;
+    for (int n = 0; n < 5000; ++n) {
+        name = std::string(static_cast<size_t>(n % 300), static_cast<char>('a' + n % 26));
+        p.SetText(Field::Name, name);
+        p.SetText(Field::Comment, std::to_string(n));
+    }
+    EXPECT_LT(p.Texts().size(), 64u * 1024);
+    p.SetText(Field::Zip, "100");
+    p.Clear(Field::Zip);
+    p.SetInt(Field::Tel, 5);
+    const Point copy = p;
+    PointList list = {p, copy};
+    p.SetText(Field::Name, "changed after the copies");
+    for (const Point& q : {copy, list[0], list[1]}) {
+        EXPECT_EQ(q.Text(Field::Name), name);
+        EXPECT_EQ(q.Text(Field::Comment), "4999");
+        EXPECT_FALSE(q.Has(Field::Zip));
+        EXPECT_EQ(q.Text(Field::Tel), "");
+        EXPECT_EQ(q.Mask(), copy.Mask());
+    }
+    EXPECT_EQ(list.Text(1, Field::Comment), "4999");
+    EXPECT_EQ(list.Text(1, Field::Tel), "");
+
+    // Built again after a reset: only the new texts.
+    p.Reset();
+    p.SetText(Field::Address, std::string("\0ソ", 3));
+    p.SetText(Field::Reading, "");
+    list.push_back(p);
+    EXPECT_EQ(list[2], p);
+    EXPECT_FALSE(list[2].Has(Field::Name));
+    EXPECT_EQ(list.Text(2, Field::Address), std::string_view("\0ソ", 3));
+    EXPECT_EQ(list.Text(2, Field::Reading), "");
+}
+
 }  // namespace

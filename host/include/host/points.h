@@ -42,12 +42,18 @@ struct DateTime {
 
 class Point {
 public:
+    Point() = default;
+    Point(const Point& other) { *this = other; }
+    Point(Point&&) noexcept = default;
+    Point& operator=(const Point& other);
+    Point& operator=(Point&&) noexcept = default;
+
     bool Has(Field f) const { return (mask_ >> static_cast<int>(f)) & 1u; }
-    void Clear(Field f) { mask_ &= ~(1u << static_cast<int>(f)); }
+    void Clear(Field f);
     bool Empty() const { return mask_ == 0; }
     uint32_t Mask() const { return mask_; }
     // Unsets every field; the texts keep their room for the next point built here.
-    void Reset() { mask_ = 0; }
+    void Reset() { mask_ = texts_mask_ = 0, used_ = dead_ = 0; }
 
     // Id and the int fields.
     void SetInt(Field f, int v);
@@ -55,22 +61,43 @@ public:
     // Text fields; Id answers its number as text.
     void SetText(Field f, std::string_view v);
     std::optional<std::string> Text(Field f) const;
-    // A text field's bytes, valid while the point is unchanged; Id is not a text here.
-    std::string_view TextView(Field f) const { return text_[static_cast<int>(f)]; }
+    // A text field's bytes, valid while the point is unchanged; empty for a field given no text. Id is not a
+    // text here.
+    std::string_view TextView(Field f) const {
+        const int i = static_cast<int>(f);
+        if (!((texts_mask_ >> i) & 1u)) return {};
+        uint32_t n;
+        std::memcpy(&n, texts_.data() + at_[i], 4);
+        return std::string_view(texts_.data() + at_[i] + 4, n);
+    }
     void SetDateTime(const DateTime& dt);
     std::optional<DateTime> GetDateTime() const;
 
     // The stored values whether set or not, for packing a point whose mask was already read.
     int IntOf(Field f) const { return num_[static_cast<int>(f)]; }
     const DateTime& DateTimeOf() const { return date_time_; }
+    // The texts as a packed record holds them, each a 32-bit length and its bytes, in the order given, with
+    // TextAt the place of a field's entry; only while none was replaced or cleared (Replaced() is 0).
+    std::string_view Texts() const { return std::string_view(texts_.data(), used_); }
+    uint32_t TextAt(Field f) const { return at_[static_cast<int>(f)]; }
+    uint32_t TextFields() const { return texts_mask_; }
+    uint32_t Replaced() const { return dead_; }
 
     // Equal when the same fields are set to the same values.
     bool operator==(const Point& other) const;
 
 private:
+    void DropText(int i);
+    void Compact();
+
     uint32_t mask_ = 0;
+    uint32_t texts_mask_ = 0;  // the fields with an entry in texts_
     std::array<int, kFieldCount> num_{};
-    std::array<std::string, kFieldCount> text_{};
+    std::array<uint32_t, kFieldCount> at_{};
+    // The text entries in texts_[0, used_); its size is the room, so building a point in it writes each byte
+    // once. dead_ counts the bytes of entries no field holds any more.
+    std::string texts_;
+    uint32_t used_ = 0, dead_ = 0;
     DateTime date_time_{};
 };
 
