@@ -123,6 +123,7 @@ TEST(Point, EqualityLooksOnlyAtTheFieldsSet) {
 // answer the last value given, and the replaced texts do not pile up.
 TEST(Point, TextsGivenAgainAnswerTheLastOne) {
     Point p;
+    p.SetText(Field::Access, "kept throughout");
     std::string name;
     for (int n = 0; n < 5000; ++n) {
         name = std::string(static_cast<size_t>(n % 300), static_cast<char>('a' + n % 26));
@@ -139,6 +140,7 @@ TEST(Point, TextsGivenAgainAnswerTheLastOne) {
     for (const Point& q : {copy, list[0], list[1]}) {
         EXPECT_EQ(q.Text(Field::Name), name);
         EXPECT_EQ(q.Text(Field::Comment), "4999");
+        EXPECT_EQ(q.Text(Field::Access), "kept throughout");
         EXPECT_FALSE(q.Has(Field::Zip));
         EXPECT_EQ(q.Text(Field::Tel), "");
         EXPECT_EQ(q.Mask(), copy.Mask());
