@@ -103,7 +103,8 @@ void WriteInPlace(char* buffer, const char* input, const std::string& answer) {
 void SetInt(Host& h, Field f, const int* v) {
     if (v) h.Store().pending.SetInt(f, *v);
 }
-void SetText(Host& h, Field f, LPCSTR s) {
+// The getters and setters run in their entries' own bodies: each runs for a field of every point.
+[[gnu::always_inline]] inline void SetText(Host& h, Field f, LPCSTR s) {
     if (s) h.Store().pending.SetText(f, s);
 }
 void GetInt(Host& h, Field f, const int* index, int* value) {
@@ -125,11 +126,11 @@ void GetInt(Host& h, Field f, const int* index, int* value) {
     }
     return points.Text(*i, f).value_or(std::string_view());
 }
-void GetText(Host& h, Field f, const int* index, char* buffer) {
+[[gnu::always_inline]] inline void GetText(Host& h, Field f, const int* index, char* buffer) {
     char number[16];
     CopyText(buffer, TextAt(h, f, index, number));
 }
-int GetTextLength(Host& h, Field f, const int* index) {
+[[gnu::always_inline]] inline int GetTextLength(Host& h, Field f, const int* index) {
     char number[16];
     return static_cast<int>(TextAt(h, f, index, number).size());
 }

@@ -72,12 +72,12 @@ Point& Point::operator=(const Point& other) {
 }
 
 void Point::Clear(Field f) {
-    mask_ &= ~(1u << static_cast<int>(f));
-    DropText(static_cast<int>(f));
+    const int i = static_cast<int>(f);
+    mask_ &= ~(1u << i);
+    if ((texts_mask_ >> i) & 1u) DropText(i);
 }
 
 void Point::DropText(int i) {
-    if (!((texts_mask_ >> i) & 1u)) return;
     uint32_t n;
     std::memcpy(&n, texts_.data() + at_[i], 4);
     dead_ += 4 + n;
@@ -100,23 +100,11 @@ void Point::Compact() {
     texts_ = std::move(live);
 }
 
-void Point::SetText(Field f, std::string_view v) {
-    const int i = static_cast<int>(f);
-    DropText(i);
-    if (v.size() > UINT32_MAX - 4 - used_) throw std::length_error("Point::SetText");
-    if (used_ + 4 + v.size() > texts_.size()) {
-        if (dead_ >= used_ / 2) Compact();
-        const size_t need = used_ + 4 + v.size();
-        if (need > texts_.size()) texts_.resize(std::max({need, texts_.size() * 2, size_t{256}}));
-    }
-    char* at = texts_.data() + used_;
-    const uint32_t n = static_cast<uint32_t>(v.size());
-    std::memcpy(at, &n, 4);
-    if (n != 0) std::memcpy(at + 4, v.data(), n);
-    at_[i] = used_;
-    used_ += 4 + n;
-    texts_mask_ |= 1u << i;
-    mask_ |= 1u << i;
+void Point::MakeRoom(size_t bytes) {
+    if (bytes > UINT32_MAX - used_) throw std::length_error("Point::SetText");
+    if (dead_ >= used_ / 2) Compact();
+    const size_t need = used_ + bytes;
+    if (need > texts_.size()) texts_.resize(std::max({need, texts_.size() * 2, size_t{256}}));
 }
 
 std::optional<std::string> Point::Text(Field f) const {

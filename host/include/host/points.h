@@ -59,7 +59,19 @@ public:
     void SetInt(Field f, int v);
     std::optional<int> Int(Field f) const;
     // Text fields; Id answers its number as text.
-    void SetText(Field f, std::string_view v);
+    void SetText(Field f, std::string_view v) {
+        const int i = static_cast<int>(f);
+        if ((texts_mask_ >> i) & 1u) DropText(i);
+        if (v.size() + 4 > texts_.size() - used_) MakeRoom(v.size() + 4);
+        char* at = texts_.data() + used_;
+        const uint32_t n = static_cast<uint32_t>(v.size());
+        std::memcpy(at, &n, 4);
+        if (n != 0) std::memcpy(at + 4, v.data(), n);
+        at_[i] = used_;
+        used_ += 4 + n;
+        texts_mask_ |= 1u << i;
+        mask_ |= 1u << i;
+    }
     std::optional<std::string> Text(Field f) const;
     // A text field's bytes, valid while the point is unchanged; empty for a field given no text. Id is not a
     // text here.
@@ -87,7 +99,8 @@ public:
     bool operator==(const Point& other) const;
 
 private:
-    void DropText(int i);
+    void DropText(int i);  // i has an entry
+    [[gnu::noinline]] void MakeRoom(size_t bytes);
     void Compact();
 
     uint32_t mask_ = 0;
