@@ -88,9 +88,12 @@ void GetHostText(CString& strText, GetLength getLength, GetText getText) {
         auto pfn = CMainApp::m_HostFunction.name;                              \
         if (pfn == nullptr) return CString();                                  \
         if (pszIn == nullptr) pszIn = "";                                      \
-        CString strResult = pszIn;                                             \
-        int nLength = strResult.GetLength();                                   \
-        pfn(strResult.GetBuffer(nLength + 1), pszIn);                          \
+        /* The copy is made in room of its final size: one allocation. */      \
+        const size_t nLength = std::strlen(pszIn);                             \
+        CString strResult;                                                     \
+        char* p = strResult.GetBuffer(static_cast<int>(nLength) + 1);          \
+        std::memcpy(p, pszIn, nLength + 1);                                    \
+        pfn(p, pszIn);                                                         \
         strResult.ReleaseBuffer(-1);                                           \
         return strResult;                                                      \
     }
