@@ -41,9 +41,25 @@ char* Put(char* out, const CString& text) { return Put(out, text.GetString(), st
 
 // A value as markup: the text itself when it holds nothing to escape (the usual case, without a copy),
 // else its escaped form kept in store.
+// Values are mostly short: one pass over the bytes finds the end and anything to escape, where the
+// library's search and length would each set up for long texts.
+constexpr xml_scan::ByteSet kEscapeStop = [] {
+    xml_scan::ByteSet set = xml_scan::MakeSet("<&>", false);
+    set[0] = true;
+    return set;
+}();
+constexpr xml_scan::ByteSet kEscapeQuotesStop = [] {
+    xml_scan::ByteSet set = xml_scan::MakeSet("<&>'\"", false);
+    set[0] = true;
+    return set;
+}();
+
 std::string_view EscapedView(const char* value, int flags, CString& store) {
     if (!value) return {};
-    if (!std::strpbrk(value, flags & XML_ESCAPE_QUOTES ? "<&>'\"" : "<&>")) return value;
+    const xml_scan::ByteSet& stop = flags & XML_ESCAPE_QUOTES ? kEscapeQuotesStop : kEscapeStop;
+    const char* p = value;
+    while (!xml_scan::At(stop, *p)) ++p;
+    if (!*p) return {value, static_cast<size_t>(p - value)};
     store = CXmlDocument::Escape(value, flags);
     return {store.GetString(), static_cast<size_t>(store.GetLength())};
 }
