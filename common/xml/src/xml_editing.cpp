@@ -348,7 +348,9 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
     return place.replaced;
 }
 
-bool CXmlDocument::AppendLast(int parent, int sibling, int record, const char* line, int lineLength, int flags) {
+bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElement& e, int flags) {
+    const char* const line = e.line;
+    const int lineLength = e.lineLength;
     if (m_nNextFree > 0x10000) return false;
     XmlStoredRecord* const rec = m_segments[0];
     XmlStoredRecord& p = rec[parent];
@@ -360,7 +362,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const char* l
     const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
     const bool noBreak = flags & XML_INSERT_NO_BREAK;
     const int breakLength = noBreak ? 0 : 2;
-    int grown = 0;
+    int grown = 0, start = 0;
     if (!top && p.startTagLength == p.length) {
         // <x/> receives its first content, as PlaceNodeText does it: the '/' becomes '>', and the content
         // and </x> follow it.
@@ -380,7 +382,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const char* l
         m_strText.Insert(at + 1, piece);
         p.startTagLength -= 1;
         SetEndTagLength(parent, nameLength + 3);
-        n.start = at + 1 + breakLength;
+        start = at + 1 + breakLength;
     } else {
         if (!top && p.length == p.startTagLength + pEndTag) return false;  // <x></x>
         int point = sibling ? rec[sibling].start + rec[sibling].length : top ? length : p.start + p.length - pEndTag;
@@ -388,22 +390,29 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const char* l
         ReserveToGrow(length + lineLength);
         m_strText.Insert(point, line);
         grown = lineLength;
-        n.start = point;
+        start = point;
         if (!sibling && p.firstChild) sibling = rec[p.firstChild].previousSibling;
     }
     // Linked as the parent's last child (see LinkElement), and only the ancestors' ends move, with
     // whatever follows them.
-    n.parent = parent;
-    n.nextSibling = 0;
     if (sibling) {
         rec[sibling].nextSibling = record;
         rec[p.firstChild].previousSibling = record;
-        n.previousSibling = sibling;
     } else {
         p.firstChild = record;
-        n.previousSibling = record;
     }
-    if (!top) SetDepth(record, Depth(parent) + 1);
+    const int depth = top ? 0 : Depth(parent) + 1;
+    // The record in one store where its packed fields fit their bits (see XmlStoredRecord).
+    if (e.endTagLength < 0xFFF && e.indentation < 0xFF && depth < 0xFF) {
+        const uint32_t packed = static_cast<uint32_t>(e.endTagLength) | static_cast<uint32_t>(e.indentation) << 12 |
+                                static_cast<uint32_t>(depth) << 20;
+        n = XmlStoredRecord{start, e.length, e.startTagLength, packed, parent, 0, 0, sibling ? sibling : record};
+    } else {
+        n = XmlStoredRecord{start, e.length, e.startTagLength, 0, parent, 0, 0, sibling ? sibling : record};
+        SetEndTagLength(record, e.endTagLength);
+        SetIndentation(record, e.indentation);
+        SetDepth(record, depth);
+    }
     for (int x = record;;) {
         for (int f = rec[x].nextSibling; f; f = rec[f].nextSibling) {
             rec[f].start += grown;
@@ -461,12 +470,12 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     if (lineLength > length) out = Put(out, kLineBreak, 2);
     *out = '\0';
 
-    XmlStoredRecord& r = Rec(record);
-    r.length = length;
-    r.startTagLength = startTagLength;
-    SetEndTagLength(record, endTagLength);
-    SetIndentation(record, d);
-    if (!AppendLast(parent, sibling, record, line, lineLength, flags)) {
+    if (!AppendLast(parent, sibling, record, {line, lineLength, length, startTagLength, endTagLength, d}, flags)) {
+        XmlStoredRecord& r = Rec(record);
+        r.length = length;
+        r.startTagLength = startTagLength;
+        SetEndTagLength(record, endTagLength);
+        SetIndentation(record, d);
         const int before = m_strText.GetLength();
         Rec(record).start = PlaceNodeText(parent, sibling, flags, line, lineLength, true).offset;
         LinkElement(parent, sibling, record);
