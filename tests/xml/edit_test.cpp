@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -336,6 +337,105 @@ TEST(XmlEdit, RandomEditsMatchAFreshParse) {
         parsed.SetText(doc.GetText());
         const std::string error = Str(parsed.GetError());
         EXPECT_TRUE(error.empty() || error == "Root element has sibling") << error;
+    }
+}
+
+// Whether a parse of the document's text finds the elements the index holds, tag for tag.
+bool ParsesAlike(const CXmlDocument& doc, const CXmlDocument& parsed) {
+    const std::vector<int> edited = DocumentOrder(doc), fresh = DocumentOrder(parsed);
+    if (edited.size() != fresh.size()) return false;
+    for (size_t i = 0; i < edited.size(); ++i) {
+        const auto e = doc.GetRecord(edited[i]), f = parsed.GetRecord(fresh[i]);
+        if (e->start + e->indentation != f->start || e->startTagLength - e->indentation != f->startTagLength)
+            return false;
+    }
+    return true;
+}
+
+// An attribute written into an element just appended gives the same text as one written into that element
+// parsed from the text, for plain and other names, values that need escaping, and a parse in between that
+// gives other elements the appended ones' indices. (A value ending in a lone lead byte makes the text parse
+// otherwise; the next test has those.)
+TEST(XmlEdit, AttributesOfAnAppendedElementAsOfAParsedOne) {
+    const char* names[] = {"a", "pt", "ソース", "x"};
+    const char* attributes[] = {"id", "lat", "x", "id=", "名前", "lat\x81"};
+    const char* values[] = {"", "1", "ソ", "\"q'", "b x=\"2", "a>b"};
+    int compared = 0;
+    for (unsigned seed = 1; seed <= 200; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng(seed);
+        auto pick = [&](auto& table) { return table[rng() % (sizeof table / sizeof table[0])]; };
+        CXmlDocument doc;
+        for (int step = 0; step < 40; ++step) {
+            const unsigned op = rng() % 10;
+            if (op < 3) {
+                const bool child = rng() % 2;
+                doc.SetIndentDepth(static_cast<int>(rng() % 3));
+                doc.AppendElement(pick(names), rng() % 2 ? pick(values) : nullptr, child ? XML_INSERT_CHILD : 0);
+            } else if (op == 3) {
+                doc.EnterElement();
+            } else if (op == 4 && rng() % 4 == 0) {
+                doc.SetText(CString("<r><e id=\"1\" x=\"2\"/><f/></r>"));
+                doc.NextElement(nullptr);
+                doc.EnterElement();
+                doc.NextChild(nullptr);
+            } else {
+                const int record = doc.GetChild() ? doc.GetChild() : doc.GetCurrent();
+                if (!record) continue;
+                CXmlDocument parsed;
+                parsed.SetText(doc.GetText());
+                parsed.NextElement(nullptr);
+                const char* name = pick(attributes);
+                const char* value = pick(values);
+                const bool alike = ParsesAlike(doc, parsed);
+                const std::vector<int> order = DocumentOrder(doc);
+                const auto at = static_cast<size_t>(std::find(order.begin(), order.end(), record) - order.begin());
+                ASSERT_TRUE(doc.WriteAttribute(record, name, value));
+                if (!alike) continue;
+                ASSERT_TRUE(parsed.WriteAttribute(DocumentOrder(parsed)[at], name, value));
+                ASSERT_EQ(Str(doc.GetText()), Str(parsed.GetText())) << name << " = " << value;
+                ++compared;
+            }
+        }
+    }
+    EXPECT_GT(compared, 1000);
+}
+
+// Attributes after a value that ends in a lone lead byte: the scan reads that byte with the closing quote
+// as one character, so the attributes after it are never found again and a repeated one is added anew.
+// The same attributes after a plain value are found and replaced.
+TEST(XmlEdit, AttributesAfterAValueThatSwallowsItsQuote) {
+    struct Case {
+        const char* first;
+        const char* expected;
+    } const cases[] = {
+        {"ab\x81", "<m a=\"ab\x81\" b=\"1\" c=\"2\" b=\"3\"/>\r\n"},
+        {"ab", "<m a=\"ab\" b=\"3\" c=\"2\"/>\r\n"},
+    };
+    for (const Case& c : cases) {
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.AppendElement("m", nullptr, 0));
+        const int m = doc.GetCurrent();
+        for (const auto& [name, value] : {std::pair{"a", c.first}, {"b", "1"}, {"c", "2"}, {"b", "3"}})
+            ASSERT_TRUE(doc.WriteAttribute(m, name, value));
+        EXPECT_EQ(Str(doc.GetText()), c.expected);
+    }
+}
+
+// A parse that gives an element with attributes the index of the element appended last, its tag byte for
+// byte as built or not: writing an attribute it has replaces it.
+TEST(XmlEdit, AttributesOfAParsedElementAtAnAppendedOnesIndex) {
+    for (const char* text : {"<m id=\"1\"/>", "<m id=\"9\" x=\"2\"/>"}) {
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.AppendElement("m", nullptr, 0));
+        ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "id", "1"));
+        const int appended = doc.GetCurrent();
+        doc.SetText(CString(text));
+        ASSERT_TRUE(doc.NextElement(nullptr));
+        ASSERT_EQ(doc.GetCurrent(), appended);
+        ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "x", "3"));
+        ASSERT_TRUE(doc.WriteAttribute(doc.GetCurrent(), "id", "4"));
+        EXPECT_EQ(Str(doc.GetText()), "<m id=\"4\" x=\"3\"/>") << text;
     }
 }
 

@@ -179,13 +179,16 @@ bool HasByte(const CString& text, char c) {
     return std::memchr(text.GetString(), c, static_cast<size_t>(text.GetLength())) != nullptr;
 }
 
+// Every replacement of the texts below needs a backslash followed by 'n'. Most texts hold no such pair of
+// bytes (a backslash may also be a trail byte, as in ソ), so nothing there to replace.
+bool HasBackslashN(const CString& text) { return text.str().find("\\n") != std::string::npos; }
+
 }  // namespace
 
-// Most texts hold no backslash (as a byte; it may also be a trail byte), so nothing there to replace.
 CString PrepareText(CString text) {
     text.Trim();
     text.Remove('\t');
-    if (!HasByte(text, '\\')) return text;
+    if (!HasBackslashN(text)) return text;
     text.Replace("\\\\n", "\t");
     text.Replace("\\n", "");
     text.Replace("\t", "\\n");
@@ -205,7 +208,7 @@ CString NumberText(CString text) {
     text.Remove('\n');
     text.Remove('\t');
     text.Remove(' ');
-    if (HasByte(text, '\\')) text.Replace("\\n", "");
+    if (HasBackslashN(text)) text.Replace("\\n", "");
     return text;
 }
 

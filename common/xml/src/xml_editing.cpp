@@ -41,9 +41,25 @@ char* Put(char* out, const CString& text) { return Put(out, text.GetString(), st
 
 // A value as markup: the text itself when it holds nothing to escape (the usual case, without a copy),
 // else its escaped form kept in store.
+// Values are mostly short: one pass over the bytes finds the end and anything to escape, where the
+// library's search and length would each set up for long texts.
+constexpr xml_scan::ByteSet kEscapeStop = [] {
+    xml_scan::ByteSet set = xml_scan::MakeSet("<&>", false);
+    set[0] = true;
+    return set;
+}();
+constexpr xml_scan::ByteSet kEscapeQuotesStop = [] {
+    xml_scan::ByteSet set = xml_scan::MakeSet("<&>'\"", false);
+    set[0] = true;
+    return set;
+}();
+
 std::string_view EscapedView(const char* value, int flags, CString& store) {
     if (!value) return {};
-    if (!std::strpbrk(value, flags & XML_ESCAPE_QUOTES ? "<&>'\"" : "<&>")) return value;
+    const xml_scan::ByteSet& stop = flags & XML_ESCAPE_QUOTES ? kEscapeQuotesStop : kEscapeStop;
+    const char* p = value;
+    while (!xml_scan::At(stop, *p)) ++p;
+    if (!*p) return {value, static_cast<size_t>(p - value)};
     store = CXmlDocument::Escape(value, flags);
     return {store.GetString(), static_cast<size_t>(store.GetLength())};
 }
@@ -56,6 +72,59 @@ const char* Outside(const CString& own, const char* text, CString& store) {
     if (!text || before(text, b) || before(b + own.GetLength(), text)) return text;
     store = text;
     return store.GetString();
+}
+
+// Bytes that every scanner keeps inside a name and that stop none of them: ASCII letters, digits, "-_.:".
+constexpr xml_scan::ByteSet kPlainNameBytes =
+    xml_scan::MakeSet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.:", false);
+
+bool IsPlainNameByte(char c) { return xml_scan::At(kPlainNameBytes, c); }
+
+bool IsPlainName(std::string_view name) {
+    if (name.empty()) return false;
+    for (const char c : name)
+        if (!IsPlainNameByte(c)) return false;
+    return true;
+}
+
+// Where a line inserted at point starts when only white space stands between point and the next tag (or
+// the end): back over the parent's indentation, but only over tabs and never in front of the point, so a
+// shallower line cannot pull the insertion into an element.
+int LineStart(const char* s, int length, int point, int indentation) {
+    int q = point;
+    while (q < length && IsSpace(s[q])) ++q;
+    if (q < length && s[q] != '<') return point;
+    for (int k = 0; k < indentation && q > point && s[q - 1] == '\t'; ++k) --q;
+    return q;
+}
+
+// The length of the name at pos when it is plain and ends where the name scan stops (so that scan finds
+// the same), else 0.
+int PlainNameLength(const char* s, int pos, int end) {
+    int q = pos;
+    while (q < end && IsPlainNameByte(s[q])) ++q;
+    return q == end || xml_scan::At(xml_scan::kScanNameStop, s[q]) ? q - pos : 0;
+}
+
+// A value the attribute scan reads back whole: stepping over whole characters ends on its last byte, so
+// no lead byte takes the closing quote for its second byte.
+bool EndsWhole(std::string_view value) {
+    unsigned char high = 0;  // without a byte above 0x7F every character is one byte
+    for (const char c : value) high |= static_cast<unsigned char>(c);
+    if (high < 0x80) return true;
+    size_t i = 0;
+    while (i < value.size()) i += xml_chars::IsLead(value[i]) ? 2 : 1;
+    return i == value.size();
+}
+
+// Whether names (each followed by a NUL) holds name.
+bool HoldsName(const std::string& names, std::string_view name) {
+    for (size_t at = 0; at < names.size();) {
+        const size_t end = names.find('\0', at);
+        if (std::string_view(names).substr(at, end - at) == name) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 }  // namespace
@@ -98,6 +167,12 @@ CString CXmlDocument::Escape(const char* text, int flags) {
     return result;
 }
 
+void CXmlDocument::ReserveToGrow(int length) {
+    // Geometric growth keeps a writer's appends amortised linear.
+    if (static_cast<size_t>(length) > m_strText.str().capacity())
+        ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
+}
+
 char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     const int old = m_strText.GetLength();
     if (offset < 0) offset = 0;
@@ -105,9 +180,7 @@ char* CXmlDocument::OpenGap(int& offset, int count, int inserted) {
     if (count < 0) count = 0;
     if (count > old - offset) count = old - offset;
     const int length = old - count + inserted;
-    // Geometric growth keeps a writer's appends amortised linear.
-    if (static_cast<size_t>(length) > m_strText.str().capacity())
-        ReserveText(static_cast<size_t>(length) + static_cast<size_t>(length / 2) + 128);
+    ReserveToGrow(length);
     const auto tail = static_cast<size_t>(old - offset - count);
     if (length >= old) {
         char* buf = m_strText.GetBufferSetLength(length);
@@ -214,17 +287,7 @@ CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, in
         point = Rec(sibling).start + Rec(sibling).length;
     else if (!emptyNoEnd)
         point = top ? length : p.start + p.length - pEndTag;
-    if (point >= 0 && !noBreak) {
-        int q = point;
-        while (q < length && IsSpace(s[q])) ++q;
-        if (q >= length || s[q] == '<') {
-            // To the start of the line: back over the parent's indentation, but only over tabs and never
-            // in front of the point, so a shallower line cannot pull the insertion into an element.
-            int b = q;
-            for (int k = 0; k < pIndent && b > point && s[b - 1] == '\t'; ++k) --b;
-            point = b;
-        }
-    }
+    if (point >= 0 && !noBreak) point = LineStart(s, length, point, pIndent);
     if (!sibling && p.firstChild) sibling = Rec(p.firstChild).previousSibling;
 
     NodePlace place{0, 0};
@@ -234,7 +297,13 @@ CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, in
         st.text = s;
         st.end = length;
         st.pos = p.start + pIndent + 1;
-        ScanName(st);
+        const int plain = PlainNameLength(s, st.pos, length);
+        if (plain > 0) {
+            st.nameFirst = st.pos;
+            st.nameLast = st.pos + plain - 1;
+        } else {
+            ScanName(st);
+        }
         const int nameLength = st.nameLast >= st.nameFirst ? st.nameLast - st.nameFirst + 1 : 0;
         int at = p.start + p.startTagLength - 2;
         if (HasFlag(parent, XML_NOT_ENDED) || at < p.start || s[at] != '/') {
@@ -260,9 +329,7 @@ CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, in
         place.offset = at + 2;
     } else if (terminated) {
         // The usual edit of a writer: one call moves what follows and copies the text, nothing is filled.
-        const int grown = length + textLength;
-        if (static_cast<size_t>(grown) > m_strText.str().capacity())
-            ReserveText(static_cast<size_t>(grown) + static_cast<size_t>(grown / 2) + 128);
+        ReserveToGrow(length + textLength);
         m_strText.Insert(point, text);
         place.offset = point;
     } else {
@@ -279,6 +346,85 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
         PlaceNodeText(parent, sibling, ins.flags, ins.text.GetString(), ins.text.GetLength(), false);
     ins.offset = place.offset;
     return place.replaced;
+}
+
+bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElement& e, int flags) {
+    const char* const line = e.line;
+    const int lineLength = e.lineLength;
+    if (m_nNextFree > 0x10000) return false;
+    XmlStoredRecord* const rec = m_segments[0];
+    XmlStoredRecord& p = rec[parent];
+    XmlStoredRecord& n = rec[record];
+    if (sibling && rec[sibling].nextSibling) return false;  // elements follow the new one
+    const char* const s = m_strText.GetString();
+    const int length = m_strText.GetLength();
+    const bool top = parent == 0;
+    const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
+    const bool noBreak = flags & XML_INSERT_NO_BREAK;
+    const int breakLength = noBreak ? 0 : 2;
+    int grown = 0, start = 0;
+    if (!top && p.startTagLength == p.length) {
+        // <x/> receives its first content, as PlaceNodeText does it: the '/' becomes '>', and the content
+        // and </x> follow it.
+        const int at = p.start + p.startTagLength - 2;
+        if (sibling || p.firstChild || HasFlag(parent, XML_NOT_ENDED) || at <= p.start + pIndent || s[at] != '/')
+            return false;
+        const int nameLength = PlainNameLength(s, p.start + pIndent + 1, length);
+        grown = breakLength + lineLength + pIndent + 2 + nameLength;
+        char piece[512];
+        if (nameLength == 0 || grown >= static_cast<int>(sizeof piece)) return false;
+        char* out = Put(piece, kLineBreak, static_cast<size_t>(breakLength));
+        out = Put(out, line, static_cast<size_t>(lineLength));
+        out = Put(PutTabs(out, pIndent), "</", 2);
+        *Put(out, s + p.start + pIndent + 1, static_cast<size_t>(nameLength)) = '\0';
+        ReserveToGrow(length + grown);
+        m_strText.SetAt(at, '>');
+        m_strText.Insert(at + 1, piece);
+        p.startTagLength -= 1;
+        SetEndTagLength(parent, nameLength + 3);
+        start = at + 1 + breakLength;
+    } else {
+        if (!top && p.length == p.startTagLength + pEndTag) return false;  // <x></x>
+        int point = sibling ? rec[sibling].start + rec[sibling].length : top ? length : p.start + p.length - pEndTag;
+        if (!noBreak) point = LineStart(s, length, point, pIndent);
+        ReserveToGrow(length + lineLength);
+        m_strText.Insert(point, line);
+        grown = lineLength;
+        start = point;
+        if (!sibling && p.firstChild) sibling = rec[p.firstChild].previousSibling;
+    }
+    // Linked as the parent's last child (see LinkElement), and only the ancestors' ends move, with
+    // whatever follows them.
+    if (sibling) {
+        rec[sibling].nextSibling = record;
+        rec[p.firstChild].previousSibling = record;
+    } else {
+        p.firstChild = record;
+    }
+    const int depth = top ? 0 : Depth(parent) + 1;
+    // The record in one store where its packed fields fit their bits (see XmlStoredRecord).
+    if (e.endTagLength < 0xFFF && e.indentation < 0xFF && depth < 0xFF) {
+        const uint32_t packed = static_cast<uint32_t>(e.endTagLength) | static_cast<uint32_t>(e.indentation) << 12 |
+                                static_cast<uint32_t>(depth) << 20;
+        n = XmlStoredRecord{start, e.length, e.startTagLength, packed, parent, 0, 0, sibling ? sibling : record};
+    } else {
+        n = XmlStoredRecord{start, e.length, e.startTagLength, 0, parent, 0, 0, sibling ? sibling : record};
+        SetEndTagLength(record, e.endTagLength);
+        SetIndentation(record, e.indentation);
+        SetDepth(record, depth);
+    }
+    for (int x = record;;) {
+        for (int f = rec[x].nextSibling; f; f = rec[f].nextSibling) {
+            rec[f].start += grown;
+            ForEachDescendant([rec](int i) -> XmlStoredRecord& { return rec[i]; }, f,
+                              [rec, grown](int i) { rec[i].start += grown; });
+        }
+        const int up = rec[x].parent;
+        rec[up].length += grown;
+        if (up == 0) break;
+        x = up;
+    }
+    return true;
 }
 
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
@@ -324,16 +470,20 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     if (lineLength > length) out = Put(out, kLineBreak, 2);
     *out = '\0';
 
-    const int before = m_strText.GetLength();
-    const NodePlace place = PlaceNodeText(parent, sibling, flags, line, lineLength, true);
-    XmlStoredRecord& r = Rec(record);
-    r.start = place.offset;
-    r.length = length;
-    r.startTagLength = startTagLength;
-    SetEndTagLength(record, endTagLength);
-    SetIndentation(record, d);
-    LinkElement(parent, sibling, record);
-    ShiftFollowing(record, m_strText.GetLength() - before, false);
+    if (!AppendLast(parent, sibling, record, {line, lineLength, length, startTagLength, endTagLength, d}, flags)) {
+        XmlStoredRecord& r = Rec(record);
+        r.length = length;
+        r.startTagLength = startTagLength;
+        SetEndTagLength(record, endTagLength);
+        SetIndentation(record, d);
+        const int before = m_strText.GetLength();
+        Rec(record).start = PlaceNodeText(parent, sibling, flags, line, lineLength, true).offset;
+        LinkElement(parent, sibling, record);
+        ShiftFollowing(record, m_strText.GetLength() - before, true);  // a new element has no children
+    }
+    m_built.record = record;
+    m_built.bytes.clear();  // WriteAttribute checks the new tag's bytes when it first writes into it
+    m_built.names.clear();
 
     if (child) {
         m_nCurrent = parent;
@@ -347,12 +497,36 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     return true;
 }
 
+bool CXmlDocument::IsBuiltTag(int record) const {
+    const XmlStoredRecord& r = Rec(record);
+    const int indentation = Indentation(record);
+    const char* const s = m_strText.GetString();
+    const int length = m_strText.GetLength();
+    if (r.start < 0 || r.startTagLength > length - r.start) return false;
+    const char* const tag = s + r.start;
+    if (!m_built.bytes.empty())
+        return indentation == m_built.indentation && static_cast<size_t>(r.startTagLength) == m_built.bytes.size() &&
+               std::memcmp(tag, m_built.bytes.data(), m_built.bytes.size()) == 0;
+    // As AppendElement wrote it: the indentation, '<', a plain name, and "/>" or '>'.
+    const int n = r.startTagLength;
+    int i = 0;
+    while (i < indentation && i < n && tag[i] == '\t') ++i;
+    if (i != indentation || i >= n || tag[i++] != '<') return false;
+    const int nameFirst = i;
+    while (i < n && IsPlainNameByte(tag[i])) ++i;
+    if (i == nameFirst) return false;
+    return (i + 1 == n && tag[i] == '>') || (i + 2 == n && tag[i] == '/' && tag[i + 1] == '>');
+}
+
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
     if (record == 0 || !m_nCurrent || !IsRecord(record) || !name) return false;
     CString nameStore, valueStore;
     name = Outside(m_strText, name, nameStore);
     value = Outside(m_strText, value, valueStore);
-    const XmlStoredRecord r = Rec(record);
+    // Field by field: a copy of the whole record would wait for the stores that just changed it.
+    const struct {
+        int start, startTagLength;
+    } r = {Rec(record).start, Rec(record).startTagLength};
     const int indentation = Indentation(record);
     CString store;
     const std::string_view escaped = EscapedView(value, XML_ESCAPE_QUOTES, store);
@@ -367,7 +541,13 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     int at, removed = 0;
     std::string_view space, equals;  // with the name between them, what goes before the quoted value
     std::string_view newName;
-    if (ScanAttribute(st, name)) {
+    // On the tag as AppendElement built it and this function extended it, plain names only: the scan
+    // would find exactly the names written, so a new one needs no scan.
+    std::string_view plainName = name;
+    if (!IsPlainName(plainName)) plainName = {};
+    const bool built = record == m_built.record && !plainName.empty() && IsBuiltTag(record) &&
+                       EndsWhole(escaped) && !HoldsName(m_built.names, plainName);
+    if (!built && ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
             // A value whose quote is not closed inside the tag stops short of the tag's end.
@@ -395,6 +575,11 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     Rec(record).startTagLength += difference;
     Rec(record).length += difference;
     ShiftFollowing(record, difference, false);
+    if (built) {
+        m_built.indentation = indentation;
+        m_built.bytes.assign(m_strText.GetString() + r.start, static_cast<size_t>(r.startTagLength + difference));
+        m_built.names.append(plainName).push_back('\0');
+    }
     return true;
 }
 

@@ -166,6 +166,8 @@ TEST(GlorieText, PreparedTexts) {
         // ソ is 83 5C: its trail byte followed by n is no line break.
         {"0x5C trail byte before n", "\x83\x5Cn", "\x83\x5Cn"},
         {"0x5C trail byte before a host line break", "\x83\x5C\\n", "\x83\x5C"},
+        {"backslashes before other bytes kept", "\\a\x83\x5C\\\\", "\\a\x83\x5C\\\\"},
+        {"a tab as the second byte of a character kept", "\x81\t\\x", "\x81\t\\x"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
