@@ -237,6 +237,12 @@ int CString::Insert(int nIndex, const char* psz) {
     return GetLength();
 }
 
+int CString::Insert(int nIndex, const char* pch, int nLength) {
+    size_t at = nIndex < 0 ? 0 : std::min(static_cast<size_t>(nIndex), m_s.size());
+    if (pch && nLength > 0) m_s.insert(at, pch, static_cast<size_t>(nLength));
+    return GetLength();
+}
+
 int CString::Delete(int nIndex, int nCount) {
     if (nIndex < 0) nIndex = 0;
     if (nCount > 0 && nIndex < GetLength()) m_s.erase(static_cast<size_t>(nIndex), static_cast<size_t>(nCount));

@@ -330,7 +330,7 @@ CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, in
     } else if (terminated) {
         // The usual edit of a writer: one call moves what follows and copies the text, nothing is filled.
         ReserveToGrow(length + textLength);
-        m_strText.Insert(point, text);
+        m_strText.Insert(point, text, textLength);
         place.offset = point;
     } else {
         Put(OpenGap(point, 0, textLength), text, static_cast<size_t>(textLength));
@@ -379,7 +379,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElem
         *Put(out, s + p.start + pIndent + 1, static_cast<size_t>(nameLength)) = '\0';
         ReserveToGrow(length + grown);
         m_strText.SetAt(at, '>');
-        m_strText.Insert(at + 1, piece);
+        m_strText.Insert(at + 1, piece, grown);
         p.startTagLength -= 1;
         SetEndTagLength(parent, nameLength + 3);
         start = at + 1 + breakLength;
@@ -388,7 +388,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElem
         int point = sibling ? rec[sibling].start + rec[sibling].length : top ? length : p.start + p.length - pEndTag;
         if (!noBreak) point = LineStart(s, length, point, pIndent);
         ReserveToGrow(length + lineLength);
-        m_strText.Insert(point, line);
+        m_strText.Insert(point, line, lineLength);
         grown = lineLength;
         start = point;
         if (!sibling && p.firstChild) sibling = rec[p.firstChild].previousSibling;

@@ -67,6 +67,8 @@ public:
     int Remove(char ch);
     int Insert(int nIndex, char ch);
     int Insert(int nIndex, const char* psz);
+    // The first nLength bytes of pch, for a caller that knows the length of what it inserts.
+    int Insert(int nIndex, const char* pch, int nLength);
     int Delete(int nIndex, int nCount = 1);
 
     CString Mid(int nFirst) const;
