@@ -125,8 +125,8 @@ public:
     // Adopts and parses the text like SetText, but hands the root element's children to visit as soon as
     // they are complete, a few at a time, and drops their records afterwards: the index holds about one
     // child's subtree, however long the text. In visit the root is the current element and the children
-    // handed over are its only ones; the root's own length is known only once it has ended. Answers what
-    // SetText answers; the root is left without children.
+    // handed over are its only ones; the root's own length is known only once it has ended. visit reads
+    // and moves the cursor but never edits. Answers what SetText answers; the root is left without children.
     using ChildVisitor = std::function<void(CXmlDocument&)>;
     bool StreamText(CString&& text, const ChildVisitor& visit);
     bool ReserveRecords(int count);
