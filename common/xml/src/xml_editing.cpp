@@ -217,12 +217,12 @@ void ForEachDescendant(Rec&& rec, int root, F&& f) {
 
 }  // namespace
 
-void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
-    if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
-    // A writer's document fits in the first segment: its records are then reached without the table.
-    XmlStoredRecord* const first = m_segments[0];
-    const bool oneSegment = m_nNextFree <= 0x10000;
-    auto rec = [&](int i) -> XmlStoredRecord& { return oneSegment ? first[i] : Rec(i); };
+namespace {
+
+// The starts of the elements after record (and of its children unless skipped) move by difference, and its
+// ancestors grow by it; rec reaches a record.
+template <class Rec>
+void Shift(Rec&& rec, int record, int difference, bool skipChildren) {
     auto shift = [&](int i) { rec(i).start += difference; };
     if (!skipChildren) ForEachDescendant(rec, record, shift);
     for (int x = record;;) {
@@ -234,6 +234,19 @@ void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren)
         rec(p).length += difference;
         if (p == 0) break;
         x = p;
+    }
+}
+
+}  // namespace
+
+void CXmlDocument::ShiftFollowing(int record, int difference, bool skipChildren) {
+    if (!IsRecord(record) || Rec(record).startTagLength == 0 || difference == 0) return;
+    // A writer's document fits in the first segment: its records are then reached without the table.
+    if (m_nNextFree <= 0x10000) {
+        XmlStoredRecord* const first = m_segments[0];
+        Shift([first](int i) -> XmlStoredRecord& { return first[i]; }, record, difference, skipChildren);
+    } else {
+        Shift([this](int i) -> XmlStoredRecord& { return Rec(i); }, record, difference, skipChildren);
     }
 }
 
@@ -413,17 +426,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElem
         SetIndentation(record, e.indentation);
         SetDepth(record, depth);
     }
-    for (int x = record;;) {
-        for (int f = rec[x].nextSibling; f; f = rec[f].nextSibling) {
-            rec[f].start += grown;
-            ForEachDescendant([rec](int i) -> XmlStoredRecord& { return rec[i]; }, f,
-                              [rec, grown](int i) { rec[i].start += grown; });
-        }
-        const int up = rec[x].parent;
-        rec[up].length += grown;
-        if (up == 0) break;
-        x = up;
-    }
+    Shift([rec](int i) -> XmlStoredRecord& { return rec[i]; }, record, grown, true);  // it has no children
     return true;
 }
 
