@@ -136,36 +136,47 @@ bool NameMatches(const char* s, int end, int p, const char* name, int wanted, bo
 
 }  // namespace
 
+namespace {
+
+// A wanted name matched against the tags of one text. A tag whose name begins with a name byte other than
+// the wanted name's first cannot match, whatever the wanted name: most tags are passed over that way,
+// without measuring the wanted name at all.
+class NameMatcher {
+public:
+    NameMatcher(const char* s, int end, const char* name) : m_s(s), m_end(end), m_name(name) {}
+
+    // Whether the tag whose name starts at p matches.
+    bool At(int p) {
+        if (p < m_end && m_s[p] != m_name[0] && xml_scan::At(xml_scan::kPlainNameBytes, m_s[p])) return false;
+        if (m_wanted < 0) m_wanted = xml_scan::WantedLength(m_name, m_plain);
+        return NameMatches(m_s, m_end, p, m_name, m_wanted, m_plain);
+    }
+
+private:
+    const char* m_s;
+    int m_end;
+    const char* m_name;
+    int m_wanted = -1;
+    bool m_plain = false;
+};
+
+}  // namespace
+
 int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     if (m_nCapacity == 0 || !IsRecord(parent) || !IsRecord(after)) return 0;
     int e = after ? Rec(after).nextSibling : Rec(parent).firstChild;
     if (AnyName(name)) return e;
-    const char* s = m_strText.GetString();
-    const int end = m_strText.GetLength();
-    // A tag whose name begins with a name byte other than the wanted name's first cannot match, whatever
-    // the wanted name: that passes over most siblings without measuring the wanted name at all.
-    const char first = name[0];
-    bool plain = false;
-    int wanted = -1;
-    for (; e; e = Rec(e).nextSibling) {
-        const int p = Rec(e).start + Indentation(e) + 1;
-        if (p < end && s[p] != first && xml_scan::At(xml_scan::kPlainNameBytes, s[p])) continue;
-        if (wanted < 0) wanted = xml_scan::WantedLength(name, plain);
-        if (NameMatches(s, end, p, name, wanted, plain)) return e;
-    }
+    NameMatcher matcher(m_strText.GetString(), m_strText.GetLength(), name);
+    for (; e; e = Rec(e).nextSibling)
+        if (matcher.At(Rec(e).start + Indentation(e) + 1)) return e;
     return 0;
 }
 
 bool CXmlDocument::IsNamed(int record, const char* name) const {
     if (m_nCapacity == 0 || record <= 0 || !IsRecord(record)) return false;
     if (AnyName(name)) return true;
-    const char* s = m_strText.GetString();
-    const int end = m_strText.GetLength();
-    const int p = Rec(record).start + Indentation(record) + 1;
-    if (p < end && s[p] != name[0] && xml_scan::At(xml_scan::kPlainNameBytes, s[p])) return false;
-    bool plain = false;
-    const int wanted = xml_scan::WantedLength(name, plain);
-    return NameMatches(s, end, p, name, wanted, plain);
+    NameMatcher matcher(m_strText.GetString(), m_strText.GetLength(), name);
+    return matcher.At(Rec(record).start + Indentation(record) + 1);
 }
 
 CString CXmlDocument::GetElementName(int record) const {
