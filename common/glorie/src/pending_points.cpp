@@ -85,26 +85,32 @@ BOOL PendingPoints::Replay(CPluginXml& plugin, const device_codecs::PointDateTim
                 bDateSet = true;
                 break;
             }
-            case Id:
-            case Group:
-            case Mark:
-            case MarkFromImage:
+            case Id: {
+                const int v = TakeInt(p);
+                plugin.SetPointId(&v);
+                break;
+            }
+            case Group: {
+                const int v = TakeInt(p);
+                plugin.SetPointGroup(&v);
+                break;
+            }
             case Sound: {
+                const int v = TakeInt(p);
+                plugin.SetPointSound(&v);
+                break;
+            }
+            case Mark: {
+                const int v = TakeInt(p);
+                plugin.SetPointMark(&v);
+                break;
+            }
+            case MarkFromImage: {
                 int v = TakeInt(p);
-                if (op == Id) {
-                    plugin.SetPointId(&v);
-                } else if (op == Group) {
-                    plugin.SetPointGroup(&v);
-                } else if (op == Sound) {
-                    plugin.SetPointSound(&v);
-                } else {
-                    if (op == MarkFromImage) {
-                        const int nToHost = 1;
-                        plugin.ConvertMarkNumber(&v, &nToHost);
-                        if (v < 0) v = 0;
-                    }
-                    plugin.SetPointMark(&v);
-                }
+                const int nToHost = 1;
+                plugin.ConvertMarkNumber(&v, &nToHost);
+                if (v < 0) v = 0;
+                plugin.SetPointMark(&v);
                 break;
             }
             case Commit:
