@@ -3,6 +3,7 @@
 #include <device_codecs/codecs.h>
 
 #include <array>
+#include <charconv>
 #include <climits>
 #include <cstring>
 #include <memory>
@@ -173,16 +174,17 @@ private:
 char* PutNumber(char* out, long long value, int width = 0, int base = 10, bool upper = false) {
     char digits[24];
     const bool negative = value < 0;
-    unsigned long long v = negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    const char* const alphabet = upper ? "0123456789ABCDEF" : "0123456789abcdef";
-    int n = 0;
-    do {
-        digits[n++] = alphabet[v % static_cast<unsigned>(base)];
-        v /= static_cast<unsigned>(base);
-    } while (v);
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char* const end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+    if (upper)
+        for (char* q = digits; q < end; ++q)
+            if (*q >= 'a') *q = static_cast<char>(*q - 'a' + 'A');
+    const auto n = static_cast<int>(end - digits);
     if (negative) *out++ = '-';
     for (int pad = width - n - (negative ? 1 : 0); pad > 0; --pad) *out++ = '0';
-    while (n) *out++ = digits[--n];
+    std::memcpy(out, digits, static_cast<size_t>(n));
+    out += n;
     *out = '\0';
     return out;
 }
