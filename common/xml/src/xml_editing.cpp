@@ -75,15 +75,15 @@ const char* Outside(const CString& own, const char* text, CString& store) {
 }
 
 // Bytes that every scanner keeps inside a name and that stop none of them: ASCII letters, digits, "-_.:".
-constexpr xml_scan::ByteSet kPlainNameBytes =
+constexpr xml_scan::ByteSet kSimpleNameBytes =
     xml_scan::MakeSet("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.:", false);
 
-bool IsPlainNameByte(char c) { return xml_scan::At(kPlainNameBytes, c); }
+bool IsSimpleNameByte(char c) { return xml_scan::At(kSimpleNameBytes, c); }
 
-bool IsPlainName(std::string_view name) {
+bool IsSimpleName(std::string_view name) {
     if (name.empty()) return false;
     for (const char c : name)
-        if (!IsPlainNameByte(c)) return false;
+        if (!IsSimpleNameByte(c)) return false;
     return true;
 }
 
@@ -98,11 +98,11 @@ int LineStart(const char* s, int length, int point, int indentation) {
     return q;
 }
 
-// The length of the name at pos when it is plain and ends where the name scan stops (so that scan finds
+// The length of the name at pos when it is simple and ends where the name scan stops (so that scan finds
 // the same), else 0.
-int PlainNameLength(const char* s, int pos, int end) {
+int SimpleNameLength(const char* s, int pos, int end) {
     int q = pos;
-    while (q < end && IsPlainNameByte(s[q])) ++q;
+    while (q < end && IsSimpleNameByte(s[q])) ++q;
     return q == end || xml_scan::At(xml_scan::kScanNameStop, s[q]) ? q - pos : 0;
 }
 
@@ -310,10 +310,10 @@ CXmlDocument::NodePlace CXmlDocument::PlaceNodeText(int parent, int& sibling, in
         st.text = s;
         st.end = length;
         st.pos = p.start + pIndent + 1;
-        const int plain = PlainNameLength(s, st.pos, length);
-        if (plain > 0) {
+        const int simple = SimpleNameLength(s, st.pos, length);
+        if (simple > 0) {
             st.nameFirst = st.pos;
-            st.nameLast = st.pos + plain - 1;
+            st.nameLast = st.pos + simple - 1;
         } else {
             ScanName(st);
         }
@@ -382,7 +382,7 @@ bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElem
         const int at = p.start + p.startTagLength - 2;
         if (sibling || p.firstChild || HasFlag(parent, XML_NOT_ENDED) || at <= p.start + pIndent || s[at] != '/')
             return false;
-        const int nameLength = PlainNameLength(s, p.start + pIndent + 1, length);
+        const int nameLength = SimpleNameLength(s, p.start + pIndent + 1, length);
         grown = breakLength + lineLength + pIndent + 2 + nameLength;
         char piece[512];
         if (nameLength == 0 || grown >= static_cast<int>(sizeof piece)) return false;
@@ -510,13 +510,13 @@ bool CXmlDocument::IsBuiltTag(int record) const {
     if (!m_built.bytes.empty())
         return indentation == m_built.indentation && static_cast<size_t>(r.startTagLength) == m_built.bytes.size() &&
                std::memcmp(tag, m_built.bytes.data(), m_built.bytes.size()) == 0;
-    // As AppendElement wrote it: the indentation, '<', a plain name, and "/>" or '>'.
+    // As AppendElement wrote it: the indentation, '<', a simple name, and "/>" or '>'.
     const int n = r.startTagLength;
     int i = 0;
     while (i < indentation && i < n && tag[i] == '\t') ++i;
     if (i != indentation || i >= n || tag[i++] != '<') return false;
     const int nameFirst = i;
-    while (i < n && IsPlainNameByte(tag[i])) ++i;
+    while (i < n && IsSimpleNameByte(tag[i])) ++i;
     if (i == nameFirst) return false;
     return (i + 1 == n && tag[i] == '>') || (i + 2 == n && tag[i] == '/' && tag[i + 1] == '>');
 }
@@ -544,12 +544,12 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     int at, removed = 0;
     std::string_view space, equals;  // with the name between them, what goes before the quoted value
     std::string_view newName;
-    // On the tag as AppendElement built it and this function extended it, plain names only: the scan
+    // On the tag as AppendElement built it and this function extended it, simple names only: the scan
     // would find exactly the names written, so a new one needs no scan.
-    std::string_view plainName = name;
-    if (!IsPlainName(plainName)) plainName = {};
-    const bool built = record == m_built.record && !plainName.empty() && IsBuiltTag(record) &&
-                       EndsWhole(escaped) && !HoldsName(m_built.names, plainName);
+    std::string_view simpleName = name;
+    if (!IsSimpleName(simpleName)) simpleName = {};
+    const bool built = record == m_built.record && !simpleName.empty() && IsBuiltTag(record) &&
+                       EndsWhole(escaped) && !HoldsName(m_built.names, simpleName);
     if (!built && ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
@@ -581,7 +581,7 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     if (built) {
         m_built.indentation = indentation;
         m_built.bytes.assign(m_strText.GetString() + r.start, static_cast<size_t>(r.startTagLength + difference));
-        m_built.names.append(plainName).push_back('\0');
+        m_built.names.append(simpleName).push_back('\0');
     }
     return true;
 }
