@@ -14,11 +14,18 @@
 
 namespace glorie {
 
+namespace {
+
+bool HasByte(const CString& text, char c) {
+    return std::memchr(text.GetString(), c, static_cast<size_t>(text.GetLength())) != nullptr;
+}
+
+}  // namespace
+
 CString CleanText(CString text) {
     // Line breaks and tabs are single bytes that no double-byte character holds: without them as bytes
     // there is nothing to take out.
-    const std::string& bytes = text.str();
-    if (!std::memchr(bytes.data(), '\t', bytes.size()) && !std::memchr(bytes.data(), '\n', bytes.size())) return text;
+    if (!HasByte(text, '\t') && !HasByte(text, '\n')) return text;
     CString result = std::move(text);
     result.Remove('\t');
     result.Replace("\r\n", "");
@@ -174,10 +181,6 @@ int LastTwoCharsHex(const CString& text) {
 }
 
 namespace {
-
-bool HasByte(const CString& text, char c) {
-    return std::memchr(text.GetString(), c, static_cast<size_t>(text.GetLength())) != nullptr;
-}
 
 // Every replacement of the texts below needs a backslash followed by 'n'. Most texts hold no such pair of
 // bytes (a backslash may also be a trail byte, as in ソ), so nothing there to replace.
