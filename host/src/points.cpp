@@ -78,9 +78,7 @@ void Point::Clear(Field f) {
 }
 
 void Point::DropText(int i) {
-    uint32_t n;
-    std::memcpy(&n, texts_.data() + at_[i], 4);
-    dead_ += 4 + n;
+    dead_ += static_cast<uint32_t>(4 + TextEntry(texts_.data() + at_[i]).size());
     texts_mask_ &= ~(1u << i);
 }
 

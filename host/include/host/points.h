@@ -40,6 +40,13 @@ struct DateTime {
     bool operator==(const DateTime&) const = default;
 };
 
+// A text as a point and a packed record keep it: its length in 32 bits, then its bytes.
+inline std::string_view TextEntry(const char* entry) {
+    uint32_t n;
+    std::memcpy(&n, entry, 4);
+    return std::string_view(entry + 4, n);
+}
+
 class Point {
 public:
     Point() = default;
@@ -78,9 +85,7 @@ public:
     std::string_view TextView(Field f) const {
         const int i = static_cast<int>(f);
         if (!((texts_mask_ >> i) & 1u)) return {};
-        uint32_t n;
-        std::memcpy(&n, texts_.data() + at_[i], 4);
-        return std::string_view(texts_.data() + at_[i] + 4, n);
+        return TextEntry(texts_.data() + at_[i]);
     }
     void SetDateTime(const DateTime& dt);
     std::optional<DateTime> GetDateTime() const;
@@ -186,8 +191,7 @@ public:
     // The text fields.
     std::optional<std::string_view> Text(size_t i, Field f) const {
         if (!Has(i, f)) return std::nullopt;
-        const char* payload = Record(i) + Slot(i, f);
-        return std::string_view(payload + 4, Load32(payload));
+        return TextEntry(Record(i) + Slot(i, f));
     }
     std::optional<DateTime> GetDateTime(size_t i) const;
 
