@@ -6,6 +6,7 @@
 // every object built on com::ObjectCounter (com::LiveObjectCount): a VARIANT left uncleared shows as one of
 // these. Tests can make the next allocations fail (com::FailAllocationsAfter).
 #pragma once
+#include "platform/win_errors.h"
 #include "platform/win_types.h"
 
 #ifdef _WIN32
@@ -26,31 +27,14 @@
 #endif
 
 typedef LONG SCODE;
-#ifndef SUCCEEDED  // win_errors.h may have defined it
-#define SUCCEEDED(hr) (((HRESULT)(hr)) >= 0)
-#endif
-#ifndef FAILED
-#define FAILED(hr) (((HRESULT)(hr)) < 0)
-#endif
-#ifndef S_OK
-#define S_OK ((HRESULT)0)
-#endif
-#ifndef S_FALSE
-#define S_FALSE ((HRESULT)1)
-#endif
+// SUCCEEDED, FAILED, S_OK, S_FALSE, E_FAIL and E_INVALIDARG come from win_errors.h.
 #define E_NOTIMPL ((HRESULT)0x80004001L)
 #define E_NOINTERFACE ((HRESULT)0x80004002L)
 #define E_POINTER ((HRESULT)0x80004003L)
 #define E_ABORT ((HRESULT)0x80004004L)
-#ifndef E_FAIL
-#define E_FAIL ((HRESULT)0x80004005L)
-#endif
 #define E_UNEXPECTED ((HRESULT)0x8000FFFFL)
 #define E_ACCESSDENIED ((HRESULT)0x80070005L)
 #define E_OUTOFMEMORY ((HRESULT)0x8007000EL)
-#ifndef E_INVALIDARG
-#define E_INVALIDARG ((HRESULT)0x80070057L)
-#endif
 #define CLASS_E_NOAGGREGATION ((HRESULT)0x80040110L)
 #define REGDB_E_CLASSNOTREG ((HRESULT)0x80040154L)
 #define CO_E_CLASSSTRING ((HRESULT)0x800401F3L)
