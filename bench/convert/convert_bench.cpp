@@ -224,6 +224,28 @@ void BM_XmlReadParse(benchmark::State& state) {
     g_seconds["xml_read_parse"] = total / static_cast<double>(state.iterations());
 }
 
+void BM_XmlStreamRead(benchmark::State& state) {
+    double total = 0;
+    for (auto _ : state) {
+        double t0 = Now();
+        std::FILE* f = std::fopen(Shared().xml.c_str(), "rb");
+        std::unique_ptr<char[]> piece(new char[1 << 20]);
+        CXmlDocument doc;
+        int n = 0;
+        if (!doc.StreamText([&](CString& text, int room) {
+                const size_t got = std::fread(piece.get(), 1, room < (1 << 20) ? room : (1 << 20), f);
+                text.Insert(text.GetLength(), piece.get(), static_cast<int>(got));
+                return got > 0;
+            }, [&](CXmlDocument& d) { while (d.NextChild(nullptr)) ++n; }))
+            state.SkipWithError("parse failed");
+        std::fclose(f);
+        benchmark::DoNotOptimize(n);
+        total += Now() - t0;
+    }
+    g_seconds["xml_stream_read"] = total / static_cast<double>(state.iterations());
+}
+BENCHMARK(BM_XmlStreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 void BM_GlorieImport(benchmark::State& state) {
     InProcess p;
     double total = 0;

@@ -1,4 +1,5 @@
 // Fuzz target: parse, walk and read everything, then edit and check that the index still describes the text.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -96,6 +97,29 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     });
     Require(streamedWellFormed == wellFormed && streamed.GetError() == doc.GetError());
     Require(!wellFormed || handed == whole);
+
+    // So does a parse through a small window, read a few bytes at a time; its records point into the window.
+    const std::string text = input.c_str();
+    std::vector<std::string> wholeBytes, windowBytes;
+    for (const auto& [start, length] : whole) wholeBytes.push_back(text.substr(start, length));
+    size_t at = 0;
+    const size_t piece = size ? data[size - 1] % 7 + 1 : 1;
+    CXmlDocument windowed;
+    const bool windowedWellFormed = windowed.StreamText(
+        [&](CString& out, int room) {
+            const size_t n = std::min({text.size() - at, piece, static_cast<size_t>(room)});
+            out.Insert(out.GetLength(), text.data() + at, static_cast<int>(n));
+            at += n;
+            return n > 0;
+        },
+        [&](CXmlDocument& d) {
+            CheckIndex(d, d.GetCurrent());
+            for (int c = d.FindSibling(d.GetCurrent(), 0, nullptr); c; c = d.FindSibling(d.GetCurrent(), c, nullptr))
+                windowBytes.emplace_back(d.GetText().GetString() + d.GetRecord(c)->start, d.GetRecord(c)->length);
+        },
+        size ? data[0] % 29 + 2 : 2);
+    Require(windowedWellFormed == wellFormed && windowed.GetError() == doc.GetError());
+    Require(!wellFormed || windowBytes == wholeBytes);
     while (doc.NextChild(nullptr)) {
         doc.ReadChildAttribute("id");
         doc.ReadChildText();

@@ -1,6 +1,7 @@
 // A streamed parse against the whole-text parse of the same text.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <vector>
@@ -52,6 +53,44 @@ Outcome Streamed(const std::string& text, int* maxRecords = nullptr) {
     return o;
 }
 
+// The text read piece by piece (at most piece bytes a call) into a window of window bytes at first.
+Outcome Windowed(const std::string& text, int piece, int window, int* maxText = nullptr) {
+    CXmlDocument doc;
+    Outcome o;
+    size_t at = 0;
+    const auto source = [&](CString& out, int room) {
+        const size_t n = std::min({text.size() - at, static_cast<size_t>(piece), static_cast<size_t>(room)});
+        if (n == 0) return false;
+        out.Insert(out.GetLength(), text.data() + at, static_cast<int>(n));
+        at += n;
+        return true;
+    };
+    o.ok = doc.StreamText(
+        source,
+        [&](CXmlDocument& d) {
+            ++o.visits;
+            if (maxText && d.GetText().GetLength() > *maxText) *maxText = d.GetText().GetLength();
+            // The element whose children come is still there to read.
+            const auto root = d.GetRecord(d.GetCurrent());
+            EXPECT_EQ(d.GetText()[root->start + root->indentation], '<') << text;
+            while (d.NextChild(nullptr)) o.children.push_back(Describe(d, d.GetChild()));
+        },
+        window);
+    o.error = Str(doc.GetError());
+    return o;
+}
+
+// Windows and pieces from a byte on up, so that every token is cut somewhere.
+constexpr int kWindows[][2] = {{1, 2}, {1, 7}, {3, 5}, {2, 16}, {5, 64}, {1000, 1 << 20}};
+
+void ExpectSameAsWhole(const std::string& text, const Outcome& whole, const Outcome& streamed) {
+    EXPECT_EQ(streamed.ok, whole.ok) << text;
+    EXPECT_EQ(streamed.error, whole.error) << text;
+    if (whole.ok) {
+        EXPECT_EQ(streamed.children, whole.children) << text;
+    }
+}
+
 TEST(XmlStream, SameResultReportAndChildrenAsTheWholeParse) {
     const char* cases[] = {
         "",
@@ -68,15 +107,16 @@ TEST(XmlStream, SameResultReportAndChildrenAsTheWholeParse) {
         "<r><a/></r><s><t/></s>",
         "<r><a/></r>trailing text",
         "<r><1/></r>",
+        "<r><a/></r>\r\n<s><b>1</b><c>2</c><d>3</d></s>",  // a second top-level element hands children over too
         "<glorie><format><time>t</time></format><gpoi><poi><name><nb>n</nb></name></poi></gpoi></glorie>",
     };
     for (const char* text : cases) {
         SCOPED_TRACE(text);
-        const Outcome whole = Whole(text), streamed = Streamed(text);
-        EXPECT_EQ(streamed.ok, whole.ok);
-        EXPECT_EQ(streamed.error, whole.error);
-        if (whole.ok) {
-            EXPECT_EQ(streamed.children, whole.children);
+        const Outcome whole = Whole(text);
+        ExpectSameAsWhole(text, whole, Streamed(text));
+        for (const auto& [piece, window] : kWindows) {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << ", window " << window);
+            ExpectSameAsWhole(text, whole, Windowed(text, piece, window));
         }
     }
 }
@@ -96,9 +136,14 @@ TEST(XmlStream, RandomMarkupAgreesWithTheWholeParse) {
         const Outcome whole = Whole(text), streamed = Streamed(text);
         ASSERT_EQ(streamed.ok, whole.ok) << text;
         ASSERT_EQ(streamed.error, whole.error) << text;
+        const int piece = static_cast<int>(rng() % 9) + 1, window = static_cast<int>(rng() % 40) + 1;
+        const Outcome windowed = Windowed(text, piece, window);
+        ASSERT_EQ(windowed.ok, whole.ok) << text << " piece " << piece << " window " << window;
+        ASSERT_EQ(windowed.error, whole.error) << text << " piece " << piece << " window " << window;
         if (whole.ok) {
             ++wellFormed;
             ASSERT_EQ(streamed.children, whole.children) << text;
+            ASSERT_EQ(windowed.children, whole.children) << text << " piece " << piece << " window " << window;
         }
     }
     EXPECT_GT(wellFormed, 1000);  // the comparison of children ran on many texts
@@ -114,6 +159,53 @@ TEST(XmlStream, TheIndexHoldsOneChildAtATime) {
     EXPECT_TRUE(o.ok);
     EXPECT_EQ(o.children.size(), 100000u);
     EXPECT_LE(maxRecords, 16);
+}
+
+// Read through a window, the text held stays near the window's size however long the whole is, and the
+// root still reads as written once the parse is done.
+TEST(XmlStream, AWindowHoldsAboutItsSize) {
+    std::string text = "<?xml version=\"1.0\"?>\r\n<r model=\"m:1\">";
+    for (int i = 0; i < 20000; ++i) text += "\r\n\t<p><q>" + std::to_string(i) + "</q><s a=\"2\"/></p>";
+    text += "\r\n</r>\r\n";
+    int maxText = 0;
+    CXmlDocument doc;
+    size_t at = 0;
+    int children = 0;
+    const bool ok = doc.StreamText(
+        [&](CString& out, int room) {
+            const size_t n = std::min(text.size() - at, static_cast<size_t>(room < 1000 ? room : 1000));
+            out.Insert(out.GetLength(), text.data() + at, static_cast<int>(n));
+            at += n;
+            return n > 0;
+        },
+        [&](CXmlDocument& d) {
+            maxText = std::max(maxText, d.GetText().GetLength());
+            while (d.NextChild("p")) {
+                EXPECT_EQ(Str(d.ReadText(d.FindSibling(d.GetChild(), 0, "q"))), std::to_string(children));
+                ++children;
+            }
+        },
+        4096);
+    EXPECT_TRUE(ok) << Str(doc.GetError());
+    EXPECT_EQ(children, 20000);
+    EXPECT_LE(maxText, 4096);
+    EXPECT_GT(text.size(), 100u * 4096);
+    ASSERT_TRUE(doc.NextElement("r"));
+    EXPECT_EQ(Str(doc.ReadCurrentAttribute("model")), "m:1");
+}
+
+// A child far longer than the window: the window grows to hold it, and the report of a break after it
+// gives the offset in the whole text.
+TEST(XmlStream, AWindowGrowsForALongChildAndReportsWholeOffsets) {
+    const std::string big = "<r><a>" + std::string(50000, 'x') + "</a><b/><c>" + std::string(30000, 'y') + "</c>";
+    for (const std::string& text : {big + "</r>", big + "</q></r>", big + "<d></r>", big + "</r><e/>", big + "<!-- c"}) {
+        const Outcome whole = Whole(text);
+        for (const auto& [piece, window] : kWindows) {
+            SCOPED_TRACE(testing::Message() << "piece " << piece << ", window " << window);
+            if (piece == 1) continue;  // a byte a call over 80 000 bytes adds nothing the small cases lack
+            ExpectSameAsWhole(text.substr(0, 40), whole, Windowed(text, piece, window));
+        }
+    }
 }
 
 }  // namespace

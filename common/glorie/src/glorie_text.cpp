@@ -1,5 +1,6 @@
 #include "glorie/glorie_text.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -42,46 +43,96 @@ CString CleanText(CString text) {
 // before it: the byte before a run of lead bytes ends a character (no other byte starts a double-byte one),
 // and the run pairs up from there, so an odd run takes the '/' as its last trail byte.
 CString RepairNameEndTags(CString text) {
-    std::vector<size_t> found;
-    FindNameEndTags(text.GetString(), 0, static_cast<size_t>(text.GetLength()), found);
-    return RepairNameEndTags(std::move(text), found);
+    if (text.str().find("/nb>") == std::string::npos) return text;
+    NameEndTagRepair repair;
+    CString out;
+    const std::string& s = text.str();
+    for (size_t at = 0; at < s.size(); at += NameEndTagRepair::kPiece) {
+        const size_t n = std::min(NameEndTagRepair::kPiece, s.size() - at);
+        std::memcpy(repair.Room(), s.data() + at, n);
+        repair.Take(n, out);
+    }
+    repair.Finish(out);
+    return out;
 }
 
-CString RepairNameEndTags(CString text, const std::vector<size_t>& found) {
-    const std::string_view s = text.str();
-    // Lead bytes directly before position at, not looking before sync (a character boundary).
-    auto leadRun = [&s](size_t at, size_t sync) {
-        size_t k = 0;
-        while (at - k > sync && cp932::IsLeadByte(static_cast<unsigned char>(s[at - k - 1]))) ++k;
-        return k;
-    };
-    std::string out;
-    bool copying = false;   // out holds the repaired text up to copied
-    size_t copied = 0;
-    size_t sync = 0;        // a character boundary; the character before it is no one-byte '<'
-    for (const size_t at : found) {
-        if (at < sync) continue;
-        if (leadRun(at, sync) % 2) {  // inside a double-byte character: no tag
-            sync = at + 1;
+NameEndTagRepair::NameEndTagRepair() : m_buffer(new char[kCarry + kPiece]) {}
+
+NameEndTagRepair::~NameEndTagRepair() { delete[] m_buffer; }
+
+char* NameEndTagRepair::Room() { return m_buffer + m_length; }
+
+// Lead bytes directly before pos, not looking before m_sync; before the buffer, the run counted there.
+size_t NameEndTagRepair::LeadRun(size_t pos) const {
+    size_t k = 0;
+    while (pos - k > m_sync && pos - k > m_start && cp932::IsLeadByte(static_cast<unsigned char>(m_buffer[pos - k - 1 - m_start])))
+        ++k;
+    if (pos - k == m_start && m_start > m_sync) k += m_run;
+    return k;
+}
+
+// The repaired text goes out two bytes late: a repair takes the two bytes before a tag back.
+void NameEndTagRepair::Put(const char* bytes, size_t n, CString& out) {
+    m_outCount += n;
+    if (n >= 2) {
+        out.Insert(out.GetLength(), m_held, m_nHeld);
+        out.Insert(out.GetLength(), bytes, static_cast<int>(n - 2));
+        m_held[0] = bytes[n - 2];
+        m_held[1] = bytes[n - 1];
+        m_nHeld = 2;
+    } else if (n == 1) {
+        if (m_nHeld < 2) {
+            m_held[m_nHeld++] = bytes[0];
+        } else {
+            out.Insert(out.GetLength(), m_held, 1);
+            m_held[0] = m_held[1];
+            m_held[1] = bytes[0];
+        }
+    }
+}
+
+void NameEndTagRepair::Take(size_t n, CString& out) {
+    m_length += n;
+    const char* const s = m_buffer;
+    m_found.clear();
+    FindNameEndTags(s, 0, m_length, m_found);
+    for (const size_t i : m_found) {
+        const size_t at = m_start + i;
+        if (at < m_sync) continue;  // found in the previous piece's last bytes already
+        if (LeadRun(at) % 2) {      // inside a double-byte character: no tag
+            m_sync = at + 1;
             continue;
         }
-        const bool previousIsLessThan = at > sync && s[at - 1] == '<' && leadRun(at - 1, sync) % 2 == 0;
-        const size_t before = copying ? out.size() + (at - copied) : at;
-        if (!previousIsLessThan && before >= 2) {
-            if (!copying) {
-                out.reserve(s.size());
-                copying = true;
-            }
-            out.append(s.substr(copied, at - copied));
-            out.resize(out.size() - 2);
-            out += "</nb>";
-            copied = at + 4;
+        const bool previousIsLessThan = at > m_sync && i > 0 && s[i - 1] == '<' && LeadRun(at - 1) % 2 == 0;
+        if (!previousIsLessThan && m_outCount + (at - m_copied) >= 2) {
+            Put(s + (m_copied - m_start), at - m_copied, out);
+            m_outCount -= 2;
+            m_nHeld -= 2;
+            Put("</nb>", 5, out);
+            m_copied = at + 4;
         }
-        sync = at + 4;
+        m_sync = at + 4;
     }
-    if (!copying) return text;
-    out.append(s.substr(copied));
-    return CString(std::move(out));
+    // All but the last few bytes are final; those stay for a tag that the next piece completes.
+    if (m_length <= kCarry) return;
+    const size_t keepFrom = m_start + m_length - kCarry;
+    if (m_copied < keepFrom) {
+        Put(s + (m_copied - m_start), keepFrom - m_copied, out);
+        m_copied = keepFrom;
+    }
+    const size_t run = LeadRun(keepFrom);
+    std::memmove(m_buffer, m_buffer + (keepFrom - m_start), kCarry);
+    m_start = keepFrom;
+    m_length = kCarry;
+    m_run = run;
+}
+
+void NameEndTagRepair::Finish(CString& out) {
+    const size_t end = m_start + m_length;
+    if (m_copied < end) Put(m_buffer + (m_copied - m_start), end - m_copied, out);
+    m_copied = end;
+    out.Insert(out.GetLength(), m_held, m_nHeld);
+    m_nHeld = 0;
 }
 
 // '/' and 'n' side by side are looked for sixteen places at a time; the rest of the tag is compared where

@@ -51,7 +51,6 @@ const GlorieDialect kAlpine = {
 namespace {
 
 constexpr const char kClosingLine[] = "</glorie>\r\n";
-constexpr UINT kReadPiece = 1u << 20;
 
 CString ChildText(const CXmlDocument& doc) { return CleanText(doc.ReadChildText()); }
 
@@ -209,32 +208,31 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     device_codecs::PointDateTime fileDate;
     if (!OpenImportFile(file, pszPath, nOpenFlags, fileDate)) return FALSE;
 
-    // The file is read piece by piece into the text the document adopts (one copy of it in memory, never
-    // cleared first), and each piece is looked at while it is in the cache: the text ends at its first NUL,
-    // and the name end tags are found for their repair.
+    // The file is never held whole: the document reads it through a window, a piece at a time, as it
+    // parses. Each piece is repaired on the way in (name end tags) and the text ends at its first NUL.
     const ULONGLONG nLength = file.GetLength();
     if (nLength >= static_cast<ULONGLONG>(INT_MAX)) return FALSE;  // more than a text can hold
-    std::string bytes;
-    bytes.reserve(static_cast<size_t>(nLength));
-    std::vector<size_t> nameEnds;
-    {
-        std::unique_ptr<char[]> piece(new char[kReadPiece]);
-        // No more than the length taken at the start, as when the file was read in one go.
-        for (auto nLeft = static_cast<size_t>(nLength); nLeft > 0;) {
-            const UINT nRead = file.Read(piece.get(), nLeft < kReadPiece ? static_cast<UINT>(nLeft) : kReadPiece);
-            if (nRead == 0) break;
+    auto nLeft = static_cast<size_t>(nLength);  // no more than the length taken at the start
+    NameEndTagRepair repair;
+    bool bEnded = false;
+    const CXmlDocument::TextSource source = [&](CString& text, int room) {
+        const int nBefore = text.GetLength();
+        // A piece gives out its bytes and the few kept back from the last one, less the few it keeps back.
+        size_t nWant = room > 64 ? static_cast<size_t>(room) - 8 : 56;
+        if (nWant > NameEndTagRepair::kPiece) nWant = NameEndTagRepair::kPiece;
+        while (!bEnded && text.GetLength() == nBefore) {
+            char* const piece = repair.Room();
+            const UINT nRead = nLeft ? file.Read(piece, static_cast<UINT>(nWant < nLeft ? nWant : nLeft)) : 0;
             nLeft -= nRead;
-            const auto* nul = static_cast<const char*>(std::memchr(piece.get(), '\0', nRead));
-            const size_t base = bytes.size();
-            bytes.append(piece.get(), nul ? static_cast<size_t>(nul - piece.get()) : nRead);
-            // A tag begun in the last three bytes of the previous piece ends in this one.
-            FindNameEndTags(bytes.data(), base < 3 ? 0 : base - 3, bytes.size(), nameEnds);
-            if (nul) break;
+            const auto* nul = static_cast<const char*>(std::memchr(piece, '\0', nRead));
+            repair.Take(nul ? static_cast<size_t>(nul - piece) : nRead, text);
+            if (nul || nRead == 0) {
+                repair.Finish(text);
+                bEnded = true;
+            }
         }
-    }
-    file.Close();
-    CString text = RepairNameEndTags(CString(std::move(bytes)), nameEnds);
-    nameEnds = {};
+        return text.GetLength() > nBefore;
+    };
 
     // The points are read while the document is parsed, one child of the root at a time, and reach the
     // host only once the whole text has parsed: the index never holds the whole file.
@@ -252,7 +250,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         bool bLastTimeRead = false;
         int n = 1;
         CXmlDocument doc;
-        const bool bParsed = doc.StreamText(std::move(text), [&](CXmlDocument& d) {
+        const bool bParsed = doc.StreamText(source, [&](CXmlDocument& d) {
             while (d.NextChild(nullptr)) {
                 const int nChild = d.GetChild();
                 if (d.IsNamed(nChild, "format")) {

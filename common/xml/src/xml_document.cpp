@@ -1,4 +1,5 @@
 // The document object, its segmented record index and the one-pass element parser.
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -110,6 +111,47 @@ bool CXmlDocument::StreamText(CString&& text, const ChildVisitor& visit) {
     return Parse(&visit);
 }
 
+bool CXmlDocument::StreamText(const TextSource& source, const ChildVisitor& visit, int window) {
+    m_strText.Empty();
+    m_strError.Empty();
+    m_pSource = &source;
+    m_bSourceEnded = false;
+    m_bTooLong = false;
+    m_nWindow = window > 1 ? window : 2;
+    ReserveText(static_cast<size_t>(m_nWindow) + 1);
+    struct Reset {
+        const TextSource*& source;
+        ~Reset() { source = nullptr; }
+    } reset{m_pSource};
+    FillWindow();
+    return Parse(&visit);
+}
+
+void CXmlDocument::FillWindow() {
+    for (int length = m_strText.GetLength(); !m_bSourceEnded && length < m_nWindow;) {
+        const bool more = (*m_pSource)(m_strText, m_nWindow - length);
+        const int now = m_strText.GetLength();
+        if (!more || now == length) m_bSourceEnded = true;
+        length = now;
+    }
+}
+
+bool CXmlDocument::MoreText() {
+    if (m_bSourceEnded) return false;
+    const int length = m_strText.GetLength();
+    if (length >= m_nWindow) {
+        if (m_nWindow >= 0x7FFFFFFE) {  // an offset is an int: a longer window cannot be read
+            m_bTooLong = true;
+            m_bSourceEnded = true;
+            return false;
+        }
+        m_nWindow = length > 0x1FFFFFFF ? 0x7FFFFFFE : 2 * length;
+        ReserveText(static_cast<size_t>(m_nWindow) + 1);
+    }
+    FillWindow();
+    return m_strText.GetLength() > length;
+}
+
 void CXmlDocument::ReserveText(size_t bytes) {
     const int length = m_strText.GetLength();
     if (bytes <= m_strText.str().capacity() || bytes > 0x7FFFFFFE) return;
@@ -205,8 +247,9 @@ bool CXmlDocument::Parse(const ChildVisitor* visit) {
         }
     }
     ResetCursor();
+    if (m_bTooLong) m_strError = "Text too long";
     if (!kept.IsEmpty()) m_strError = m_strError.IsEmpty() ? kept : kept + ", " + m_strError;
-    return !HasFlag(0, XML_SUBTREE_BAD) && root && !Rec(root).nextSibling;
+    return !m_bTooLong && !HasFlag(0, XML_SUBTREE_BAD) && root && !Rec(root).nextSibling;
 }
 
 // Closes the `count` innermost open elements (the innermost is m_scratch.front()) as not ended below the
@@ -352,8 +395,8 @@ __attribute__((noinline)) WindowTag ScanWindowAttributes(const char* w, int i) {
 
 int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     m_strError.Empty();
-    const char* const s = st.text;
-    const int end = st.end;
+    const char* s = st.text;  // a windowed parse moves both
+    int end = st.end;
     const int base = Depth(top);
     // The innermost open element lives in `cur`; the ones around it wait on the stack, stk[0..open). The
     // rare paths (an end tag that is not the innermost's, an error, the end of the text) push it and work
@@ -399,7 +442,63 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     // A streamed parse hands the complete children of a top-level element to the visitor and reuses their
     // records. Only children are handed over: every one that was started is complete when its parent is
     // the innermost open element again.
-    auto handOver = [&]() __attribute__((noinline)) {
+    XmlToken tok;
+    int p = st.pos;
+    // A windowed parse (m_pSource) keeps the text from the root's start tag's end (keep) up to the first
+    // child not yet handed over; what stood between is gone, shift bytes of it. Positions from keep on are
+    // window positions; a report gives them as offsets in the whole text.
+    int keep = INT_MAX;
+    int keeper = 0;  // the element whose start tag ends at keep
+    int shift = 0;
+    auto reported = [&](int pos) { return pos < keep ? pos : pos + shift; };
+    // Where a windowed parse starts again when it reaches the window's end before the text's: the state
+    // after the last hand-over (or the start), with which nothing the visitor saw is parsed twice.
+    struct Checkpoint {
+        int p, open, nextFree;
+        OpenElement cur, outer;
+        XmlStoredRecord top, current;
+        CString error;
+    };
+    std::optional<Checkpoint> checkpoint;
+    auto windowMoved = [&]() {
+        s = m_strText.GetString();
+        end = m_strText.GetLength();
+        st.text = s;
+        st.end = end;
+        st.reportBase = shift;
+        Rec(0).length = end;
+    };
+    auto save = [&](int resumeAt) {
+        checkpoint = Checkpoint{resumeAt, open, nextFree, cur, open ? stk[0] : cur, Rec(top), Rec(cur.record), m_strError};
+    };
+    if (m_pSource) save(p);
+    // At the window's end: false when it is the text's end; otherwise the state of the last hand-over is
+    // back, with more text in the window.
+    auto resumeWithMoreText = [&]() __attribute__((noinline)) {
+        const bool more = MoreText();
+        windowMoved();  // the window may have grown even without more text
+        if (!more) return false;
+        const Checkpoint& c = *checkpoint;
+        p = c.p;
+        open = c.open;
+        if (open) stk[0] = c.outer;
+        cur = c.cur;
+        nextFree = c.nextFree;
+        m_nNextFree = nextFree;
+        Rec(top) = c.top;
+        Rec(cur.record) = c.current;
+        m_strError = c.error;
+        auto renew = [&](OpenElement& e) {
+            e.rec = &Rec(e.record);
+            e.lastRec = e.lastChild ? &Rec(e.lastChild) : nullptr;
+        };
+        renew(cur);
+        if (open) renew(stk[0]);
+        refill();
+        Rec(0).length = end;
+        return true;
+    };
+    auto handOver = [&](int resumeAt, bool atLoopTop) __attribute__((noinline)) {
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         m_nNextFree = nextFree;
         m_nParent = 0;
@@ -416,9 +515,26 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         cur.lastChild = 0;
         cur.lastRec = nullptr;
         refill();
+        if (!m_pSource) return;
+        if (keep == INT_MAX) {
+            keep = cur.rec->start + cur.rec->startTagLength;
+            keeper = cur.record;
+        }
+        // Half a window or less left ahead: the bytes of the children handed over make room. Only at the
+        // loop's top, where p is the only position held, and below the first top-level element (a later
+        // one is an error, parsed in a window that grows).
+        if (atLoopTop && cur.record == keeper && !m_bSourceEnded && end - p < m_nWindow / 2 && p > keep) {
+            char* const text = m_strText.GetBuffer(0);
+            std::memmove(text + keep, text + p, static_cast<size_t>(end - p));
+            m_strText.ReleaseBuffer(keep + end - p);
+            shift += p - keep;
+            p = keep;
+            FillWindow();
+            windowMoved();
+            resumeAt = p;
+        }
+        save(resumeAt);
     };
-    XmlToken tok;
-    int p = st.pos;
     // Writes the deferred last-child links from stack position k up, so the records alone describe the
     // tree there.
     auto settle = [&](int k) {
@@ -442,7 +558,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     auto innerName = [&]() { return CString(s + nameFirst(stk[open - 1]), stk[open - 1].nameLength); };
     // Closes the innermost open element with the end tag at tagStart.
     auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
-        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver();
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(tagStart, false);
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         XmlStoredRecord& f = *cur.rec;
         f.length = tagStart + tagLength - f.start;
@@ -492,7 +608,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     constexpr int kWindow = 34;
 #endif
     for (;;) {
-        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver();
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(p, true);
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
 #if defined(__SSE2__)
@@ -659,12 +775,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
                 SetFlag(stk[open - 1].record, XML_CONTENT_BAD);
                 if (m_strError.IsEmpty())
                     m_strError.Format("No start tag for end tag '%s' at offset %d", GetTokenText(st).GetString(),
-                                      tok.start);
+                                      reported(tok.start));
             } else if (k + 1 < open) {
                 if (m_strError.IsEmpty())
                     m_strError.Format("End tag '%s' at offset %d does not match start tag '%s' at offset %d",
-                                      GetTokenText(st).GetString(), tok.start + 1, innerName().GetString(),
-                                      stk[open - 1].rec->start);
+                                      GetTokenText(st).GetString(), reported(tok.start) + 1, innerName().GetString(),
+                                      reported(stk[open - 1].rec->start));
                 SetFlag(top, XML_SUBTREE_BAD);
                 closeAbove(k);
             }
@@ -681,10 +797,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
             if (m_strError.IsEmpty()) m_strError = tok.text;
             break;
         case XML_TOKEN_EOF:
+            // The window's end, not the text's: parse again from the last hand-over with more text.
+            if (m_pSource && resumeWithMoreText()) continue;
             if (open > 1) {
                 if (m_strError.IsEmpty())
                     m_strError.Format("Element '%s' at offset %d not ended", innerName().GetString(),
-                                      stk[open - 1].rec->start);
+                                      reported(stk[open - 1].rec->start));
                 SetFlag(top, XML_SUBTREE_BAD);
                 closeAbove(0);
             }

@@ -63,12 +63,12 @@ int EndWith(XmlScanState& st, XmlToken& t, int kind, int pos) {
 }
 
 int Incorrect(XmlScanState& st, XmlToken& t, const char* what, int offset, int from) {
-    t.text.Format("Incorrect %s at offset %d", what, offset);
+    t.text.Format("Incorrect %s at offset %d", what, offset + st.reportBase);
     return EndWith(st, t, XML_TOKEN_ERROR, ErrorEnd(st.text, from, st.end));
 }
 
 int Unterminated(XmlScanState& st, XmlToken& t, const char* what) {
-    t.text.Format("%s at offset %d unterminated", what, t.start);
+    t.text.Format("%s at offset %d unterminated", what, t.start + st.reportBase);
     return EndWith(st, t, XML_TOKEN_ERROR, st.end);
 }
 

@@ -1,6 +1,8 @@
 // The text rules between GLORIE files and the host, on hand-built CP932 bytes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <iterator>
 #include <random>
 #include <string>
@@ -72,7 +74,19 @@ TEST(GlorieText, NameEndTagRepairOnRandomTexts) {
         std::string in;
         const int count = static_cast<int>(random() % 24);  // long enough for the 16-byte search too
         for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
-        ASSERT_EQ(Str(RepairNameEndTags(CString(in.data(), static_cast<int>(in.size())))), RepairByWalking(in)) << testing::PrintToString(in);
+        const std::string expected = RepairByWalking(in);
+        ASSERT_EQ(Str(RepairNameEndTags(CString(in.data(), static_cast<int>(in.size())))), expected) << testing::PrintToString(in);
+        // Piece by piece, cut anywhere (a byte at a time included), the repair comes out the same.
+        NameEndTagRepair repair;
+        CString out;
+        for (size_t at = 0; at < in.size();) {
+            const size_t n = std::min<size_t>(in.size() - at, random() % 7);
+            std::memcpy(repair.Room(), in.data() + at, n);
+            repair.Take(n, out);
+            at += n;
+        }
+        repair.Finish(out);
+        ASSERT_EQ(Str(out), expected) << testing::PrintToString(in);
     }
 }
 

@@ -14,8 +14,39 @@ CString CleanText(CString text);
 
 // Puts back the '<' of a name end tag that a lone lead byte swallowed (lead, '<', "/nb>" becomes "</nb>").
 CString RepairNameEndTags(CString text);
-// The same with the places of every "/nb>" in the text, in order, already found (FindNameEndTags).
-CString RepairNameEndTags(CString text, const std::vector<size_t>& found);
+
+// The same repair on a text that comes piece by piece: a reader reads each piece into Room, and Take appends
+// to out what is final (all but a few bytes), Finish the rest. out receives the repaired text.
+class NameEndTagRepair {
+public:
+    NameEndTagRepair();
+    ~NameEndTagRepair();
+    NameEndTagRepair(const NameEndTagRepair&) = delete;
+    NameEndTagRepair& operator=(const NameEndTagRepair&) = delete;
+
+    // Where the next piece of at most kPiece bytes goes.
+    static constexpr size_t kPiece = size_t{1} << 20;
+    char* Room();
+    // The n bytes written at Room are the text's next.
+    void Take(size_t n, CString& out);
+    void Finish(CString& out);
+
+private:
+    size_t LeadRun(size_t pos) const;
+    void Put(const char* bytes, size_t n, CString& out);
+
+    static constexpr size_t kCarry = 5;  // bytes kept back: a tag's start and the two bytes a repair takes
+    char* m_buffer;                      // kCarry + kPiece bytes: the kept bytes, then the piece
+    size_t m_length = 0;                 // bytes in the buffer
+    size_t m_start = 0;                  // where the buffer's first byte stands in the text
+    size_t m_copied = 0;                 // the text before this has gone to out, repaired
+    size_t m_sync = 0;                   // a character boundary; the character before it is no one-byte '<'
+    size_t m_run = 0;                    // lead bytes directly before m_start, back to m_sync at most
+    size_t m_outCount = 0;               // bytes of the repaired text so far
+    char m_held[2] = {};                 // its last bytes, not yet in out: a repair may take them back
+    int m_nHeld = 0;
+    std::vector<size_t> m_found;
+};
 // Appends where "/nb>" begins in the bytes [from, to) of text, in order: a reader searches its text piece by
 // piece as it reads it, while each piece is still in the cache.
 void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_t>& found);

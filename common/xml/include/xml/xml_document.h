@@ -98,6 +98,7 @@ struct XmlScanState {
     int end = 0;
     bool quoted = false;  // ScanAttribute: the value was quoted
     bool valued = false;  // ScanAttribute: the attribute was written with '='
+    int reportBase = 0;   // added to the offsets a report gives: where text stands in a streamed whole
 };
 
 struct XmlInsertion {
@@ -129,6 +130,16 @@ public:
     // and moves the cursor but never edits. Answers what SetText answers; the root is left without children.
     using ChildVisitor = std::function<void(CXmlDocument&)>;
     bool StreamText(CString&& text, const ChildVisitor& visit);
+    // Supplies a streamed text piece by piece: appends its next bytes, at most room of them, to text, and
+    // answers whether it appended any (false once the text has ended).
+    using TextSource = std::function<bool(CString& text, int room)>;
+    // StreamText of a text that is never held whole: the document reads it from source into a window of
+    // about a MiB (more only while one child of the root needs it) and drops what the children handed over
+    // stood on. Same answer and report as SetText of the whole text, the report's offsets included. The
+    // document's text holds the root's start tag followed by the window, and the records' offsets point
+    // into it; once done, the root reads as it did in visit (its start tag and attributes). window: the
+    // bytes it holds at first.
+    bool StreamText(const TextSource& source, const ChildVisitor& visit, int window = 1 << 20);
     bool ReserveRecords(int count);
     void DeleteRecords();
 
@@ -252,6 +263,10 @@ private:
     bool IsBuiltTag(int record) const;
     void ResetCursor();
     bool Parse(const ChildVisitor* visit);
+    // The streamed window: appends from the source up to the window's size; MoreText makes room first (the
+    // window doubles when full) and answers whether the text went on.
+    void FillWindow();
+    bool MoreText();
 
     CString m_strText;
     CString m_strError;
@@ -268,6 +283,10 @@ private:
     int m_nRecordHint = 0;    // records a block is given room for when it is allocated
     const ChildVisitor* m_pVisit = nullptr;  // set while StreamText parses
     bool m_bHandedOver = false;              // the streamed parse handed children over
+    const TextSource* m_pSource = nullptr;   // set while a windowed StreamText parses
+    bool m_bSourceEnded = false;
+    bool m_bTooLong = false;                 // the window would have grown beyond what an offset can say
+    int m_nWindow = 0;                       // bytes the window's text may hold before it moves or grows
     std::vector<int> m_scratch;  // elements closed together by CloseNotEnded
     std::unordered_map<int, int> m_wideEndTags;  // end-tag lengths too wide for their bits, by record
     std::unordered_map<int, int> m_wideIndents;  // indentations too wide for their bits, by record
