@@ -196,25 +196,44 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     device_codecs::OpenFileTimes(file, st);
     SetSourceFileTime(&st);
 
-    // The body is unshuffled as it is read: one copy of it in memory, never more bytes than the file holds.
+    // The body is unshuffled a window at a time as the records are read: never held whole in either form.
     const ULONGLONG nLength = file.GetLength();
     const size_t nBody = nLength > kPlrHeaderSize ? static_cast<size_t>(nLength - kPlrHeaderSize) : 0;
-    // One byte more than the body: room for the NUL after its last text.
-    std::unique_ptr<uint8_t[]> body(new uint8_t[nBody + 1]);
-    PlrUnshuffler unshuffler(body.get(), nBody);
-    std::vector<uint8_t> chunk(64 * 1024);
-    while (unshuffler.Received() < nBody) {
-        const UINT nRead = file.Read(chunk.data(), static_cast<UINT>(chunk.size()));
-        if (nRead == 0) break;
-        unshuffler.Feed(chunk.data(), nRead);
-    }
-    if (file.GetErrorCode() != 0 || unshuffler.Received() != nBody) return FALSE;
-    file.Close();
+    PlrBodyWindow window(nBody, [&file, nBody](size_t nOffset, uint8_t* pOut, size_t nCount) {
+        if (file.Seek(static_cast<LONGLONG>(kPlrHeaderSize + nOffset), CFile::begin) == CFile::seekFailed) return false;
+        const bool bToTheEnd = nOffset + nCount == nBody;
+        while (nCount > 0) {
+            const UINT nRead = file.Read(pOut, static_cast<UINT>(std::min<size_t>(nCount, 1u << 30)));
+            if (nRead == 0) return false;
+            pOut += nRead, nCount -= nRead;
+        }
+        // The body is read up to the file's end, so a failure there fails the import too.
+        uint8_t chPast;
+        if (bToTheEnd) file.Read(&chPast, 1);
+        return file.GetErrorCode() == 0;
+    });
+    PlrBodyCursor cursor(nullptr, 0);
+    bool bReadFailed = false;
+    // The next bytes of the body after what the cursor has read; false at its end or on a read failure.
+    auto readMore = [&] {
+        if (!window.Advance(cursor.Offset())) return bReadFailed = !window.AtBodyEnd(), false;
+        cursor = PlrBodyCursor(window.Data(), window.Size());
+        return true;
+    };
+    // More bytes when the cursor has read them all; false when there are none.
+    auto haveMore = [&] { return !cursor.AtEnd() || (!window.AtBodyEnd() && readMore()); };
+    // A record cut by the window's end comes whole with more bytes; a fault stays one at the body's end.
+    auto nextRecord = [&](PlrRecord& record) {
+        while (!cursor.Next(record))
+            if (window.AtBodyEnd() || !readMore()) return false;
+        return true;
+    };
 
-    PlrBodyCursor cursor(body.get(), nBody);
-    cursor.SkipZeros();
+    do cursor.SkipZeros();
+    while (cursor.AtEnd() && haveMore());
     std::string_view identity;
-    if (!cursor.NextIdentity(identity)) return FALSE;  // also an empty body or one of bytes 0 only
+    while (!cursor.NextIdentity(identity))  // also an empty body or one of bytes 0 only
+        if (window.AtBodyEnd() || !readMore()) return FALSE;
     CString strGuid(identity.data(), static_cast<int>(identity.size()));
     const bool bS0 = IsS0(strGuid);
     MapLegacyNaviCode(strGuid);
@@ -222,23 +241,23 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
 
     PendingDateTime pending;
     bool bPointOpen = false, bValueSeen = false;
-    while (!cursor.AtEnd()) {
+    while (haveMore()) {
         if (IsStopRequested()) break;
         PlrRecord record;
-        if (!cursor.Next(record)) return FALSE;  // points committed so far stay with the host
+        if (!nextRecord(record)) return FALSE;  // points committed so far stay with the host
         if (record.tag == PLR_TAG_POINT) {
             if (bPointOpen) CommitPoint();
             pending.bDate = pending.bTime = false;
             bPointOpen = true;
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
-            // A text is handed over where it lies in the body, ended by a NUL over the byte after it (the body has
-            // one spare byte at its end) while the record is handled.
+            // A text is handed over where it lies in the window, ended by a NUL over the byte after it (the window
+            // has one spare byte at its end) while the record is handled.
             char* pszText = nullptr;
             char chAfter = 0;
             if (record.payload == PlrPayload::Text) {
-                pszText = reinterpret_cast<char*>(body.get()) +
-                          (record.text.data() - reinterpret_cast<const char*>(body.get()));
+                char* pWindow = reinterpret_cast<char*>(window.Data());
+                pszText = pWindow + (record.text.data() - pWindow);
                 chAfter = std::exchange(pszText[record.text.size()], '\0');
             }
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
@@ -279,6 +298,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
                              &pending.anTime[1], &pending.anTime[2]);
         }
     }
+    if (bReadFailed) return FALSE;
     if (bValueSeen) CommitPoint();
     return TRUE;
 }

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -111,6 +112,34 @@ private:
     size_t m_n, m_first, m_k = 0;
 };
 
+// The logical body of a stored body of n bytes, unshuffled a window at a time: the stored bytes a window needs
+// are asked of read as they are needed, so neither form of a large body is ever held whole.
+class PlrBodyWindow {
+public:
+    // Stored bytes [offset, offset + count) of the body into out; false when they cannot all be had.
+    using ReadStored = std::function<bool(size_t offset, uint8_t* out, size_t count)>;
+    static constexpr size_t kWindow = 256 * 1024;
+
+    PlrBodyWindow(size_t n, ReadStored read, size_t window = kWindow);
+    // Logical bytes [Start(), Start() + Size()); one spare byte follows them, for a NUL.
+    uint8_t* Data() { return m_data.get(); }
+    size_t Start() const { return m_start; }
+    size_t Size() const { return m_size; }
+    bool AtBodyEnd() const { return m_start + m_size == m_n; }
+    // Drops the window's first `consumed` bytes and appends the bytes that follow, at least half a window of
+    // them (the window grows when what it keeps fills more than half of it), so a record of any length comes
+    // whole in a few calls. false at the body's end or when the stored bytes cannot be read.
+    bool Advance(size_t consumed);
+
+private:
+    bool Load(size_t a, size_t b, uint8_t* out);
+
+    size_t m_n;
+    ReadStored m_read;
+    std::unique_ptr<uint8_t[]> m_data, m_stored;
+    size_t m_capacity, m_storedCapacity = 0, m_start = 0, m_size = 0;
+};
+
 struct PlrRecord {
     uint16_t tag = 0;
     PlrPayload payload = PlrPayload::None;
@@ -124,6 +153,7 @@ public:
     PlrBodyCursor(const uint8_t* data, size_t size) : m_in(data, size) {}
 
     bool AtEnd() const { return m_in.Remaining() == 0; }
+    size_t Offset() const { return m_in.Position(); }
     void SkipZeros();
     // false on a fault; the cursor then stays where the faulty record began. Taken whole from the bytes left, the
     // cursor moved past it only when all of it is there.
