@@ -39,23 +39,42 @@ enum class Kind {
 struct PlrField {
     uint16_t tag;
     Kind kind;
-    void (*setNumber)(CPlugin&, const int*);
+    // Hands a record's value (a number, or a text ended by a NUL) to the host as its kind says; one call a
+    // record, the setter inlined, so the reader dispatches once a record.
+    void (*read)(CPlugin&, int nValue, LPCSTR pszText, bool bS0);
     void (*getNumber)(CPlugin&, const int*, int*);
-    void (*setText)(CPlugin&, LPCSTR);
     void (*getText)(CPlugin&, const int*, CString&);
     int preset;  // stored before asking the host, so an untouched value is still written
 };
 
+// A number record's value as the host takes it.
+template <Kind K>
+int NumberToHost(CPlugin& p, int nValue, bool bS0) {
+    if constexpr (K == Kind::Flag) return nValue != 0 ? 1 : 0;
+    if constexpr (K == Kind::Mark) {
+        if (bS0) {
+            const int nToHost = 1;
+            p.ConvertMarkNumber(&nValue, &nToHost);
+        }
+    }
+    return nValue;
+}
+
 #define PLR_NUMBER(tag, kind, field, preset)                                                           \
-    {tag, kind, [](CPlugin& p, const int* v) { p.SetPoint##field(v); },                                \
-     [](CPlugin& p, const int* i, int* v) { p.GetPoint##field(i, v); }, nullptr, nullptr, preset}
+    {tag, kind,                                                                                        \
+     [](CPlugin& p, int v, LPCSTR, bool bS0) {                                                         \
+         v = NumberToHost<kind>(p, v, bS0);                                                            \
+         p.SetPoint##field(&v);                                                                        \
+     },                                                                                                \
+     [](CPlugin& p, const int* i, int* v) { p.GetPoint##field(i, v); }, nullptr, preset}
+// The file key is written but read back as an empty text.
 #define PLR_TEXT(tag, kind, field)                                                                     \
-    {tag, kind, nullptr, nullptr, [](CPlugin& p, LPCSTR v) { p.SetPoint##field(v); },                  \
-     [](CPlugin& p, const int* i, CString& s) { p.GetPoint##field(i, s); }, 0}
+    {tag, kind, [](CPlugin& p, int, LPCSTR s, bool) { p.SetPoint##field(kind == Kind::FileKey ? "" : s); }, \
+     nullptr, [](CPlugin& p, const int* i, CString& s) { p.GetPoint##field(i, s); }, 0}
 
 // Every record of a point, in the order the writer writes them after tag 258.
 const PlrField kPlrFields[] = {
-    {PLR_TAG_ID, Kind::Id, [](CPlugin& p, const int* v) { p.SetPointId(v); }, nullptr, nullptr,
+    {PLR_TAG_ID, Kind::Id, [](CPlugin& p, int v, LPCSTR, bool) { p.SetPointId(&v); }, nullptr,
      [](CPlugin& p, const int* i, CString& s) { p.GetPointId(i, s); }, 0},
     PLR_NUMBER(PLR_TAG_SAVE_FLAG, Kind::Flag, SaveFlag, 1),
     PLR_TEXT(PLR_TAG_FILE_KEY, Kind::FileKey, FileKey),
@@ -79,7 +98,7 @@ const PlrField kPlrFields[] = {
     PLR_NUMBER(PLR_TAG_MARK3D_SIZE, Kind::Number, Mark3DSize, 0),
     PLR_NUMBER(PLR_TAG_MARK3D_ANGLE, Kind::Number, Mark3DAngle, 0),
     PLR_NUMBER(PLR_TAG_TOLL_ROAD, Kind::Flag, TollRoad, 0),
-    {PLR_TAG_DATE, Kind::DateTime, nullptr, nullptr, nullptr, nullptr, 0},
+    {PLR_TAG_DATE, Kind::DateTime, nullptr, nullptr, nullptr, 0},
     PLR_TEXT(PLR_TAG_IMAGE_FILE, Kind::Text, ImageFile),
     PLR_TEXT(PLR_TAG_ROUTE_NAME, Kind::Text, RouteName),
     PLR_TEXT(PLR_TAG_SPEED_CAMERA, Kind::Text, SpeedCamera),
@@ -262,33 +281,8 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
             }
             if (record.tag == PLR_TAG_DATE || record.tag == PLR_TAG_TIME) {
                 pending.Parse(record.tag, pszText);
-            } else if (const PlrField* f = FindPlrField(record.tag)) {
-                int nValue = record.value;
-                switch (f->kind) {
-                case Kind::Flag:
-                    nValue = nValue != 0 ? 1 : 0;
-                    f->setNumber(*this, &nValue);
-                    break;
-                case Kind::Mark:
-                    if (bS0) {
-                        const int nToHost = 1;
-                        ConvertMarkNumber(&nValue, &nToHost);
-                    }
-                    f->setNumber(*this, &nValue);
-                    break;
-                case Kind::Number:
-                case Kind::Id:
-                    f->setNumber(*this, &nValue);
-                    break;
-                case Kind::FileKey:
-                    f->setText(*this, "");
-                    break;
-                case Kind::Text:
-                    f->setText(*this, pszText);
-                    break;
-                case Kind::DateTime:
-                    break;
-                }
+            } else if (const PlrField* f = FindPlrField(record.tag); f && f->read) {
+                f->read(*this, record.value, pszText, bS0);
             }
             if (pszText) pszText[record.text.size()] = chAfter;
         }

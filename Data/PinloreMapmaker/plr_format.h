@@ -1,6 +1,7 @@
 // Byte layout of the binary host document: the 64-byte header, the tag records and the body shuffle.
 // Everything here works on memory only, so the reader can never step past the bytes it holds.
 #pragma once
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -79,18 +80,21 @@ enum PlrTag : uint16_t {
 
 enum class PlrPayload { None, Int32, Text };
 
-// What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
+// What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing. Looked up once a
+// record, so a table rather than branches.
+inline constexpr auto kPlrPayloadOfTag = [] {
+    std::array<PlrPayload, PLR_TAG_FILE_KEY - PLR_TAG_POINT + 1> table{};
+    for (auto& p : table) p = PlrPayload::Text;
+    table[0] = PlrPayload::None;
+    for (uint16_t tag : {PLR_TAG_ID, PLR_TAG_SAVE_FLAG, PLR_TAG_GROUP, PLR_TAG_MARK, PLR_TAG_SOUND, PLR_TAG_DIRECTION,
+                         PLR_TAG_NAME_DECORATION, PLR_TAG_MARK3D, PLR_TAG_MARK3D_SIZE, PLR_TAG_MARK3D_ANGLE,
+                         PLR_TAG_TOLL_ROAD})
+        table[tag - PLR_TAG_POINT] = PlrPayload::Int32;
+    return table;
+}();
 inline PlrPayload PlrTagPayload(uint16_t tag) {
-    switch (tag) {
-    case PLR_TAG_POINT:
-        return PlrPayload::None;
-    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
-    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
-    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
-        return PlrPayload::Int32;
-    default:
-        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
-    }
+    const unsigned i = static_cast<unsigned>(tag) - PLR_TAG_POINT;
+    return i < kPlrPayloadOfTag.size() ? kPlrPayloadOfTag[i] : PlrPayload::None;
 }
 
 // The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
