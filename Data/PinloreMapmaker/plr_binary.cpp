@@ -73,7 +73,7 @@ int NumberToHost(CPlugin& p, int nValue, bool bS0) {
      nullptr, [](CPlugin& p, const int* i, CString& s) { p.GetPoint##field(i, s); }, 0}
 
 // Every record of a point, in the order the writer writes them after tag 258.
-const PlrField kPlrFields[] = {
+constexpr PlrField kPlrFields[] = {
     {PLR_TAG_ID, Kind::Id, [](CPlugin& p, int v, LPCSTR, bool) { p.SetPointId(&v); }, nullptr,
      [](CPlugin& p, const int* i, CString& s) { p.GetPointId(i, s); }, 0},
     PLR_NUMBER(PLR_TAG_SAVE_FLAG, Kind::Flag, SaveFlag, 1),
@@ -136,6 +136,9 @@ bool ScanDecimal(const char*& p, int& nValue) {
     if (*p < '0' || *p > '9') return false;
     constexpr uint64_t kLimit = uint64_t{1} << 63;  // the magnitude of the smallest long
     uint64_t nMagnitude = 0;
+    // Eighteen digits stay below every limit: only longer numbers need the checks.
+    for (const char* pEnd = p + 18; p < pEnd && *p >= '0' && *p <= '9'; ++p)
+        nMagnitude = nMagnitude * 10 + static_cast<uint64_t>(*p - '0');
     for (; *p >= '0' && *p <= '9'; ++p) {
         if (nMagnitude > kLimit) continue;  // already beyond every long
         nMagnitude = nMagnitude > kLimit / 10 + 1 ? kLimit + 1 : nMagnitude * 10 + static_cast<uint64_t>(*p - '0');
@@ -184,6 +187,60 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
         p = std::to_chars(p, out + sizeof out, v[k]).ptr;
     }
     return std::string_view(out, static_cast<size_t>(p - out));
+}
+
+// What the writer's fields share while one point is written.
+struct PlrPointWriter {
+    CPlugin& plugin;
+    PlrBodyBuilder& body;
+    CString& strText;
+    const int* pnIndex;
+    int nRunning;
+    char szDateTime[40];
+};
+
+// Field I of kPlrFields of the point asked for, as its records. The fields are written in a fixed order, so each
+// is code of its own: no dispatch on the kind, and the host getter called directly.
+template <size_t I>
+void WritePlrField(PlrPointWriter& w, const int* pnPoint) {
+    constexpr const PlrField& f = kPlrFields[I];
+    int nValue = f.preset;
+    if constexpr (f.kind == Kind::Id) {
+        if (w.pnIndex != nullptr) {
+            nValue = w.nRunning;
+        } else {
+            f.getText(w.plugin, pnPoint, w.strText);
+            nValue = crt32::atol(w.strText.Trim());
+        }
+        w.body.AddInt(f.tag, nValue);
+    } else if constexpr (f.kind == Kind::Flag) {
+        f.getNumber(w.plugin, pnPoint, &nValue);
+        w.body.AddInt(f.tag, nValue != 0 ? 1 : 0);
+    } else if constexpr (f.kind == Kind::Mark) {
+        f.getNumber(w.plugin, pnPoint, &nValue);
+        w.plugin.GetNaviGuid(w.strText);
+        if (IsS0(w.strText)) {
+            const int nToHost = 0;
+            w.plugin.ConvertMarkNumber(&nValue, &nToHost);
+        }
+        w.body.AddInt(f.tag, nValue);
+    } else if constexpr (f.kind == Kind::Number) {
+        f.getNumber(w.plugin, pnPoint, &nValue);
+        w.body.AddInt(f.tag, nValue);
+    } else if constexpr (f.kind == Kind::Text || f.kind == Kind::FileKey) {
+        f.getText(w.plugin, pnPoint, w.strText);
+        w.body.AddText(f.tag, View(w.strText.Trim()));
+    } else if constexpr (f.kind == Kind::DateTime) {
+        int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
+        w.plugin.GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
+        w.body.AddText(PLR_TAG_DATE, JoinNumbers(y, mo, d, '/', w.szDateTime));
+        w.body.AddText(PLR_TAG_TIME, JoinNumbers(h, mi, s, ':', w.szDateTime, 2));
+    }
+}
+
+template <size_t... I>
+void WritePlrFields(PlrPointWriter& w, const int* pnPoint, std::index_sequence<I...>) {
+    (WritePlrField<I>(w, pnPoint), ...);
 }
 
 // Writes the stored form of the logical body a chunk at a time.
@@ -308,56 +365,13 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     body.AddText(PLR_TAG_NAVI_GUID, View(strText));
     const size_t nIdentity = body.Size();
 
-    int nRunning = 0;
-    char szDateTime[40];
+    PlrPointWriter w{*this, body, strText, pnIndex, 0, {}};
     auto writePoint = [&](const int* pnPoint) {
         body.AddTag(PLR_TAG_POINT);
-        ++nRunning;
-        for (const PlrField& f : kPlrFields) {
-            int nValue = f.preset;
-            switch (f.kind) {
-            case Kind::Id:
-                if (pnIndex != nullptr) {
-                    nValue = nRunning;
-                } else {
-                    f.getText(*this, pnPoint, strText);
-                    nValue = crt32::atol(strText.Trim());
-                }
-                body.AddInt(f.tag, nValue);
-                break;
-            case Kind::Flag:
-                f.getNumber(*this, pnPoint, &nValue);
-                body.AddInt(f.tag, nValue != 0 ? 1 : 0);
-                break;
-            case Kind::Mark:
-                f.getNumber(*this, pnPoint, &nValue);
-                GetNaviGuid(strText);
-                if (IsS0(strText)) {
-                    const int nToHost = 0;
-                    ConvertMarkNumber(&nValue, &nToHost);
-                }
-                body.AddInt(f.tag, nValue);
-                break;
-            case Kind::Number:
-                f.getNumber(*this, pnPoint, &nValue);
-                body.AddInt(f.tag, nValue);
-                break;
-            case Kind::Text:
-            case Kind::FileKey:
-                f.getText(*this, pnPoint, strText);
-                body.AddText(f.tag, View(strText.Trim()));
-                break;
-            case Kind::DateTime: {
-                int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
-                GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
-                body.AddText(PLR_TAG_DATE, JoinNumbers(y, mo, d, '/', szDateTime));
-                body.AddText(PLR_TAG_TIME, JoinNumbers(h, mi, s, ':', szDateTime, 2));
-                break;
-            }
-            }
-        }
+        ++w.nRunning;
+        WritePlrFields(w, pnPoint, std::make_index_sequence<std::size(kPlrFields)>());
         // The first point's size times the points still to come: the body then grows in place.
-        if (nRunning == 1) {
+        if (w.nRunning == 1) {
             const int64_t nPoints = pnIndex ? nIndexCount : static_cast<int64_t>(nEnd) - nFirst;
             const double dGuess = static_cast<double>(body.Size() - nIdentity) * static_cast<double>(nPoints) * 1.125;
             if (nPoints > 1 && dGuess < static_cast<double>(SIZE_MAX / 2)) body.Reserve(static_cast<size_t>(dGuess));

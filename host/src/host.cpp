@@ -81,8 +81,9 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
     }
 };
 
-// The store's index of *index, told to the host as asked; nullopt outside the store.
-std::optional<size_t> PointAt(Host& h, const int* index) {
+// The store's index of *index, told to the host as asked; nullopt outside the store. In each getter's own body:
+// an export asks it once or twice a field of every point.
+[[gnu::always_inline]] inline std::optional<size_t> PointAt(Host& h, const int* index) {
     if (!index || *index < 0 || static_cast<size_t>(*index) >= h.Store().points.size()) return std::nullopt;
     h.OnPointAsked(static_cast<size_t>(*index));
     return static_cast<size_t>(*index);

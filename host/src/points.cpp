@@ -208,6 +208,22 @@ const char* PointList::Pack(const Point& p) {
         if (!texts.empty()) std::memcpy(payload, texts.data(), texts.size());
         payload += texts.size();
     }
+    if (as_they_lie) {
+        // Every slot an int's value or where its text lies, without a dispatch on the type; then the date-time.
+        for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
+            const Field f = static_cast<Field>(std::countr_zero(m));
+            Store32(slot, (kTextFields >> static_cast<int>(f)) & 1u ? texts_at + p.TextAt(f)
+                                                                    : static_cast<uint32_t>(p.IntOf(f)));
+        }
+        if (mask & kDateTimeFields) {
+            const DateTime& dt = p.DateTimeOf();
+            const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+            const uint32_t below = mask & (kDateTimeFields - 1);
+            Store32(rec + 4 + 4 * Count(below), static_cast<uint32_t>(payload - rec));
+            std::memcpy(payload, v, sizeof v);
+        }
+        return rec;
+    }
     for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
         const int i = std::countr_zero(m);
         const Field f = static_cast<Field>(i);
