@@ -300,7 +300,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
     auto haveMore = [&] { return !cursor.AtEnd() || (!window.AtBodyEnd() && readMore()); };
     // A record cut by the window's end comes whole with more bytes; a fault stays one at the body's end.
     auto nextRecord = [&](PlrRecord& record) {
-        while (!cursor.Next(record))
+        while (!cursor.Next<true>(record))
             if (window.AtBodyEnd() || !readMore()) return false;
         return true;
     };
@@ -328,7 +328,7 @@ BOOL CMyPlugin::ReadPlrFile(LPCSTR pszPath, UINT nOpenFlags) {
         } else if (record.payload != PlrPayload::None) {
             bValueSeen = true;
             // A text is handed over where it lies in the window, ended by a NUL over the byte after it (the window
-            // has one spare byte at its end) while the record is handled.
+            // has one spare byte at its end) while the record is handled; as a C string it ends at its first NUL.
             char* pszText = nullptr;
             char chAfter = 0;
             if (record.payload == PlrPayload::Text) {

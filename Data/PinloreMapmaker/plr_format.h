@@ -148,7 +148,7 @@ struct PlrRecord {
     uint16_t tag = 0;
     PlrPayload payload = PlrPayload::None;
     int32_t value = 0;
-    std::string_view text;  // points into the body, cut at its first NUL
+    std::string_view text;  // points into the body, cut at its first NUL (unless read as it lies)
 };
 
 // Walks a logical body record by record; a record cut short or a negative length is a fault, never a read past the end.
@@ -160,7 +160,9 @@ public:
     size_t Offset() const { return m_in.Position(); }
     void SkipZeros();
     // false on a fault; the cursor then stays where the faulty record began. Taken whole from the bytes left, the
-    // cursor moved past it only when all of it is there.
+    // cursor moved past it only when all of it is there. With kAsItLies a text keeps all its bytes: a reader that
+    // hands it on as a C string after putting a NUL at its end needs no search for the first one.
+    template <bool kAsItLies = false>
     bool Next(PlrRecord& record) {
         const size_t nLeft = m_in.Remaining();
         const uint8_t* p = m_in.Peek(nLeft);
@@ -177,7 +179,9 @@ public:
                 const int32_t nLength = r.value;
                 if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
                 r.value = 0;
-                r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
+                const char* pText = reinterpret_cast<const char*>(p + 6);
+                r.text = kAsItLies ? std::string_view(pText, static_cast<size_t>(nLength))
+                                   : CutAtNul(pText, static_cast<size_t>(nLength));
                 nUsed += static_cast<size_t>(nLength);
             }
         }
