@@ -127,6 +127,15 @@ bool IsS0(const CString& strGuid) { return strGuid == "S0"; }
 
 std::string_view View(const CString& str) { return std::string_view(str.GetString(), str.GetLength()); }
 
+// str.Trim(), called only when an end is white space (the bytes Trim cuts): most texts have none, and the writer
+// trims a text of every field of every point.
+CString& Trimmed(CString& str) {
+    auto isSpace = [](char c) { return c == ' ' || (c >= '\t' && c <= '\r'); };
+    const int n = str.GetLength();
+    if (n > 0 && (isSpace(str.GetString()[0]) || isSpace(str.GetString()[n - 1]))) str.Trim();
+    return str;
+}
+
 // One "%d" of the C library's scanf: white space skipped, a sign, at least one digit; the number is taken as a
 // 64-bit long (held at its limits on overflow) and then cut to an int, as the library stores it.
 bool ScanDecimal(const char*& p, int& nValue) {
@@ -152,8 +161,33 @@ bool ScanDecimal(const char*& p, int& nValue) {
     return true;
 }
 
+// The n digits at p as a number; -1 when one of them is no digit (checked in order, so never past a NUL).
+int FixedDigits(const char* p, int n) {
+    int v = 0;
+    for (int i = 0; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+        if (d > 9) return -1;
+        v = v * 10 + static_cast<int>(d);
+    }
+    return v;
+}
+
 // "%d<sep>%d<sep>%d" as sscanf reads it: true when all three numbers were read.
 bool ScanThree(const char* p, char sep, int (&an)[3]) {
+    // The writer's own form ("2024/01/05", "09:05:00") first: digits and separators where they stand and no digit
+    // after, which scanf reads as these three numbers.
+    const int w = sep == '/' ? 4 : 2;
+    const int a = FixedDigits(p, w);
+    if (a >= 0 && p[w] == sep) {
+        const int b = FixedDigits(p + w + 1, 2);
+        if (b >= 0 && p[w + 3] == sep) {
+            const int c = FixedDigits(p + w + 4, 2);
+            if (c >= 0 && static_cast<unsigned char>(p[w + 6] - '0') > 9) {
+                an[0] = a, an[1] = b, an[2] = c;
+                return true;
+            }
+        }
+    }
     int v[3];
     for (int k = 0; k < 3; ++k) {
         if (k && *p++ != sep) return false;
@@ -210,7 +244,7 @@ void WritePlrField(PlrPointWriter& w, const int* pnPoint) {
             nValue = w.nRunning;
         } else {
             f.getText(w.plugin, pnPoint, w.strText);
-            nValue = crt32::atol(w.strText.Trim());
+            nValue = crt32::atol(Trimmed(w.strText));
         }
         w.body.AddInt(f.tag, nValue);
     } else if constexpr (f.kind == Kind::Flag) {
@@ -229,7 +263,7 @@ void WritePlrField(PlrPointWriter& w, const int* pnPoint) {
         w.body.AddInt(f.tag, nValue);
     } else if constexpr (f.kind == Kind::Text || f.kind == Kind::FileKey) {
         f.getText(w.plugin, pnPoint, w.strText);
-        w.body.AddText(f.tag, View(w.strText.Trim()));
+        w.body.AddText(f.tag, View(Trimmed(w.strText)));
     } else if constexpr (f.kind == Kind::DateTime) {
         int y = 0, mo = 0, d = 0, h = 0, mi = 0, s = 0;
         w.plugin.GetPointDateTime(pnPoint, &y, &mo, &d, &h, &mi, &s);
