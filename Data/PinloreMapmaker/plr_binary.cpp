@@ -277,15 +277,24 @@ void WritePlrFields(PlrPointWriter& w, const int* pnPoint, std::index_sequence<I
     (WritePlrField<I>(w, pnPoint), ...);
 }
 
-// Writes the stored form of the logical body a chunk at a time.
-void WriteShuffled(CFile& file, std::span<const uint8_t> logical) {
-    const size_t n = logical.size();
+// Writes the stored form of the logical body after the header: both parts a chunk at a time in one pass down the
+// body (byte k of either part comes from near logical byte n - 2k), each chunk at its place in the file, so the
+// body is read from memory once. false when a place cannot be reached.
+bool WriteShuffled(CFile& file, std::span<const uint8_t> logical) {
+    const size_t n = logical.size(), nFirst = n - n / 2, nSecond = n / 2;
     uint8_t chunk[64 * 1024];
-    for (size_t k = 0; k < n; k += sizeof chunk) {
-        const size_t nChunk = std::min(sizeof chunk, n - k);
-        ShufflePlrPart(logical.data(), n, k, nChunk, chunk);
-        file.Write(chunk, static_cast<UINT>(nChunk));
+    auto writePart = [&](size_t nPartStart, size_t k, size_t nCount) {
+        ShufflePlrPart(logical.data(), n, nPartStart + k, nCount, chunk);
+        if (file.Seek(static_cast<LONGLONG>(kPlrHeaderSize + nPartStart + k), CFile::begin) == CFile::seekFailed)
+            return false;
+        file.Write(chunk, static_cast<UINT>(nCount));
+        return true;
+    };
+    for (size_t k = 0; k < nFirst; k += sizeof chunk) {
+        if (!writePart(0, k, std::min(sizeof chunk, nFirst - k))) return false;
+        if (k < nSecond && !writePart(nFirst, k, std::min(sizeof chunk, nSecond - k))) return false;
     }
+    return true;
 }
 
 }  // namespace
@@ -416,10 +425,10 @@ BOOL CMyPlugin::WritePlrFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
                                     -1, writePoint);
 
     file.Write(&header, sizeof header);
-    WriteShuffled(file, body.Bytes());
+    const bool bWritten = WriteShuffled(file, body.Bytes());
     file.Flush();
     file.Close();
-    return file.GetErrorCode() == 0;
+    return bWritten && file.GetErrorCode() == 0;
 }
 
 void CMyPlugin::MapLegacyNaviCode(CString& strCode) {

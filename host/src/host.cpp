@@ -101,14 +101,14 @@ void WriteInPlace(char* buffer, const char* input, const std::string& answer) {
     CopyText(buffer, answer.size() <= std::strlen(input) + 1 ? std::string_view(answer) : std::string_view());
 }
 
-void SetInt(Host& h, Field f, const int* v) {
+[[gnu::always_inline]] inline void SetInt(Host& h, Field f, const int* v) {
     if (v) h.Store().pending.SetInt(f, *v);
 }
 // The getters and setters run in their entries' own bodies: each runs for a field of every point.
 [[gnu::always_inline]] inline void SetText(Host& h, Field f, LPCSTR s) {
     if (s) h.Store().pending.SetText(f, s);
 }
-void GetInt(Host& h, Field f, const int* index, int* value) {
+[[gnu::always_inline]] inline void GetInt(Host& h, Field f, const int* index, int* value) {
     auto i = PointAt(h, index);
     if (i && value)
         if (auto v = h.Store().points.Int(*i, f)) *value = *v;

@@ -48,11 +48,6 @@ std::optional<Field> FieldByName(std::string_view name) {
     return std::nullopt;
 }
 
-void Point::SetInt(Field f, int v) {
-    num_[static_cast<int>(f)] = v;
-    mask_ |= 1u << static_cast<int>(f);
-}
-
 std::optional<int> Point::Int(Field f) const {
     if (!Has(f)) return std::nullopt;
     return num_[static_cast<int>(f)];

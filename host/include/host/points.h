@@ -63,7 +63,10 @@ public:
     void Reset() { mask_ = texts_mask_ = 0, used_ = dead_ = 0; }
 
     // Id and the int fields.
-    void SetInt(Field f, int v);
+    void SetInt(Field f, int v) {
+        num_[static_cast<int>(f)] = v;
+        mask_ |= 1u << static_cast<int>(f);
+    }
     std::optional<int> Int(Field f) const;
     // Text fields; Id answers its number as text.
     void SetText(Field f, std::string_view v) {
