@@ -454,6 +454,34 @@ TEST_F(PlrBinaryTest, DocumentsTheReaderRejects) {
 }
 
 // Only the name and the version decide; the shuffle flags and the reserved bytes are never read.
+// A body far larger than the part the reader holds at a time: leading zeros longer than that part, records cut by
+// its end everywhere, and a text longer than it. Every point arrives whole, each record is asked about once, and
+// a body cut inside the long text still fails with the points before it kept.
+TEST_F(PlrBinaryTest, BodiesLargerThanTheReadersWindow) {
+    Body body;
+    body.Raw(std::string(300 * 1024, '\0')).Text(257, "X");
+    std::vector<std::string> names;
+    int records = 1;  // the identity
+    for (int i = 0; i < 9000; ++i) {
+        names.push_back(i == 4000 ? std::string(700 * 1024, 'L') : std::string(size_t(i % 37), char('a' + i % 26)));
+        body.Tag(258).Int(259, i).Text(263, names.back()).Text(282, std::string(size_t(i % 5), 'c'));
+        records += 4;
+    }
+    const size_t longText = body.ends[1 + 4 * 4000 + 2] - 1000;
+    ASSERT_TRUE(Import(Header() + Store(body.bytes)));
+    ASSERT_EQ(Points().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(Points()[i].Text(Field::Name), names[i]) << "point " << i;
+        ASSERT_EQ(Points()[i].Int(Field::Id), int(i));
+        ASSERT_EQ(Points()[i].Text(Field::Comment)->size(), i % 5) << "point " << i;
+    }
+    EXPECT_EQ(host_.CountCalls("IsStopRequested"), records - 1);
+    EXPECT_EQ(host_.Store().navi_guid, "X");
+
+    EXPECT_FALSE(Import(Header() + Store(body.bytes.substr(0, longText))));
+    EXPECT_EQ(Points().size(), 4000u);
+}
+
 TEST_F(PlrBinaryTest, HeaderBytesTheReaderIgnoresAndTrailingEmptyText) {
     Body body;
     body.Text(257, "X").Tag(258).Text(263, "a").Text(264, "");
