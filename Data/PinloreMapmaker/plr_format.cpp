@@ -83,9 +83,6 @@ void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, ui
 
 void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) { ShufflePlrPart(logical, n, 0, n, stored); }
 
-void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
-    PlrUnshuffler(logical, n).Feed(stored, n);
-}
 
 namespace {
 
@@ -131,17 +128,6 @@ void ScatterEveryOtherDown(uint8_t* logical, size_t at, const uint8_t* stored, s
 }
 
 }  // namespace
-
-void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    const size_t n = std::min(size, m_n - m_k), first = m_first;
-    size_t k = m_k, i = 0;
-    // The first half fills every other byte from the end down, the second half the bytes between.
-    const size_t nFirst = k < first ? std::min(n, first - k) : 0;
-    if (nFirst) ScatterEveryOtherDown(m_logical, m_n - 1 - 2 * k, stored, nFirst, true);
-    i += nFirst, k += nFirst;
-    if (i < n) ScatterEveryOtherDown(m_logical, m_n - 2 - 2 * (k - first), stored + i, n - i, false);
-    m_k = m_k + n;
-}
 
 PlrBodyWindow::PlrBodyWindow(size_t n, ReadStored read, size_t window)
     : m_n(n), m_read(std::move(read)), m_capacity(std::max<size_t>(1, std::min(window, n))) {
@@ -192,6 +178,14 @@ bool PlrBodyWindow::Load(size_t a, size_t b, uint8_t* out) {
         ScatterEveryOtherDown(out, top - a, m_stored.get(), count, part == 0);
     }
     return true;
+}
+
+void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
+    PlrBodyWindow window(n, [stored](size_t at, uint8_t* out, size_t count) {
+        std::memcpy(out, stored + at, count);
+        return true;
+    }, n);
+    if (window.Advance(0) && window.Size()) std::memcpy(logical, window.Data(), window.Size());
 }
 
 void PlrBodyCursor::SkipZeros() {

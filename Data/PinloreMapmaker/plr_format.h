@@ -103,19 +103,6 @@ void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
 void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored);
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical);
 
-// Unshuffles a stored body of n bytes as it arrives, piece by piece, so no second copy of it is needed.
-class PlrUnshuffler {
-public:
-    PlrUnshuffler(uint8_t* logical, size_t n) : m_logical(logical), m_n(n), m_first(n - n / 2) {}
-    // Takes the next stored bytes; those beyond the n announced are ignored.
-    void Feed(const uint8_t* stored, size_t size);
-    size_t Received() const { return m_k; }
-
-private:
-    uint8_t* m_logical;
-    size_t m_n, m_first, m_k = 0;
-};
-
 // The logical body of a stored body of n bytes, unshuffled a window at a time: the stored bytes a window needs
 // are asked of read as they are needed, so neither form of a large body is ever held whole.
 class PlrBodyWindow {

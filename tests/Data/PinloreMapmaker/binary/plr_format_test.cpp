@@ -44,7 +44,7 @@ TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
     }
 }
 
-TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
+TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLength) {
     for (size_t n = 0; n < 100; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -52,15 +52,6 @@ TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
         std::vector<uint8_t> whole(n);
         UnshufflePlrBody(stored.data(), n, whole.data());
         EXPECT_EQ(whole, logical) << "length " << n;
-
-        for (size_t piece : {1, 2, 3, 4, 16, 17, 33}) {
-            std::vector<uint8_t> fed(n, 0xEE);
-            PlrUnshuffler unshuffler(fed.data(), n);
-            for (size_t at = 0; at < n; at += piece) unshuffler.Feed(stored.data() + at, std::min(piece, n - at));
-            unshuffler.Feed(stored.data(), n);  // more than announced is ignored
-            EXPECT_EQ(unshuffler.Received(), n);
-            EXPECT_EQ(fed, logical) << "length " << n << " in pieces of " << piece;
-        }
     }
 }
 
