@@ -217,10 +217,34 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
     const int v[3] = {a, b, c};
     for (int k = 0; k < 3; ++k) {
         if (k) *p++ = sep;
-        if ((k || nFirstWidth == 2) && v[k] >= 0 && v[k] < 10) *p++ = '0';
-        p = std::to_chars(p, out + sizeof out, v[k]).ptr;
+        const bool bWidth2 = k || nFirstWidth == 2;
+        // The usual values (two digits, or a year of four) digit by digit; the rest as the library writes them.
+        if (bWidth2 && v[k] >= 0 && v[k] < 100) {
+            *p++ = static_cast<char>('0' + v[k] / 10);
+            *p++ = static_cast<char>('0' + v[k] % 10);
+        } else if (!bWidth2 && v[k] >= 1000 && v[k] < 10000) {
+            for (int nDiv = 1000; nDiv; nDiv /= 10) *p++ = static_cast<char>('0' + v[k] / nDiv % 10);
+        } else {
+            p = std::to_chars(p, out + sizeof out, v[k]).ptr;
+        }
     }
     return std::string_view(out, static_cast<size_t>(p - out));
+}
+
+// crt32::atol of a text; the host's decimal Id (a '-' and at most nine digits, nothing else) read directly.
+int32_t ReadLong(const CString& str) {
+    const char* p = str.GetString();
+    const int n = str.GetLength();
+    const bool bNegative = n > 0 && p[0] == '-';
+    const int nDigits = n - (bNegative ? 1 : 0);
+    if (nDigits < 1 || nDigits > 9) return crt32::atol(p);
+    int32_t v = 0;
+    for (int i = n - nDigits; i < n; ++i) {
+        const unsigned d = static_cast<unsigned char>(p[i]) - '0';
+        if (d > 9) return crt32::atol(p);
+        v = v * 10 + static_cast<int32_t>(d);
+    }
+    return bNegative ? -v : v;
 }
 
 // What the writer's fields share while one point is written.
@@ -244,7 +268,7 @@ void WritePlrField(PlrPointWriter& w, const int* pnPoint) {
             nValue = w.nRunning;
         } else {
             f.getText(w.plugin, pnPoint, w.strText);
-            nValue = crt32::atol(Trimmed(w.strText));
+            nValue = ReadLong(Trimmed(w.strText));
         }
         w.body.AddInt(f.tag, nValue);
     } else if constexpr (f.kind == Kind::Flag) {

@@ -354,6 +354,20 @@ TEST_F(PlrBinaryTest, WrittenBytesFollowTheLayout) {
 }
 
 // Date and time are written as "%d/%02d/%02d" and "%02d:%02d:%02d" write them, whatever the host holds.
+// The host's Id goes out as the number its text reads as, whatever its sign and number of digits.
+TEST_F(PlrBinaryTest, IdsOfEverySignAndLength) {
+    const std::string path = PathOf("id.plr");
+    for (int id : {0, 7, -7, 123456789, -123456789, 1234567890, -1234567890, 2147483647, -2147483647 - 1}) {
+        Point p;
+        p.SetInt(Field::Id, id);
+        host_.Store().points = {p};
+        ASSERT_TRUE(host_.ExportFile(*plugin_, path));
+        ASSERT_TRUE(host_.ImportFile(*plugin_, path));
+        ASSERT_EQ(Points().size(), 1u);
+        EXPECT_EQ(Points()[0].Int(Field::Id), id);
+    }
+}
+
 TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
     const struct {
         pinlore::host::DateTime dt;
@@ -365,6 +379,10 @@ TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
         {{-1, -2, 100, -10, 123, 9}, "-1/-2/100", "-10:123:09"},
         {{2147483647, -2147483647 - 1, 0, 0, -2147483647 - 1, 2147483647}, "2147483647/-2147483648/00",
          "00:-2147483648:2147483647"},
+        {{999, 99, 0, 10, 0, 99}, "999/99/00", "10:00:99"},
+        {{1000, 0, 1, 100, 9, 10}, "1000/00/01", "100:09:10"},
+        {{9999, 100, 10, 0, 0, 0}, "9999/100/10", "00:00:00"},
+        {{10000, 1, 1, 1, 1, 1}, "10000/01/01", "01:01:01"},
     };
     const std::string path = PathOf("date.plr");
     host_.Store().navi_guid = "X";
