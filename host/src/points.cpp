@@ -158,8 +158,6 @@ PointList& PointList::operator=(PointList&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     free_ = std::exchange(other.free_, nullptr);
     free_left_ = std::exchange(other.free_left_, 0);
-    ForgetSlots();
-    other.ForgetSlots();
     other.pages_.clear();
     other.blocks_.clear();
     return *this;
@@ -250,11 +248,10 @@ const char* PointList::Pack(const Point& p) {
     return rec;
 }
 
-void PointList::LayOutSlots(const char* rec) const {
-    const char* slot = rec + 4;
-    for (uint32_t mask = Load32(rec); mask != 0; mask &= mask - 1, slot += 4)
-        slots_[std::countr_zero(mask)] = Load32(slot);
-    slots_of_ = rec;
+void PointList::LayOutPlaces(uint32_t mask) const {
+    uint8_t place = 0;
+    for (uint32_t m = mask; m != 0; m &= m - 1) places_[std::countr_zero(m)] = place++;
+    places_of_ = mask;
 }
 
 void PointList::Append(const char* record) {
@@ -302,7 +299,6 @@ void PointList::clear() {
     blocks_.clear();
     free_ = nullptr;
     free_left_ = 0;
-    ForgetSlots();
 }
 
 namespace {
