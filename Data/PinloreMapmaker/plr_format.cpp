@@ -83,9 +83,6 @@ void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, ui
 
 void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored) { ShufflePlrPart(logical, n, 0, n, stored); }
 
-void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
-    PlrUnshuffler(logical, n).Feed(stored, n);
-}
 
 namespace {
 
@@ -132,15 +129,63 @@ void ScatterEveryOtherDown(uint8_t* logical, size_t at, const uint8_t* stored, s
 
 }  // namespace
 
-void PlrUnshuffler::Feed(const uint8_t* stored, size_t size) {
-    const size_t n = std::min(size, m_n - m_k), first = m_first;
-    size_t k = m_k, i = 0;
-    // The first half fills every other byte from the end down, the second half the bytes between.
-    const size_t nFirst = k < first ? std::min(n, first - k) : 0;
-    if (nFirst) ScatterEveryOtherDown(m_logical, m_n - 1 - 2 * k, stored, nFirst, true);
-    i += nFirst, k += nFirst;
-    if (i < n) ScatterEveryOtherDown(m_logical, m_n - 2 - 2 * (k - first), stored + i, n - i, false);
-    m_k = m_k + n;
+PlrBodyWindow::PlrBodyWindow(size_t n, ReadStored read, size_t window)
+    : m_n(n), m_read(std::move(read)), m_capacity(std::max<size_t>(1, std::min(window, n))) {
+    m_data = std::make_unique_for_overwrite<uint8_t[]>(m_capacity + 1);
+}
+
+bool PlrBodyWindow::Advance(size_t consumed) {
+    const size_t loaded = m_start + m_size;
+    if (loaded == m_n || consumed > m_size) return false;
+    const size_t kept = m_size - consumed;
+    if (kept > m_capacity / 2) {
+        // Below the body's size, as loaded < m_n: the window still gains at least a byte.
+        const size_t capacity = m_capacity > m_n / 2 ? m_n : m_capacity * 2;
+        auto data = std::make_unique_for_overwrite<uint8_t[]>(capacity + 1);
+        if (kept) std::memcpy(data.get(), m_data.get() + consumed, kept);
+        m_data = std::move(data);
+        m_capacity = capacity;
+    } else if (kept) {
+        std::memmove(m_data.get(), m_data.get() + consumed, kept);
+    }
+    m_start += consumed;
+    m_size = kept;
+    const size_t count = std::min(m_capacity - kept, m_n - loaded);
+    if (!Load(loaded, loaded + count, m_data.get() + kept)) return false;
+    m_size += count;
+    return true;
+}
+
+// Logical bytes [a, b), a < b, into out: part one of the stored body holds the bytes of the parity of n - 1, from
+// the end down, part two the others (see ShufflePlrPart); part one goes first, as ScatterEveryOtherDown wants it.
+// out[b - a] is spare room, which the second part's scatter may read and write back unchanged.
+bool PlrBodyWindow::Load(size_t a, size_t b, uint8_t* out) {
+    const size_t first = m_n - m_n / 2;
+    const size_t most = (b - a + 1) / 2;
+    if (most > m_storedCapacity) {
+        m_stored = std::make_unique_for_overwrite<uint8_t[]>(most);
+        m_storedCapacity = most;
+    }
+    for (size_t part = 0; part < 2; ++part) {
+        size_t top = b - 1;
+        if (((m_n - 1 - part) ^ top) & 1) {
+            if (top == a) continue;
+            --top;
+        }
+        const size_t count = (top - a) / 2 + 1;
+        const size_t k = (m_n - 1 - part - top) / 2 + (part ? first : 0);
+        if (!m_read(k, m_stored.get(), count)) return false;
+        ScatterEveryOtherDown(out, top - a, m_stored.get(), count, part == 0);
+    }
+    return true;
+}
+
+void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical) {
+    PlrBodyWindow window(n, [stored](size_t at, uint8_t* out, size_t count) {
+        std::memcpy(out, stored + at, count);
+        return true;
+    }, n);
+    if (window.Advance(0) && window.Size()) std::memcpy(logical, window.Data(), window.Size());
 }
 
 void PlrBodyCursor::SkipZeros() {

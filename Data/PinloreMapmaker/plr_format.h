@@ -1,10 +1,12 @@
 // Byte layout of the binary host document: the 64-byte header, the tag records and the body shuffle.
 // Everything here works on memory only, so the reader can never step past the bytes it holds.
 #pragma once
+#include <array>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string_view>
@@ -78,18 +80,21 @@ enum PlrTag : uint16_t {
 
 enum class PlrPayload { None, Int32, Text };
 
-// What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing.
+// What follows a tag in the stream; every tag outside 258-290 (257 included) carries nothing. Looked up once a
+// record, so a table rather than branches.
+inline constexpr auto kPlrPayloadOfTag = [] {
+    std::array<PlrPayload, PLR_TAG_FILE_KEY - PLR_TAG_POINT + 1> table{};
+    for (auto& p : table) p = PlrPayload::Text;
+    table[0] = PlrPayload::None;
+    for (uint16_t tag : {PLR_TAG_ID, PLR_TAG_SAVE_FLAG, PLR_TAG_GROUP, PLR_TAG_MARK, PLR_TAG_SOUND, PLR_TAG_DIRECTION,
+                         PLR_TAG_NAME_DECORATION, PLR_TAG_MARK3D, PLR_TAG_MARK3D_SIZE, PLR_TAG_MARK3D_ANGLE,
+                         PLR_TAG_TOLL_ROAD})
+        table[tag - PLR_TAG_POINT] = PlrPayload::Int32;
+    return table;
+}();
 inline PlrPayload PlrTagPayload(uint16_t tag) {
-    switch (tag) {
-    case PLR_TAG_POINT:
-        return PlrPayload::None;
-    case PLR_TAG_ID: case PLR_TAG_SAVE_FLAG: case PLR_TAG_GROUP: case PLR_TAG_MARK: case PLR_TAG_SOUND:
-    case PLR_TAG_DIRECTION: case PLR_TAG_NAME_DECORATION: case PLR_TAG_MARK3D: case PLR_TAG_MARK3D_SIZE:
-    case PLR_TAG_MARK3D_ANGLE: case PLR_TAG_TOLL_ROAD:
-        return PlrPayload::Int32;
-    default:
-        return tag > PLR_TAG_POINT && tag <= PLR_TAG_FILE_KEY ? PlrPayload::Text : PlrPayload::None;
-    }
+    const unsigned i = static_cast<unsigned>(tag) - PLR_TAG_POINT;
+    return i < kPlrPayloadOfTag.size() ? kPlrPayloadOfTag[i] : PlrPayload::None;
 }
 
 // The stored body is the logical body reversed and split into its even and odd bytes; both buffers hold n bytes.
@@ -98,24 +103,39 @@ void ShufflePlrBody(const uint8_t* logical, size_t n, uint8_t* stored);
 void ShufflePlrPart(const uint8_t* logical, size_t n, size_t k, size_t count, uint8_t* stored);
 void UnshufflePlrBody(const uint8_t* stored, size_t n, uint8_t* logical);
 
-// Unshuffles a stored body of n bytes as it arrives, piece by piece, so no second copy of it is needed.
-class PlrUnshuffler {
+// The logical body of a stored body of n bytes, unshuffled a window at a time: the stored bytes a window needs
+// are asked of read as they are needed, so neither form of a large body is ever held whole.
+class PlrBodyWindow {
 public:
-    PlrUnshuffler(uint8_t* logical, size_t n) : m_logical(logical), m_n(n), m_first(n - n / 2) {}
-    // Takes the next stored bytes; those beyond the n announced are ignored.
-    void Feed(const uint8_t* stored, size_t size);
-    size_t Received() const { return m_k; }
+    // Stored bytes [offset, offset + count) of the body into out; false when they cannot all be had.
+    using ReadStored = std::function<bool(size_t offset, uint8_t* out, size_t count)>;
+    static constexpr size_t kWindow = 256 * 1024;
+
+    PlrBodyWindow(size_t n, ReadStored read, size_t window = kWindow);
+    // Logical bytes [Start(), Start() + Size()); one spare byte follows them, for a NUL.
+    uint8_t* Data() { return m_data.get(); }
+    size_t Start() const { return m_start; }
+    size_t Size() const { return m_size; }
+    bool AtBodyEnd() const { return m_start + m_size == m_n; }
+    // Drops the window's first `consumed` bytes and appends the bytes that follow, at least half a window of
+    // them (the window grows when what it keeps fills more than half of it), so a record of any length comes
+    // whole in a few calls. false at the body's end or when the stored bytes cannot be read.
+    bool Advance(size_t consumed);
 
 private:
-    uint8_t* m_logical;
-    size_t m_n, m_first, m_k = 0;
+    bool Load(size_t a, size_t b, uint8_t* out);
+
+    size_t m_n;
+    ReadStored m_read;
+    std::unique_ptr<uint8_t[]> m_data, m_stored;
+    size_t m_capacity, m_storedCapacity = 0, m_start = 0, m_size = 0;
 };
 
 struct PlrRecord {
     uint16_t tag = 0;
     PlrPayload payload = PlrPayload::None;
     int32_t value = 0;
-    std::string_view text;  // points into the body, cut at its first NUL
+    std::string_view text;  // points into the body, cut at its first NUL (unless read as it lies)
 };
 
 // Walks a logical body record by record; a record cut short or a negative length is a fault, never a read past the end.
@@ -124,9 +144,12 @@ public:
     PlrBodyCursor(const uint8_t* data, size_t size) : m_in(data, size) {}
 
     bool AtEnd() const { return m_in.Remaining() == 0; }
+    size_t Offset() const { return m_in.Position(); }
     void SkipZeros();
     // false on a fault; the cursor then stays where the faulty record began. Taken whole from the bytes left, the
-    // cursor moved past it only when all of it is there.
+    // cursor moved past it only when all of it is there. With kAsItLies a text keeps all its bytes: a reader that
+    // hands it on as a C string after putting a NUL at its end needs no search for the first one.
+    template <bool kAsItLies = false>
     bool Next(PlrRecord& record) {
         const size_t nLeft = m_in.Remaining();
         const uint8_t* p = m_in.Peek(nLeft);
@@ -143,7 +166,9 @@ public:
                 const int32_t nLength = r.value;
                 if (nLength < 0 || static_cast<size_t>(nLength) > nLeft - 6) return false;
                 r.value = 0;
-                r.text = CutAtNul(reinterpret_cast<const char*>(p + 6), static_cast<size_t>(nLength));
+                const char* pText = reinterpret_cast<const char*>(p + 6);
+                r.text = kAsItLies ? std::string_view(pText, static_cast<size_t>(nLength))
+                                   : CutAtNul(pText, static_cast<size_t>(nLength));
                 nUsed += static_cast<size_t>(nLength);
             }
         }

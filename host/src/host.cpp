@@ -81,8 +81,9 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
     }
 };
 
-// The store's index of *index, told to the host as asked; nullopt outside the store.
-std::optional<size_t> PointAt(Host& h, const int* index) {
+// The store's index of *index, told to the host as asked; nullopt outside the store. In each getter's own body:
+// an export asks it once or twice a field of every point.
+[[gnu::always_inline]] inline std::optional<size_t> PointAt(Host& h, const int* index) {
     if (!index || *index < 0 || static_cast<size_t>(*index) >= h.Store().points.size()) return std::nullopt;
     h.OnPointAsked(static_cast<size_t>(*index));
     return static_cast<size_t>(*index);
@@ -100,14 +101,14 @@ void WriteInPlace(char* buffer, const char* input, const std::string& answer) {
     CopyText(buffer, answer.size() <= std::strlen(input) + 1 ? std::string_view(answer) : std::string_view());
 }
 
-void SetInt(Host& h, Field f, const int* v) {
+[[gnu::always_inline]] inline void SetInt(Host& h, Field f, const int* v) {
     if (v) h.Store().pending.SetInt(f, *v);
 }
 // The getters and setters run in their entries' own bodies: each runs for a field of every point.
 [[gnu::always_inline]] inline void SetText(Host& h, Field f, LPCSTR s) {
     if (s) h.Store().pending.SetText(f, s);
 }
-void GetInt(Host& h, Field f, const int* index, int* value) {
+[[gnu::always_inline]] inline void GetInt(Host& h, Field f, const int* index, int* value) {
     auto i = PointAt(h, index);
     if (i && value)
         if (auto v = h.Store().points.Int(*i, f)) *value = *v;

@@ -48,11 +48,6 @@ std::optional<Field> FieldByName(std::string_view name) {
     return std::nullopt;
 }
 
-void Point::SetInt(Field f, int v) {
-    num_[static_cast<int>(f)] = v;
-    mask_ |= 1u << static_cast<int>(f);
-}
-
 std::optional<int> Point::Int(Field f) const {
     if (!Has(f)) return std::nullopt;
     return num_[static_cast<int>(f)];
@@ -163,8 +158,6 @@ PointList& PointList::operator=(PointList&& other) noexcept {
     size_ = std::exchange(other.size_, 0);
     free_ = std::exchange(other.free_, nullptr);
     free_left_ = std::exchange(other.free_left_, 0);
-    ForgetSlots();
-    other.ForgetSlots();
     other.pages_.clear();
     other.blocks_.clear();
     return *this;
@@ -208,6 +201,22 @@ const char* PointList::Pack(const Point& p) {
         if (!texts.empty()) std::memcpy(payload, texts.data(), texts.size());
         payload += texts.size();
     }
+    if (as_they_lie) {
+        // Every slot an int's value or where its text lies, without a dispatch on the type; then the date-time.
+        for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
+            const Field f = static_cast<Field>(std::countr_zero(m));
+            Store32(slot, (kTextFields >> static_cast<int>(f)) & 1u ? texts_at + p.TextAt(f)
+                                                                    : static_cast<uint32_t>(p.IntOf(f)));
+        }
+        if (mask & kDateTimeFields) {
+            const DateTime& dt = p.DateTimeOf();
+            const int v[6] = {dt.year, dt.month, dt.day, dt.hour, dt.minute, dt.second};
+            const uint32_t below = mask & (kDateTimeFields - 1);
+            Store32(rec + 4 + 4 * Count(below), static_cast<uint32_t>(payload - rec));
+            std::memcpy(payload, v, sizeof v);
+        }
+        return rec;
+    }
     for (uint32_t m = mask; m != 0; m &= m - 1, slot += 4) {
         const int i = std::countr_zero(m);
         const Field f = static_cast<Field>(i);
@@ -239,11 +248,10 @@ const char* PointList::Pack(const Point& p) {
     return rec;
 }
 
-void PointList::LayOutSlots(const char* rec) const {
-    const char* slot = rec + 4;
-    for (uint32_t mask = Load32(rec); mask != 0; mask &= mask - 1, slot += 4)
-        slots_[std::countr_zero(mask)] = Load32(slot);
-    slots_of_ = rec;
+void PointList::LayOutPlaces(uint32_t mask) const {
+    uint8_t place = 0;
+    for (uint32_t m = mask; m != 0; m &= m - 1) places_[std::countr_zero(m)] = place++;
+    places_of_ = mask;
 }
 
 void PointList::Append(const char* record) {
@@ -291,7 +299,6 @@ void PointList::clear() {
     blocks_.clear();
     free_ = nullptr;
     free_left_ = 0;
-    ForgetSlots();
 }
 
 namespace {

@@ -63,7 +63,10 @@ public:
     void Reset() { mask_ = texts_mask_ = 0, used_ = dead_ = 0; }
 
     // Id and the int fields.
-    void SetInt(Field f, int v);
+    void SetInt(Field f, int v) {
+        num_[static_cast<int>(f)] = v;
+        mask_ |= 1u << static_cast<int>(f);
+    }
     std::optional<int> Int(Field f) const;
     // Text fields; Id answers its number as text.
     void SetText(Field f, std::string_view v) {
@@ -215,15 +218,16 @@ private:
         return (((v + (v >> 4)) & 0x0F0F0F0Fu) * 0x01010101u) >> 24;
     }
     const char* Record(size_t i) const { return pages_[i >> kPageBits][i & (kPage - 1)]; }
-    // The record's slot of field f, which it has. The host's getters ask one point field by field, so the
-    // last record asked about has its slots laid out by field once.
+    // The record's slot of field f, which it has: the slots follow the mask, one a set field in field order, so
+    // where f's slot lies depends on the mask alone. Points mostly share one set of fields: the place of each
+    // field's slot is worked out again only when the mask changes.
     uint32_t Slot(size_t i, Field f) const {
         const char* rec = Record(i);
-        if (rec != slots_of_) LayOutSlots(rec);
-        return slots_[static_cast<int>(f)];
+        const uint32_t mask = Load32(rec);
+        if (mask != places_of_) LayOutPlaces(mask);
+        return Load32(rec + 4 + 4 * places_[static_cast<int>(f)]);
     }
-    void LayOutSlots(const char* rec) const;
-    void ForgetSlots() { slots_of_ = nullptr; }
+    void LayOutPlaces(uint32_t mask) const;
     const char*& Entry(size_t i) { return pages_[i >> kPageBits][i & (kPage - 1)]; }
     void Append(const char* record);
     const char* Pack(const Point& p);
@@ -235,9 +239,9 @@ private:
     std::vector<std::unique_ptr<char[]>> blocks_;
     char* free_ = nullptr;
     size_t free_left_ = 0;
-    // The record whose slots slots_ holds; a freed record's room may come back, so clearing forgets it.
-    mutable const char* slots_of_ = nullptr;
-    mutable std::array<uint32_t, kFieldCount> slots_{};
+    // The mask whose slot places places_ holds (0, which no record asked about has, at first).
+    mutable uint32_t places_of_ = 0;
+    mutable std::array<uint8_t, kFieldCount> places_{};
 };
 
 // The host's document: its points, the navigation identity and the source file's time.

@@ -354,6 +354,20 @@ TEST_F(PlrBinaryTest, WrittenBytesFollowTheLayout) {
 }
 
 // Date and time are written as "%d/%02d/%02d" and "%02d:%02d:%02d" write them, whatever the host holds.
+// The host's Id goes out as the number its text reads as, whatever its sign and number of digits.
+TEST_F(PlrBinaryTest, IdsOfEverySignAndLength) {
+    const std::string path = PathOf("id.plr");
+    for (int id : {0, 7, -7, 123456789, -123456789, 1234567890, -1234567890, 2147483647, -2147483647 - 1}) {
+        Point p;
+        p.SetInt(Field::Id, id);
+        host_.Store().points = {p};
+        ASSERT_TRUE(host_.ExportFile(*plugin_, path));
+        ASSERT_TRUE(host_.ImportFile(*plugin_, path));
+        ASSERT_EQ(Points().size(), 1u);
+        EXPECT_EQ(Points()[0].Int(Field::Id), id);
+    }
+}
+
 TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
     const struct {
         pinlore::host::DateTime dt;
@@ -365,6 +379,10 @@ TEST_F(PlrBinaryTest, DateAndTimeTextsForAnyValues) {
         {{-1, -2, 100, -10, 123, 9}, "-1/-2/100", "-10:123:09"},
         {{2147483647, -2147483647 - 1, 0, 0, -2147483647 - 1, 2147483647}, "2147483647/-2147483648/00",
          "00:-2147483648:2147483647"},
+        {{999, 99, 0, 10, 0, 99}, "999/99/00", "10:00:99"},
+        {{1000, 0, 1, 100, 9, 10}, "1000/00/01", "100:09:10"},
+        {{9999, 100, 10, 0, 0, 0}, "9999/100/10", "00:00:00"},
+        {{10000, 1, 1, 1, 1, 1}, "10000/01/01", "01:01:01"},
     };
     const std::string path = PathOf("date.plr");
     host_.Store().navi_guid = "X";
@@ -384,6 +402,9 @@ TEST_F(PlrBinaryTest, DateAndTimeRecordsReadAsScanfReadsThem) {
         "2024/1/2", " 2024/\t1/\n2", "+5/-6/007", "2024/1", "2024//2", "a/1/2", "2024 /1/2", "-/1/2", "+/1/2",
         "2024/1/2xyz", "99999999999/1/2", "4294967297/-4294967297/1", "9223372036854775807/9223372036854775808/1",
         "-9223372036854775808/-9223372036854775809/-99999999999999999999999", "2147483648/-2147483649/0", "",
+        // The writer's own forms, as dates and (with ':') as times, and texts a digit or separator away from them.
+        "2024/01/05", "0000/00/00", "9999/99/99", "2024/01/051", "2024/01/05x", "2024/01/5", "2024/1/05", "20240/01/05",
+        "2024/01", "12/34/56", "09/05/00", "12/34/567", "12/34/5", "1/34/56", "12/34/56 7",
     };
     for (const char* text : texts) {
         std::string time = text;
@@ -451,6 +472,34 @@ TEST_F(PlrBinaryTest, DocumentsTheReaderRejects) {
 }
 
 // Only the name and the version decide; the shuffle flags and the reserved bytes are never read.
+// A body far larger than the part the reader holds at a time: leading zeros longer than that part, records cut by
+// its end everywhere, and a text longer than it. Every point arrives whole, each record is asked about once, and
+// a body cut inside the long text still fails with the points before it kept.
+TEST_F(PlrBinaryTest, BodiesLargerThanTheReadersWindow) {
+    Body body;
+    body.Raw(std::string(300 * 1024, '\0')).Text(257, "X");
+    std::vector<std::string> names;
+    int records = 1;  // the identity
+    for (int i = 0; i < 9000; ++i) {
+        names.push_back(i == 4000 ? std::string(700 * 1024, 'L') : std::string(size_t(i % 37), char('a' + i % 26)));
+        body.Tag(258).Int(259, i).Text(263, names.back()).Text(282, std::string(size_t(i % 5), 'c'));
+        records += 4;
+    }
+    const size_t longText = body.ends[1 + 4 * 4000 + 2] - 1000;
+    ASSERT_TRUE(Import(Header() + Store(body.bytes)));
+    ASSERT_EQ(Points().size(), names.size());
+    for (size_t i = 0; i < names.size(); ++i) {
+        ASSERT_EQ(Points()[i].Text(Field::Name), names[i]) << "point " << i;
+        ASSERT_EQ(Points()[i].Int(Field::Id), int(i));
+        ASSERT_EQ(Points()[i].Text(Field::Comment)->size(), i % 5) << "point " << i;
+    }
+    EXPECT_EQ(host_.CountCalls("IsStopRequested"), records - 1);
+    EXPECT_EQ(host_.Store().navi_guid, "X");
+
+    EXPECT_FALSE(Import(Header() + Store(body.bytes.substr(0, longText))));
+    EXPECT_EQ(Points().size(), 4000u);
+}
+
 TEST_F(PlrBinaryTest, HeaderBytesTheReaderIgnoresAndTrailingEmptyText) {
     Body body;
     body.Text(257, "X").Tag(258).Text(263, "a").Text(264, "");

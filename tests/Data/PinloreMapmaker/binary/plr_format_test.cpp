@@ -44,7 +44,7 @@ TEST(PlrShuffle, ChunkedShuffleMatchesTheDefinitionAtEveryLengthAndSplit) {
     }
 }
 
-TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
+TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLength) {
     for (size_t n = 0; n < 100; ++n) {
         std::vector<uint8_t> logical(n);
         for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
@@ -52,16 +52,53 @@ TEST(PlrShuffle, UnshuffleRestoresBodiesOfEveryLengthFedInAnyPieces) {
         std::vector<uint8_t> whole(n);
         UnshufflePlrBody(stored.data(), n, whole.data());
         EXPECT_EQ(whole, logical) << "length " << n;
+    }
+}
 
-        for (size_t piece : {1, 2, 3, 4, 16, 17, 33}) {
-            std::vector<uint8_t> fed(n, 0xEE);
-            PlrUnshuffler unshuffler(fed.data(), n);
-            for (size_t at = 0; at < n; at += piece) unshuffler.Feed(stored.data() + at, std::min(piece, n - at));
-            unshuffler.Feed(stored.data(), n);  // more than announced is ignored
-            EXPECT_EQ(unshuffler.Received(), n);
-            EXPECT_EQ(fed, logical) << "length " << n << " in pieces of " << piece;
+// The window hands out the logical body in order whatever the body's length, the window's size and how much
+// of each window is consumed (none: the window must grow), asking only for stored bytes inside the body.
+TEST(PlrBodyWindow, HandsOutTheLogicalBodyInOrderForEveryLengthWindowAndStep) {
+    for (size_t n = 0; n < 80; ++n) {
+        std::vector<uint8_t> logical(n);
+        for (size_t i = 0; i < n; ++i) logical[i] = static_cast<uint8_t>(i * 37 + 11);
+        const std::vector<uint8_t> stored = Shuffled(logical);
+        for (size_t window : {1, 2, 3, 16, 33, 64, 1000}) {
+            for (size_t step : {0, 1, 5, 1000}) {
+                bool bOutside = false;
+                PlrBodyWindow w(n, [&](size_t at, uint8_t* out, size_t count) {
+                    if (at > n || count > n - at || count == 0) return bOutside = true, false;
+                    std::memcpy(out, stored.data() + at, count);
+                    return true;
+                }, window);
+                std::vector<uint8_t> seen;
+                size_t consumed = 0;
+                for (int guard = 0; guard < 1000 && w.Advance(consumed); ++guard) {
+                    ASSERT_EQ(w.Start(), seen.size());
+                    ASSERT_TRUE(std::equal(w.Data(), w.Data() + w.Size(), logical.begin() + w.Start()))
+                        << "length " << n << " window " << window << " step " << step;
+                    // The bytes handed out for good: none (the next window keeps them all), a few, or all.
+                    consumed = w.AtBodyEnd() ? w.Size() : std::min(step, w.Size());
+                    seen.insert(seen.end(), w.Data(), w.Data() + consumed);
+                }
+                EXPECT_FALSE(bOutside);
+                EXPECT_TRUE(w.AtBodyEnd());
+                EXPECT_EQ(seen, logical) << "length " << n << " window " << window << " step " << step;
+            }
         }
     }
+}
+
+TEST(PlrBodyWindow, AFailedReadEndsTheBodyShort) {
+    const std::vector<uint8_t> logical(100, 'x');
+    int reads = 0;
+    PlrBodyWindow w(logical.size(), [&](size_t, uint8_t* out, size_t count) {
+        std::memset(out, 'x', count);
+        return ++reads <= 2;  // the first window's two parts
+    }, 40);
+    ASSERT_TRUE(w.Advance(0));
+    EXPECT_EQ(w.Size(), 40u);
+    EXPECT_FALSE(w.Advance(40));
+    EXPECT_FALSE(w.AtBodyEnd());
 }
 
 TEST(PlrHeader, SignatureIsTheExactProductNameUpToTheFirstNul) {
