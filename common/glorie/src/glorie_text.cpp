@@ -1,5 +1,6 @@
 #include "glorie/glorie_text.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -105,26 +106,50 @@ void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_
     for (size_t at = s.find("/nb>", i); at != std::string_view::npos; at = s.find("/nb>", at + 4)) found.push_back(at);
 }
 
-namespace {
-
-// One "%d" of scanf: white space skipped, a signed decimal number; false when no digit follows.
-bool ScanInt(const char*& p, int& value) {
-    char* after = nullptr;
-    const int32_t v = crt32::strtol(p, &after, 10);
-    if (after == p) return false;
-    value = v;
-    p = after;
-    return true;
+int32_t ParseLong(const char* text, const char* end, int base, const char** after) {
+    if (after) *after = text;
+    if (!text || base < 0 || base == 1 || base > 36) return 0;
+    // The byte at q, NUL past the end.
+    auto at = [end](const char* q) { return q < end ? *q : '\0'; };
+    auto digit = [](char c) {
+        if (c >= '0' && c <= '9') return c - '0';
+        if (c >= 'a' && c <= 'z') return c - 'a' + 10;
+        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
+        return 99;
+    };
+    const char* p = text;
+    for (char c; (c = at(p)) == ' ' || (c >= '\t' && c <= '\r');) ++p;
+    bool negative = false;
+    if (at(p) == '+' || at(p) == '-') negative = *p++ == '-';
+    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && digit(at(p + 2)) < 16) {
+        p += 2;
+        base = 16;
+    } else if (base == 0) {
+        base = at(p) == '0' ? 8 : 10;
+    }
+    const int64_t limit = negative ? -static_cast<int64_t>(crt32::kLongMin) : crt32::kLongMax;
+    int64_t value = 0;
+    const char* const digits = p;
+    for (int d; (d = digit(at(p))) < base; ++p)
+        if (value <= limit) value = value * base + d;
+    if (p == digits) return 0;
+    if (after) *after = p;
+    if (value > limit) {
+        errno = ERANGE;
+        return negative ? crt32::kLongMin : crt32::kLongMax;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
 }
 
-}  // namespace
-
 bool ParseTimeText(const CString& text, int (&values)[6]) {
+    return ParseTimeText(text.GetString(), text.GetLength(), values);
+}
+
+bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
     // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
     // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
     // so a 'T', '-' or '+' that is the second byte of one is none.
-    const char* const begin = text.GetString();
-    const char* const end = begin + text.GetLength();
+    const char* const end = begin + length;
     const char* t = begin;
     while (t < end && !(*t == 'T' && cp932::CharLen(t, end) == 1)) t += cp932::CharLen(t, end);
     if (t == end) return false;
@@ -154,30 +179,34 @@ bool ParseTimeText(const CString& text, int (&values)[6]) {
         std::memcpy(out, time, static_cast<size_t>(plus - time));
         out += plus - time;
     }
-    *out = '\0';
-
+    // Each number as scanf's "%d" reads it: white space skipped, a signed decimal number, at least a digit.
     static const char kSeparators[] = {'/', '/', ',', ':', ':'};
     const char* p = buffer;
     for (int k = 0; k < 6; ++k) {
-        if (!ScanInt(p, values[k])) return false;
+        const char* after = p;
+        const int32_t v = ParseLong(p, out, 10, &after);
+        if (after == p) return false;
+        values[k] = v;
+        p = after;
         if (k < 5) {
-            if (*p != kSeparators[k]) return false;
+            if (p == out || *p != kSeparators[k]) return false;
             ++p;
         }
     }
     return true;
 }
 
-int LastTwoCharsHex(const CString& text) {
-    const char* const begin = text.GetString();
-    const char* const end = begin + text.GetLength();
+int LastTwoCharsHex(const CString& text) { return LastTwoCharsHex(text.GetString(), text.GetLength()); }
+
+int LastTwoCharsHex(const char* const begin, int length) {
+    const char* const end = begin + length;
     const char* last = begin;
     const char* beforeLast = begin;
     for (const char* p = begin; p < end; p += cp932::CharLen(p, end)) {
         beforeLast = last;
         last = p;
     }
-    return crt32::strtol(beforeLast, nullptr, 16);
+    return ParseLong(beforeLast, end, 16);
 }
 
 namespace {

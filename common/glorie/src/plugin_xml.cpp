@@ -7,10 +7,16 @@
 #include <climits>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <platform/cp932.h>
 #include <platform/numbers.h>
 
 #include <data_plugin/export_loop.h>
@@ -53,8 +59,6 @@ namespace {
 constexpr const char kClosingLine[] = "</glorie>\r\n";
 constexpr UINT kReadPiece = 1u << 20;
 
-CString ChildText(const CXmlDocument& doc) { return CleanText(doc.ReadChildText()); }
-
 // No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change.
 bool IsPlainText(const char* text, int n) {
     static constexpr auto kChanged = [] {
@@ -63,32 +67,181 @@ bool IsPlainText(const char* text, int n) {
         return set;
     }();
     if (n < 0) return false;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= n; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        if (_mm_movemask_epi8(hit)) return false;
+    }
+#endif
+    for (; i < n; ++i)
         if (kChanged[static_cast<unsigned char>(text[i])]) return false;
     return true;
 }
 
-// Runs read inside each following child of that name, entered, and leaves it again.
-template <class F>
-void ForEachChild(CXmlDocument& doc, const char* pszName, F&& read) {
-    while (doc.NextChild(pszName)) {
-        doc.EnterElement();
-        read();
-        doc.LeaveElement();
+// The cleaned text of an element: its bytes in place when they hold nothing to decode or clean, the usual
+// case; otherwise the document reads the text, it is cleaned and held keeps it.
+std::string_view CleanedText(const CXmlDocument& doc, int record, CString& held) {
+    const char* text = nullptr;
+    int n = 0;
+    if (doc.GetContent(record, text, n) && IsPlainText(text, n)) return {text, static_cast<size_t>(n)};
+    held = CleanText(doc.ReadText(record));
+    return held.str();
+}
+
+// An attribute's value as ReadAttribute answers it: its bytes in place when they hold no reference, else
+// decoded into held.
+std::string_view AttributeText(const CXmlDocument& doc, int record, const char* name, CString& held) {
+    const char* value = nullptr;
+    int n = 0;
+    if (!doc.FindAttribute(record, name, value, n) || n <= 0) return {};
+    if (!std::memchr(value, '&', static_cast<size_t>(n))) return {value, static_cast<size_t>(n)};
+    held = CXmlDocument::Unescape(value, n);
+    return held.str();
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Whether text, upper- (or lower-) cased character by character as MakeUpper (MakeLower) does, starts with
+// the ASCII word (is it, when whole). A double-byte character never matches: its lead byte is no ASCII byte,
+// so up to a mismatch every byte is a character of its own and the bytes can be compared one by one.
+bool CasedStartsWith(std::string_view text, std::string_view word, bool upper, bool whole) {
+    if (text.size() < word.size() || (whole && text.size() != word.size())) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if ((upper ? AsciiUpper(text[i]) : AsciiLower(text[i])) != word[i]) return false;
+    return true;
+}
+
+// The names the reader looks for. A child's kind is its name compared whole with them: for such names (no
+// space, '=', '/' or brackets in them) that is exactly FindSibling's match.
+enum Kind : int {
+    kOther, kFormat, kTime, kGpoi, kCategory, kPoi, kLinkfile, kAddress, kZip, kAddressText, kAvailableTime,
+    kTimeText, kPoint, kPos, kLat, kLon, kName, kNb, kRt, kAccess, kNote, kContact, kImage, kComment,
+    kOptionalMedia, kMultimedia, kActivateCondition, kActivateDirection, kDcenter, kActivateRadius, kOutmost,
+};
+
+}  // namespace
+
+int ChildKind(const char* s, int available) {
+    if (available <= 0) return kOther;
+    // The name is word when the text holds its bytes and the name ends after them.
+    auto is = [s, available](const char* word, int n) {
+        return available >= n && std::memcmp(s, word, static_cast<size_t>(n)) == 0 &&
+               (available == n || CXmlDocument::EndsName(s[n]));
+    };
+    switch (s[0]) {
+    case 'a':
+        if (is("address", 7)) return kAddress;
+        if (is("address-text", 12)) return kAddressText;
+        if (is("access", 6)) return kAccess;
+        if (is("activate-condition", 18)) return kActivateCondition;
+        if (is("activate-direction", 18)) return kActivateDirection;
+        if (is("activate-radius", 15)) return kActivateRadius;
+        if (is("available-time", 14)) return kAvailableTime;
+        break;
+    case 'c':
+        if (is("contact", 7)) return kContact;
+        if (is("comment", 7)) return kComment;
+        if (is("category", 8)) return kCategory;
+        break;
+    case 'd':
+        if (is("dcenter", 7)) return kDcenter;
+        break;
+    case 'f':
+        if (is("format", 6)) return kFormat;
+        break;
+    case 'g':
+        if (is("gpoi", 4)) return kGpoi;
+        break;
+    case 'i':
+        if (is("image", 5)) return kImage;
+        break;
+    case 'l':
+        if (is("lat", 3)) return kLat;
+        if (is("lon", 3)) return kLon;
+        if (is("linkfile", 8)) return kLinkfile;
+        break;
+    case 'm':
+        if (is("multimedia", 10)) return kMultimedia;
+        break;
+    case 'n':
+        if (is("nb", 2)) return kNb;
+        if (is("name", 4)) return kName;
+        if (is("note", 4)) return kNote;
+        break;
+    case 'o':
+        if (is("outmost", 7)) return kOutmost;
+        if (is("optional-media", 14)) return kOptionalMedia;
+        break;
+    case 'p':
+        if (is("poi", 3)) return kPoi;
+        if (is("pos", 3)) return kPos;
+        if (is("point", 5)) return kPoint;
+        break;
+    case 'r':
+        if (is("rt", 2)) return kRt;
+        break;
+    case 't':
+        if (is("time", 4)) return kTime;
+        if (is("time-text", 9)) return kTimeText;
+        break;
+    case 'z':
+        if (is("zip", 3)) return kZip;
+        break;
+    default:
+        break;
     }
+    return kOther;
 }
 
-// The same for the first following child of that name only.
-template <class F>
-void InNextChild(CXmlDocument& doc, const char* pszName, F&& read) {
-    if (!doc.NextChild(pszName)) return;
-    doc.EnterElement();
-    read();
-    doc.LeaveElement();
+int ChildKind(const CXmlDocument& doc, int record) {
+    int available = 0;
+    const char* name = doc.NameStart(record, available);
+    return ChildKind(name, available);
 }
 
-// Byte equality with an ASCII word: the same answer as the character-wise comparison, without its walk.
-bool Is(const CString& text, const char* word) { return std::strcmp(text.GetString(), word ? word : "") == 0; }
+namespace {
+
+// The children of one element that the reader looks for, in order, each named once; a search that went on
+// after a child goes on after its position. They stay on a stack shared with the elements read around and
+// below this one, so positions, not pointers, are kept.
+class Children {
+public:
+    using Stack = std::vector<CPluginXml::ChildEntry>;
+    Children(const CXmlDocument& doc, int parent, Stack& stack) : m_stack(stack), m_begin(stack.size()) {
+        for (int e = parent ? doc.FirstChildOf(parent) : 0; e; e = doc.NextSiblingOf(e)) {
+            const int kind = ChildKind(doc, e);
+            if (kind != kOther) m_stack.push_back({e, kind});
+        }
+        m_end = m_stack.size();
+    }
+    ~Children() { m_stack.resize(m_begin); }
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+
+    // The position of the first child of that kind at or after from, or -1.
+    int Find(int kind, int from = 0) const {
+        for (size_t i = m_begin + static_cast<size_t>(from); i < m_end; ++i)
+            if (m_stack[i].kind == kind) return static_cast<int>(i - m_begin);
+        return -1;
+    }
+    // The record at a position, 0 for -1.
+    int Record(int at) const { return at < 0 ? 0 : m_stack[m_begin + static_cast<size_t>(at)].record; }
+    int First(int kind) const { return Record(Find(kind)); }
+    // read(record, position) for each child of that kind from position from on, in order.
+    template <class F>
+    void ForEach(int kind, F&& read, int from = 0) const {
+        for (int at = Find(kind, from); at >= 0; at = Find(kind, at + 1)) read(Record(at), at);
+    }
+
+private:
+    Stack& m_stack;
+    size_t m_begin;
+    size_t m_end;
+};
 
 bool StartsWith(const CString& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
@@ -255,24 +408,25 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         const bool bParsed = doc.StreamText(std::move(text), [&](CXmlDocument& d) {
             while (d.NextChild(nullptr)) {
                 const int nChild = d.GetChild();
-                if (d.IsNamed(nChild, "format")) {
-                    d.EnterElement();
-                    if (d.NextChild("time")) {
-                        bLastTimeRead = ParseTimeText(ChildText(d), lastTime);
+                const int kind = ChildKind(d, nChild);
+                if (kind == kFormat) {
+                    const Children format(d, nChild, m_children);
+                    const int time = format.First(kTime);
+                    if (time) {
+                        CString held;
+                        const std::string_view text = CleanedText(d, time, held);
+                        bLastTimeRead = ParseTimeText(text.data(), static_cast<int>(text.size()), lastTime);
                         if (!bTimeSeen && bLastTimeRead) pending.SetFirstTime(lastTime);
                         bTimeSeen = true;
                     }
-                    d.LeaveElement();
-                } else if (!bFailed && d.IsNamed(nChild, "gpoi")) {
+                } else if (!bFailed && kind == kGpoi) {
                     // The first point takes the file's first time text; a later one the last written before it.
                     if (n == 1 || !bTimeSeen)
                         pending.Add(PendingPoints::DateFromFirstTime);
                     else if (bLastTimeRead)
                         pending.AddDateTime(lastTime);
                     pending.Add(PendingPoints::Id, n++);
-                    d.EnterElement();
-                    ReadPoint(d, bCategoryMatched, bFailed);
-                    d.LeaveElement();
+                    ReadPoint(d, nChild, bCategoryMatched, bFailed);
                     pending.Add(bFailed ? PendingPoints::Fail : PendingPoints::Commit);
                 }
             }
@@ -292,27 +446,30 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     return TRUE;
 }
 
-// The content of one gpoi (the current element). Below it, children are found with FindSibling from the
-// element they belong to, which is what the cursor's searches do without moving the cursor: a search "from
-// the first child" starts after 0, one that goes on after the previous find starts after it.
-void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed) {
-    const int gpoi = doc.GetCurrent();
+// The content of one gpoi. Each element's children are named once; a search that FindSibling would start
+// "from the first child" starts at the first position, one that goes on after an earlier find after it.
+void CPluginXml::ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMatched, bool& bFailed) {
+    const Children point(doc, gpoi, m_children);
+    CString held;
     if (m_dialect.category != CategoryRule::None) {
-        for (int c = doc.FindSibling(gpoi, 0, "category"); c; c = doc.FindSibling(gpoi, c, "category")) {
-            if (!Is(doc.ReadAttribute(c, "vendor"), m_dialect.pszVendor)) continue;
-            CString text = CleanText(doc.ReadText(c));
+        point.ForEach(kCategory, [&](int c, int) {
+            CString heldVendor;
+            const std::string_view vendor = AttributeText(doc, c, "vendor", heldVendor);
+            if (vendor != std::string_view(m_dialect.pszVendor ? m_dialect.pszVendor : "")) return;
+            const std::string_view text = CleanedText(doc, c, held);
+            const char* const begin = text.data();
             if (m_dialect.category == CategoryRule::GroupHex) {
-                text.Trim();
-                int nGroup = crt32::strtol(text, nullptr, 16);
+                // Space before or after the number reads as its trimmed text does.
+                int nGroup = ParseLong(begin, begin + text.size(), 16);
                 if (nGroup < 0) nGroup = 1;
                 m_pPending->Add(PendingPoints::Group, nGroup);
             } else {
-                int nMark = LastTwoCharsHex(text);
+                int nMark = LastTwoCharsHex(begin, static_cast<int>(text.size()));
                 if (nMark < 1) nMark = 1;
                 m_pPending->Add(PendingPoints::Mark, nMark - 1);
             }
             bCategoryMatched = true;
-        }
+        });
         // Only the first point can fail here: once matched, later points may carry no category.
         if (!bCategoryMatched) {
             bFailed = true;
@@ -320,126 +477,146 @@ void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFai
         }
     }
 
-    for (int poi = doc.FindSibling(gpoi, 0, "poi"); poi; poi = doc.FindSibling(gpoi, poi, "poi")) ReadPoi(doc, poi);
-    doc.RewindChildren();
-    ForEachChild(doc, "linkfile", [&] { ReadLinkfile(doc); });
+    point.ForEach(kPoi, [&](int poi, int) { ReadPoi(doc, poi); });
+    point.ForEach(kLinkfile, [&](int linkfile, int) { ReadLinkfile(doc, linkfile); });
     if (m_dialect.bReadAddress)
-        for (int a = doc.FindSibling(gpoi, 0, "address"); a; a = doc.FindSibling(gpoi, a, "address")) {
-            AddText(doc, doc.FindSibling(a, 0, "zip"), PendingPoints::Zip);
-            AddText(doc, doc.FindSibling(a, 0, "address-text"), PendingPoints::AddressAndArea);
-        }
-    for (int t = doc.FindSibling(gpoi, 0, "available-time"); t; t = doc.FindSibling(gpoi, t, "available-time"))
-        AddText(doc, doc.FindSibling(t, 0, "time-text"), PendingPoints::BusinessHours);
+        point.ForEach(kAddress, [&](int a, int) {
+            const Children address(doc, a, m_children);
+            AddText(doc, address.First(kZip), PendingPoints::Zip);
+            AddText(doc, address.First(kAddressText), PendingPoints::AddressAndArea);
+        });
+    point.ForEach(kAvailableTime, [&](int t, int) {
+        const Children time(doc, t, m_children);
+        AddText(doc, time.First(kTimeText), PendingPoints::BusinessHours);
+    });
 }
 
 void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
-    for (int point = doc.FindSibling(poi, 0, "point"); point; point = doc.FindSibling(poi, point, "point"))
-        for (int pos = doc.FindSibling(point, 0, "pos"); pos; pos = doc.FindSibling(point, pos, "pos")) {
+    const Children children(doc, poi, m_children);
+    children.ForEach(kPoint, [&](int point, int) {
+        const Children positions(doc, point, m_children);
+        positions.ForEach(kPos, [&](int pos, int) {
             // "lon" is looked for after "lat" only.
-            const int lat = doc.FindSibling(pos, 0, "lat");
-            AddText(doc, lat, PendingPoints::Latitude);
-            AddText(doc, doc.FindSibling(pos, lat, "lon"), PendingPoints::Longitude);
-        }
+            const Children pair(doc, pos, m_children);
+            const int lat = pair.Find(kLat);
+            AddText(doc, pair.Record(lat), PendingPoints::Latitude);
+            AddText(doc, pair.Record(pair.Find(kLon, lat + 1)), PendingPoints::Longitude);
+        });
+    });
 
-    for (int name = doc.FindSibling(poi, 0, "name"); name; name = doc.FindSibling(poi, name, "name")) {
-        const int nb = doc.FindSibling(name, 0, "nb");
-        AddText(doc, nb, PendingPoints::SaveFlagAndName);
-        AddText(doc, doc.FindSibling(name, nb, "rt"), PendingPoints::Reading);
-    }
+    children.ForEach(kName, [&](int name, int) {
+        const Children pair(doc, name, m_children);
+        const int nb = pair.Find(kNb);
+        AddText(doc, pair.Record(nb), PendingPoints::SaveFlagAndName);
+        AddText(doc, pair.Record(pair.Find(kRt, nb + 1)), PendingPoints::Reading);
+    });
 
     if (m_dialect.bReadAccess) {
-        const int access = doc.FindSibling(poi, 0, "access");
-        if (access) AddText(doc, doc.FindSibling(access, 0, "note"), PendingPoints::Access);
+        const int access = children.First(kAccess);
+        if (access) {
+            const Children notes(doc, access, m_children);
+            AddText(doc, notes.First(kNote), PendingPoints::Access);
+        }
     }
 
-    AddText(doc, doc.FindSibling(poi, 0, "note"), PendingPoints::Comment);
+    AddText(doc, children.First(kNote), PendingPoints::Comment);
 
-    for (int c = doc.FindSibling(poi, 0, "contact"); c; c = doc.FindSibling(poi, c, "contact")) {
-        CString href = doc.ReadAttribute(c, "href");
-        href.MakeLower();
-        if (StartsWith(href, "tel:"))
-            m_pPending->Add(PendingPoints::Tel, href.Mid(4));
-        else if (m_dialect.bReadHomePage && StartsWith(href, "http"))
-            m_pPending->Add(PendingPoints::HomePage, href);
-    }
+    children.ForEach(kContact, [&](int c, int) {
+        // The reference is read lower-cased, character by character.
+        CString held;
+        const std::string_view href = AttributeText(doc, c, "href", held);
+        const bool tel = CasedStartsWith(href, "tel:", false, false);
+        if (!tel && !(m_dialect.bReadHomePage && CasedStartsWith(href, "http", false, false))) return;
+        std::string lower(href);
+        char* const end = lower.data() + lower.size();
+        for (char* p = lower.data(); p < end; p += cp932::CharLen(p, end))
+            *p = AsciiLower(*p);  // a lead byte stays as it is
+        const size_t skip = tel ? 4 : 0;
+        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower.data() + skip,
+                        static_cast<int>(lower.size() - skip));
+    });
 }
 
-// The cleaned text of an element, when there is one. Its bytes go as they stand when they hold nothing
-// to decode or clean, the usual case; otherwise the document reads the text and it is cleaned.
+// The cleaned text of an element, when there is one.
 void CPluginXml::AddText(const CXmlDocument& doc, int record, int op) {
     if (!record) return;
-    const auto kind = static_cast<PendingPoints::Op>(op);
-    const char* text = nullptr;
-    int n = 0;
-    if (doc.GetContent(record, text, n) && IsPlainText(text, n)) return m_pPending->Add(kind, text, n);
-    m_pPending->Add(kind, CleanText(doc.ReadText(record)));
+    CString held;
+    const std::string_view text = CleanedText(doc, record, held);
+    m_pPending->Add(static_cast<PendingPoints::Op>(op), text.data(), static_cast<int>(text.size()));
 }
 
-void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
+void CPluginXml::ReadLinkfile(const CXmlDocument& doc, int linkfile) {
+    if (m_dialect.linkfile == LinkfileRule::None) return;
+    const Children media(doc, linkfile, m_children);
     switch (m_dialect.linkfile) {
     case LinkfileRule::None:
         return;
     case LinkfileRule::ImageThenMultimedia:
-        doc.RewindChildren();
-        InNextChild(doc, "image", [&] {
-            if (!doc.NextChild("comment")) return;
-            m_pPending->Add(PendingPoints::MarkFromImage, crt32::strtol(ChildText(doc), nullptr, 10));
-        });
-        ReadMultimedia(doc);
+        if (const int image = media.First(kImage)) {
+            const Children comments(doc, image, m_children);
+            if (const int comment = comments.First(kComment)) {
+                CString held;
+                const std::string_view text = CleanedText(doc, comment, held);
+                m_pPending->Add(PendingPoints::MarkFromImage, ParseLong(text.data(), text.data() + text.size(), 10));
+            }
+        }
+        ReadMultimedia(doc, media.First(kMultimedia));
         return;
     case LinkfileRule::OptionalMediaElseMultimedia: {
-        doc.RewindChildren();
-        if (!doc.NextChild("optional-media")) {
-            ReadMultimedia(doc);
+        const int optional = media.First(kOptionalMedia);
+        if (!optional) {
+            ReadMultimedia(doc, media.First(kMultimedia));
             return;
         }
-        CString format = doc.ReadChildAttribute("format");
-        if (!Is(format.MakeUpper(), "MSNAVI")) return;
-        m_pPending->Add(PendingPoints::Sound, crt32::atoi(doc.ReadChildAttribute("id")));
-        doc.EnterElement();
-        ReadActivateCondition(doc);
-        doc.LeaveElement();
+        CString held;
+        if (!CasedStartsWith(AttributeText(doc, optional, "format", held), "MSNAVI", true, true)) return;
+        const std::string_view id = AttributeText(doc, optional, "id", held);
+        m_pPending->Add(PendingPoints::Sound, ParseLong(id.data(), id.data() + id.size(), 10));
+        ReadActivateCondition(doc, optional);
         return;
     }
     case LinkfileRule::Multimedia:
-        ReadMultimedia(doc);
+        ReadMultimedia(doc, media.First(kMultimedia));
         return;
     }
 }
 
-// The first "multimedia" of the current linkfile, when its format is the XYZ sound.
-void CPluginXml::ReadMultimedia(CXmlDocument& doc) {
-    doc.RewindChildren();
-    if (!doc.NextChild("multimedia")) return;
-    CString format = doc.ReadChildAttribute("format");
-    if (!Is(format.MakeUpper(), "XYZ-SOUND")) return;
-    const CString href = doc.ReadChildAttribute("href");
-    const int nSlash = href.ReverseFind('/');
-    int nSound = crt32::atoi(nSlash < 0 ? CString("16") : href.Mid(nSlash + 1));
+// The first "multimedia" of a linkfile, when its format is the XYZ sound.
+void CPluginXml::ReadMultimedia(const CXmlDocument& doc, int multimedia) {
+    if (!multimedia) return;
+    CString held;
+    if (!CasedStartsWith(AttributeText(doc, multimedia, "format", held), "XYZ-SOUND", true, true)) return;
+    // The number after the last '/' that is a character of its own.
+    const std::string_view href = AttributeText(doc, multimedia, "href", held);
+    const char* const end = href.data() + href.size();
+    const char* slash = nullptr;
+    for (const char* p = href.data(); p < end; p += cp932::CharLen(p, end))
+        if (*p == '/') slash = p;
+    int nSound = slash ? ParseLong(slash + 1, end, 10) : 16;
     if (nSound < 16 || nSound > 21) nSound = 16;
     m_pPending->Add(PendingPoints::Sound, nSound - 15);
-    doc.EnterElement();
-    ReadActivateCondition(doc);
-    doc.LeaveElement();
+    ReadActivateCondition(doc, multimedia);
 }
 
-// Called with the media element current; the cursor stays there.
-void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
-    const int media = doc.GetCurrent();
-    for (int ac = doc.FindSibling(media, 0, "activate-condition"); ac;
-         ac = doc.FindSibling(media, ac, "activate-condition")) {
-        int d = doc.FindSibling(ac, 0, "activate-direction");
-        int last = 0;
-        for (; d; d = doc.FindSibling(ac, d, "activate-direction")) {
-            last = d;
-            for (int c = doc.FindSibling(d, 0, "dcenter"); c; c = doc.FindSibling(d, c, "dcenter"))
-                AddText(doc, c, PendingPoints::DirectionAngle);
-        }
+void CPluginXml::ReadActivateCondition(const CXmlDocument& doc, int media) {
+    const Children conditions(doc, media, m_children);
+    conditions.ForEach(kActivateCondition, [&](int ac, int) {
+        const Children condition(doc, ac, m_children);
+        int last = -1;
+        condition.ForEach(kActivateDirection, [&](int d, int at) {
+            last = at;
+            const Children direction(doc, d, m_children);
+            direction.ForEach(kDcenter, [&](int c, int) { AddText(doc, c, PendingPoints::DirectionAngle); });
+        });
         // Goes on after the last direction: a radius written before it is not read.
-        for (int r = doc.FindSibling(ac, last, "activate-radius"); r; r = doc.FindSibling(ac, r, "activate-radius"))
-            for (int o = doc.FindSibling(r, 0, "outmost"); o; o = doc.FindSibling(r, o, "outmost"))
-                AddText(doc, o, PendingPoints::Distance);
-    }
+        condition.ForEach(
+            kActivateRadius,
+            [&](int r, int) {
+                const Children radius(doc, r, m_children);
+                radius.ForEach(kOutmost, [&](int o, int) { AddText(doc, o, PendingPoints::Distance); });
+            },
+            last + 1);
+    });
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------------

@@ -269,8 +269,20 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
     }
 }
 
-CString CXmlDocument::ReadAttribute(int record, const char* name) const {
-    if (record == 0 || !IsRecord(record) || !m_nCurrent || !name) return CString();
+const char* CXmlDocument::NameStart(int record, int& available) const {
+    const char* s = m_strText.GetString();
+    const int end = m_strText.GetLength();
+    int p = record > 0 && IsRecord(record) ? Rec(record).start + Indentation(record) + 1 : end;
+    while (p < end && IsSpace(s[p])) ++p;
+    if (p > end) p = end;
+    available = end - p;
+    return s + p;
+}
+
+bool CXmlDocument::EndsName(char c) { return xml_scan::StopsScannedName(c); }
+
+bool CXmlDocument::FindAttribute(int record, const char* name, const char*& value, int& length) const {
+    if (record <= 0 || !IsRecord(record) || !name) return false;
     const XmlStoredRecord& r = Rec(record);
     XmlScanState st;
     st.text = m_strText.GetString();
@@ -278,8 +290,17 @@ CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     // otherwise run on into the attributes of later elements.
     st.end = r.start + r.startTagLength;
     st.pos = r.start + Indentation(record) + 1;
-    if (!ScanAttribute(st, name)) return CString();
-    return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
+    if (!ScanAttribute(st, name)) return false;
+    value = st.text + st.nameFirst;
+    length = st.nameLast - st.nameFirst + 1;
+    return true;
+}
+
+CString CXmlDocument::ReadAttribute(int record, const char* name) const {
+    const char* value = nullptr;
+    int length = 0;
+    if (!m_nCurrent || !FindAttribute(record, name, value, length)) return CString();
+    return Unescape(value, length);
 }
 
 bool CXmlDocument::GetContent(int record, const char*& text, int& length) const {

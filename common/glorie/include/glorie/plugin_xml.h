@@ -2,6 +2,8 @@
 // the writers of three. A deliverable's CMyPlugin only names its dialect.
 #pragma once
 
+#include <vector>
+
 #include <platform/platform.h>
 #include <xml/xml_document.h>
 
@@ -61,8 +63,8 @@ public:
     BOOL ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags);
     BOOL WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount);
 
-    // Reads the activation conditions of the current media element into the point being built.
-    virtual void ReadActivateCondition(CXmlDocument& doc);
+    // Reads the activation conditions of a media element into the point being built.
+    virtual void ReadActivateCondition(const CXmlDocument& doc, int media);
     virtual void WriteAccessElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
     virtual void WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
     virtual void WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
@@ -70,10 +72,10 @@ public:
     const GlorieDialect& Dialect() const { return m_dialect; }
 
 private:
-    void ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed);
+    void ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMatched, bool& bFailed);
     void ReadPoi(const CXmlDocument& doc, int poi);
-    void ReadLinkfile(CXmlDocument& doc);
-    void ReadMultimedia(CXmlDocument& doc);
+    void ReadLinkfile(const CXmlDocument& doc, int linkfile);
+    void ReadMultimedia(const CXmlDocument& doc, int multimedia);
     void AddText(const CXmlDocument& doc, int record, int op);
     void WriteSonyXyzPoint(int i, CXmlDocument& doc);
     void WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc);
@@ -83,6 +85,22 @@ private:
 
     const GlorieDialect& m_dialect;
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
+
+public:
+    // A child the reader looks for, of the elements being read; the kinds are ChildKind's.
+    struct ChildEntry {
+        int record;
+        int kind;
+    };
+
+private:
+    std::vector<ChildEntry> m_children;  // reused from point to point
 };
+
+// The kind of a child the reader looks for by its name (0: none of them), as FindSibling matches names: of the
+// name that starts at name, with available bytes of text from there (see CXmlDocument::NameStart), or of an
+// element's name.
+int ChildKind(const char* name, int available);
+int ChildKind(const CXmlDocument& doc, int record);
 
 }  // namespace glorie

@@ -158,6 +158,15 @@ public:
     // (ReadText then answers an empty text).
     bool GetContent(int record, const char*& text, int& length) const;
     CString ReadChildText() const { return ReadText(m_nChild); }
+    // For readers that walk the records themselves, without the cursor: the links (0 for none); where the
+    // element's name starts as FindSibling reads it (after the '<' and any space) with the bytes of text from
+    // there (the name is the bytes up to the first that EndsName, or to the end); and an attribute's value as
+    // ReadAttribute finds it but undecoded. All in place.
+    int FirstChildOf(int record) const { return IsRecord(record) ? Rec(record).firstChild : 0; }
+    int NextSiblingOf(int record) const { return record > 0 && IsRecord(record) ? Rec(record).nextSibling : 0; }
+    const char* NameStart(int record, int& available) const;
+    static bool EndsName(char c);
+    bool FindAttribute(int record, const char* name, const char*& value, int& length) const;
     static bool ScanAttribute(XmlScanState& state, const char* name);
     static CString Unescape(const char* text, int length);
 
