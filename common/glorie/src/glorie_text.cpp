@@ -106,31 +106,42 @@ void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_
     for (size_t at = s.find("/nb>", i); at != std::string_view::npos; at = s.find("/nb>", at + 4)) found.push_back(at);
 }
 
+namespace {
+
+int DigitValue(char c) {
+    const unsigned u = static_cast<unsigned char>(c);
+    if (u - '0' < 10u) return static_cast<int>(u - '0');
+    const unsigned letter = (u | 0x20u) - 'a';  // 'A'-'Z' fall on 'a'-'z', nothing else does
+    return letter < 26u ? static_cast<int>(letter) + 10 : 99;
+}
+
+// Bytes of the character at p: a byte below 0x80 is one of its own, without asking.
+size_t CharStep(const char* p, const char* end) {
+    return static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end);
+}
+
+}  // namespace
+
 int32_t ParseLong(const char* text, const char* end, int base, const char** after) {
     if (after) *after = text;
     if (!text || base < 0 || base == 1 || base > 36) return 0;
-    // The byte at q, NUL past the end.
-    auto at = [end](const char* q) { return q < end ? *q : '\0'; };
-    auto digit = [](char c) {
-        if (c >= '0' && c <= '9') return c - '0';
-        if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-        if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-        return 99;
-    };
+    auto at = [end](const char* q) { return q < end ? *q : '\0'; };  // NUL past the end
     const char* p = text;
-    for (char c; (c = at(p)) == ' ' || (c >= '\t' && c <= '\r');) ++p;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
     bool negative = false;
-    if (at(p) == '+' || at(p) == '-') negative = *p++ == '-';
-    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') && digit(at(p + 2)) < 16) {
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
+        DigitValue(at(p + 2)) < 16) {
         p += 2;
         base = 16;
     } else if (base == 0) {
         base = at(p) == '0' ? 8 : 10;
     }
+    // The magnitude stops growing once it is past the 32-bit range.
     const int64_t limit = negative ? -static_cast<int64_t>(crt32::kLongMin) : crt32::kLongMax;
     int64_t value = 0;
     const char* const digits = p;
-    for (int d; (d = digit(at(p))) < base; ++p)
+    for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
         if (value <= limit) value = value * base + d;
     if (p == digits) return 0;
     if (after) *after = p;
@@ -149,13 +160,29 @@ bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
     // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
     // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
     // so a 'T', '-' or '+' that is the second byte of one is none.
+    // The usual "YYYY-MM-DDThh:mm:ss+" read straight from its digits: the scan below answers the same for it.
+    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd+";
+    if (length >= 20) {
+        bool shaped = true;
+        for (int i = 0; i < 20 && shaped; ++i)
+            shaped = kShape[i] == 'd' ? begin[i] >= '0' && begin[i] <= '9' : begin[i] == kShape[i];
+        if (shaped) {
+            static constexpr int kFirst[] = {0, 5, 8, 11, 14, 17};
+            for (int k = 0; k < 6; ++k) {
+                const char* d = begin + kFirst[k];
+                values[k] = (d[0] - '0') * 10 + (d[1] - '0');
+            }
+            values[0] = values[0] * 100 + (begin[2] - '0') * 10 + (begin[3] - '0');
+            return true;
+        }
+    }
     const char* const end = begin + length;
     const char* t = begin;
-    while (t < end && !(*t == 'T' && cp932::CharLen(t, end) == 1)) t += cp932::CharLen(t, end);
+    while (t < end && !(*t == 'T' && CharStep(t, end) == 1)) t += CharStep(t, end);
     if (t == end) return false;
     const char* const time = t + 1;
     const char* plus = time;
-    while (plus < end && !(*plus == '+' && cp932::CharLen(plus, end) == 1)) plus += cp932::CharLen(plus, end);
+    while (plus < end && !(*plus == '+' && CharStep(plus, end) == 1)) plus += CharStep(plus, end);
     // Without a zone the text has no time part to scan, and the point keeps no date from it.
     const bool zoned = plus < end;
     const size_t size = static_cast<size_t>(t - begin) + (zoned ? 1 + static_cast<size_t>(plus - time) : 0);
@@ -165,7 +192,7 @@ bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
     char* const buffer = size < sizeof small ? small : (large.resize(size), large.data());
     char* out = buffer;
     for (const char* p = begin; p < t;) {
-        const size_t n = cp932::CharLen(p, t);
+        const size_t n = CharStep(p, t);
         if (n == 1 && *p == '-') {
             *out++ = '/';
         } else {

@@ -22,15 +22,12 @@ int TakeInt(const char*& p) {
 }  // namespace
 
 // A step never spans two blocks: one that does not fit starts a new block, as large as it needs.
-char* PendingPoints::Room(size_t bytes) {
-    if (m_blocks.empty() || m_capacity - m_used.back() < bytes) {
-        m_capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_capacity));
-        m_used.push_back(0);
-    }
-    char* p = m_blocks.back().get() + m_used.back();
-    m_used.back() += bytes;
-    return p;
+char* PendingPoints::NewBlock(size_t bytes) {
+    m_capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_capacity));
+    m_used.push_back(bytes);
+    m_last = m_blocks.back().get();
+    return m_last;
 }
 
 void PendingPoints::Add(Op op) { *Room(1) = static_cast<char>(op); }

@@ -56,12 +56,22 @@ public:
     BOOL Replay(CPluginXml& plugin, const device_codecs::PointDateTime& fileDate) const;
 
 private:
-    char* Room(size_t bytes);
+    // Room for a step in the last block, else in a new one.
+    char* Room(size_t bytes) {
+        if (!m_blocks.empty() && m_capacity - m_used.back() >= bytes) {
+            char* p = m_last + m_used.back();
+            m_used.back() += bytes;
+            return p;
+        }
+        return NewBlock(bytes);
+    }
+    char* NewBlock(size_t bytes);
 
     // Blocks of about 1 MiB, so that the calls of a million points are never copied to grow.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_used;
     size_t m_capacity = 0;  // of the last block
+    char* m_last = nullptr;  // the last block
     bool m_bFirstTime = false;
     int m_firstTime[6] = {};
 };

@@ -22,6 +22,7 @@
 #include <data_plugin/export_loop.h>
 #include <data_plugin/main_app.h>
 
+#include "glorie/child_kind.h"
 #include "glorie/glorie_text.h"
 #include "pending_points.h"
 
@@ -59,8 +60,9 @@ namespace {
 constexpr const char kClosingLine[] = "</glorie>\r\n";
 constexpr UINT kReadPiece = 1u << 20;
 
-// No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change.
-bool IsPlainText(const char* text, int n) {
+// No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change among
+// the n bytes at text; textEnd is where the whole text ends.
+bool IsPlainText(const char* text, int n, const char* textEnd) {
     static constexpr auto kChanged = [] {
         std::array<bool, 256> set{};
         for (const char c : {'<', '&', '\t', '\n'}) set[static_cast<unsigned char>(c)] = true;
@@ -69,12 +71,20 @@ bool IsPlainText(const char* text, int n) {
     if (n < 0) return false;
     int i = 0;
 #if defined(__SSE2__)
-    for (; i + 16 <= n; i += 16) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
-        const __m128i hit = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
-                                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
-        if (_mm_movemask_epi8(hit)) return false;
-    }
+    // Sixteen bytes at a time; the last few in one more block where the text goes on that far, the bytes past
+    // them masked off.
+    auto changed = [](const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= n; i += 16)
+        if (changed(text + i)) return false;
+    if (i < n && textEnd - (text + i) >= 16) return (changed(text + i) & ((1u << (n - i)) - 1u)) == 0;
+#else
+    (void)textEnd;
 #endif
     for (; i < n; ++i)
         if (kChanged[static_cast<unsigned char>(text[i])]) return false;
@@ -86,7 +96,9 @@ bool IsPlainText(const char* text, int n) {
 std::string_view CleanedText(const CXmlDocument& doc, int record, CString& held) {
     const char* text = nullptr;
     int n = 0;
-    if (doc.GetContent(record, text, n) && IsPlainText(text, n)) return {text, static_cast<size_t>(n)};
+    const CString& whole = doc.GetText();
+    if (doc.GetContent(record, text, n) && IsPlainText(text, n, whole.GetString() + whole.GetLength()))
+        return {text, static_cast<size_t>(n)};
     held = CleanText(doc.ReadText(record));
     return held.str();
 }
@@ -114,96 +126,6 @@ bool CasedStartsWith(std::string_view text, std::string_view word, bool upper, b
         if ((upper ? AsciiUpper(text[i]) : AsciiLower(text[i])) != word[i]) return false;
     return true;
 }
-
-// The names the reader looks for. A child's kind is its name compared whole with them: for such names (no
-// space, '=', '/' or brackets in them) that is exactly FindSibling's match.
-enum Kind : int {
-    kOther, kFormat, kTime, kGpoi, kCategory, kPoi, kLinkfile, kAddress, kZip, kAddressText, kAvailableTime,
-    kTimeText, kPoint, kPos, kLat, kLon, kName, kNb, kRt, kAccess, kNote, kContact, kImage, kComment,
-    kOptionalMedia, kMultimedia, kActivateCondition, kActivateDirection, kDcenter, kActivateRadius, kOutmost,
-};
-
-}  // namespace
-
-int ChildKind(const char* s, int available) {
-    if (available <= 0) return kOther;
-    // The name is word when the text holds its bytes and the name ends after them.
-    auto is = [s, available](const char* word, int n) {
-        return available >= n && std::memcmp(s, word, static_cast<size_t>(n)) == 0 &&
-               (available == n || CXmlDocument::EndsName(s[n]));
-    };
-    switch (s[0]) {
-    case 'a':
-        if (is("address", 7)) return kAddress;
-        if (is("address-text", 12)) return kAddressText;
-        if (is("access", 6)) return kAccess;
-        if (is("activate-condition", 18)) return kActivateCondition;
-        if (is("activate-direction", 18)) return kActivateDirection;
-        if (is("activate-radius", 15)) return kActivateRadius;
-        if (is("available-time", 14)) return kAvailableTime;
-        break;
-    case 'c':
-        if (is("contact", 7)) return kContact;
-        if (is("comment", 7)) return kComment;
-        if (is("category", 8)) return kCategory;
-        break;
-    case 'd':
-        if (is("dcenter", 7)) return kDcenter;
-        break;
-    case 'f':
-        if (is("format", 6)) return kFormat;
-        break;
-    case 'g':
-        if (is("gpoi", 4)) return kGpoi;
-        break;
-    case 'i':
-        if (is("image", 5)) return kImage;
-        break;
-    case 'l':
-        if (is("lat", 3)) return kLat;
-        if (is("lon", 3)) return kLon;
-        if (is("linkfile", 8)) return kLinkfile;
-        break;
-    case 'm':
-        if (is("multimedia", 10)) return kMultimedia;
-        break;
-    case 'n':
-        if (is("nb", 2)) return kNb;
-        if (is("name", 4)) return kName;
-        if (is("note", 4)) return kNote;
-        break;
-    case 'o':
-        if (is("outmost", 7)) return kOutmost;
-        if (is("optional-media", 14)) return kOptionalMedia;
-        break;
-    case 'p':
-        if (is("poi", 3)) return kPoi;
-        if (is("pos", 3)) return kPos;
-        if (is("point", 5)) return kPoint;
-        break;
-    case 'r':
-        if (is("rt", 2)) return kRt;
-        break;
-    case 't':
-        if (is("time", 4)) return kTime;
-        if (is("time-text", 9)) return kTimeText;
-        break;
-    case 'z':
-        if (is("zip", 3)) return kZip;
-        break;
-    default:
-        break;
-    }
-    return kOther;
-}
-
-int ChildKind(const CXmlDocument& doc, int record) {
-    int available = 0;
-    const char* name = doc.NameStart(record, available);
-    return ChildKind(name, available);
-}
-
-namespace {
 
 // The children of one element that the reader looks for, in order, each named once; a search that went on
 // after a child goes on after its position. They stay on a stack shared with the elements read around and
@@ -527,13 +449,15 @@ void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
         const std::string_view href = AttributeText(doc, c, "href", held);
         const bool tel = CasedStartsWith(href, "tel:", false, false);
         if (!tel && !(m_dialect.bReadHomePage && CasedStartsWith(href, "http", false, false))) return;
-        std::string lower(href);
-        char* const end = lower.data() + lower.size();
-        for (char* p = lower.data(); p < end; p += cp932::CharLen(p, end))
-            *p = AsciiLower(*p);  // a lead byte stays as it is
+        char small[64];
+        std::string large;
+        char* const lower = href.size() <= sizeof small ? small : (large.resize(href.size()), large.data());
+        std::memcpy(lower, href.data(), href.size());
+        char* const end = lower + href.size();
+        for (char* p = lower; p < end; p += cp932::CharLen(p, end)) *p = AsciiLower(*p);  // a lead byte stays
         const size_t skip = tel ? 4 : 0;
-        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower.data() + skip,
-                        static_cast<int>(lower.size() - skip));
+        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower + skip,
+                        static_cast<int>(href.size() - skip));
     });
 }
 

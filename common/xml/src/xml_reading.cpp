@@ -27,6 +27,20 @@ int SkipChars(const char* s, int q, int end, Keep keep) {
     return q;
 }
 
+// SkipChars to the quote: eight bytes at a time while they hold neither it nor a byte of 0x80 or above (so
+// every byte is a character of its own).
+int SkipQuoted(const char* s, int q, int end, char quote) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t quotes = kOnes * static_cast<unsigned char>(quote);
+    for (; end - q >= 8; q += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + q, sizeof v);
+        const uint64_t x = v ^ quotes;
+        if (((x - kOnes) & ~x & kHighs) | (v & kHighs)) break;
+    }
+    return SkipChars(s, q, end, [quote](char b) { return b != quote; });
+}
+
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 int HexValue(char c) {
@@ -197,6 +211,8 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
     bool valueWanted = false;  // ... and it is the wanted attribute's
     bool remembered = false;   // the last name token was the wanted attribute
     int nameFirst = 0, nameLast = -1;
+    // A name token is never empty: one whose first byte differs from the wanted name's cannot match.
+    const int wantedLength = name ? static_cast<int>(std::strlen(name)) : 0;
     // The wanted attribute written without '=': its value is its own name.
     auto ownName = [&]() {
         st.nameFirst = nameFirst;
@@ -212,8 +228,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         if (p >= end) return remembered && ownName();
         const char c = s[p];
         if (c == '"' || c == '\'') {
-            int q = p + 1;
-            q = SkipChars(s, q, end, [c](char b) { return b != c; });
+            int q = SkipQuoted(s, p + 1, end, c);
             st.pos = q < end ? q + 1 : end;
             if (afterEquals) {
                 afterEquals = false;
@@ -261,7 +276,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         if (remembered) return ownName();
         st.nameFirst = p;
         st.nameLast = q - 1;
-        if (MatchName(st, name)) {
+        if (name && s[p] == name[0] && xml_scan::MatchName(s + p, q - p, name, wantedLength)) {
             remembered = true;
             nameFirst = p;
             nameLast = q - 1;
@@ -269,17 +284,11 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
     }
 }
 
-const char* CXmlDocument::NameStart(int record, int& available) const {
-    const char* s = m_strText.GetString();
-    const int end = m_strText.GetLength();
-    int p = record > 0 && IsRecord(record) ? Rec(record).start + Indentation(record) + 1 : end;
-    while (p < end && IsSpace(s[p])) ++p;
-    if (p > end) p = end;
-    available = end - p;
-    return s + p;
-}
-
-bool CXmlDocument::EndsName(char c) { return xml_scan::StopsScannedName(c); }
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (CXmlDocument::EndsName(static_cast<char>(b)) != xml_scan::kScanNameStop[static_cast<size_t>(b)]) return false;
+    return true;
+}(), "EndsName ends a name where a name scan stops");
 
 bool CXmlDocument::FindAttribute(int record, const char* name, const char*& value, int& length) const {
     if (record <= 0 || !IsRecord(record) || !name) return false;
@@ -301,15 +310,6 @@ CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     int length = 0;
     if (!m_nCurrent || !FindAttribute(record, name, value, length)) return CString();
     return Unescape(value, length);
-}
-
-bool CXmlDocument::GetContent(int record, const char*& text, int& length) const {
-    if (record == 0 || !IsRecord(record)) return false;
-    const XmlStoredRecord& r = Rec(record);
-    if (r.firstChild || r.startTagLength == r.length) return false;
-    text = m_strText.GetString() + r.start + r.startTagLength;
-    length = r.length - r.startTagLength - EndTagLength(record);
-    return true;
 }
 
 CString CXmlDocument::ReadText(int record) const {
@@ -349,36 +349,39 @@ CString CXmlDocument::Unescape(const char* text, int length) {
     char* out = result.GetBuffer(end);  // nothing decodes to more bytes than it spans
     int n = 0;
     for (int i = 0; i < end;) {
-        if (text[i] == '&') {
-            if (i + 1 < end && text[i + 1] == '#') {
-                unsigned long value = 0;
-                const int span = CharacterReference(text, i, end, value);
-                char bytes[2];
-                int count = 0;
-                if (span && value != 0 && UnicodeToCp932(value, bytes, count)) {
-                    std::memcpy(out + n, bytes, static_cast<size_t>(count));
-                    n += count;
-                    i += span;
-                    continue;
-                }
-            } else {
-                bool named = false;
-                for (const NamedEntity& e : kEntities)
-                    if (end - i >= e.length && std::memcmp(text + i, e.name, static_cast<size_t>(e.length)) == 0) {
-                        out[n++] = e.value;
-                        i += e.length;
-                        named = true;
-                        break;
-                    }
-                if (named) continue;
-            }
-            out[n++] = text[i++];
+        if (text[i] != '&') {
+            // A run of whole characters up to the next '&' that stands as one, copied at once.
+            int q = i;
+            while (q < end && text[q] != '&') q += static_cast<unsigned char>(text[q]) < 0x80 ? 1 : CharLen(text, q, end);
+            if (q > end) q = end;
+            std::memcpy(out + n, text + i, static_cast<size_t>(q - i));
+            n += q - i;
+            i = q;
             continue;
         }
-        const int len = CharLen(text, i, end);
-        std::memcpy(out + n, text + i, static_cast<size_t>(len));
-        n += len;
-        i += len;
+        if (i + 1 < end && text[i + 1] == '#') {
+            unsigned long value = 0;
+            const int span = CharacterReference(text, i, end, value);
+            char bytes[2];
+            int count = 0;
+            if (span && value != 0 && UnicodeToCp932(value, bytes, count)) {
+                std::memcpy(out + n, bytes, static_cast<size_t>(count));
+                n += count;
+                i += span;
+                continue;
+            }
+        } else {
+            bool named = false;
+            for (const NamedEntity& e : kEntities)
+                if (end - i >= e.length && std::memcmp(text + i, e.name, static_cast<size_t>(e.length)) == 0) {
+                    out[n++] = e.value;
+                    i += e.length;
+                    named = true;
+                    break;
+                }
+            if (named) continue;
+        }
+        out[n++] = text[i++];
     }
     result.ReleaseBuffer(n);
     return result;

@@ -87,7 +87,7 @@ private:
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
 
 public:
-    // A child the reader looks for, of the elements being read; the kinds are ChildKind's.
+    // A child the reader looks for, of the elements being read, and its ChildKind.
     struct ChildEntry {
         int record;
         int kind;
@@ -96,11 +96,5 @@ public:
 private:
     std::vector<ChildEntry> m_children;  // reused from point to point
 };
-
-// The kind of a child the reader looks for by its name (0: none of them), as FindSibling matches names: of the
-// name that starts at name, with available bytes of text from there (see CXmlDocument::NameStart), or of an
-// element's name.
-int ChildKind(const char* name, int available);
-int ChildKind(const CXmlDocument& doc, int record);
 
 }  // namespace glorie
