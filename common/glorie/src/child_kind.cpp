@@ -1,17 +1,33 @@
 #include "glorie/child_kind.h"
 
+#include <cstdint>
 #include <cstring>
 
 #include <xml/xml_document.h>
 
 namespace glorie {
 
-int ChildKind(const char* s, int available) {
+namespace {
+
+// The n bytes at s are those of word; eight at a time, so that a constant n unrolls into a few compares.
+inline bool SameBytes(const char* s, const char* word, int n) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+        uint64_t a, b;
+        std::memcpy(&a, s + i, sizeof a);
+        std::memcpy(&b, word + i, sizeof b);
+        if (a != b) return false;
+    }
+    for (; i < n; ++i)
+        if (s[i] != word[i]) return false;
+    return true;
+}
+
+[[gnu::always_inline]] inline int KindAt(const char* s, int available) {
     if (available <= 0) return kOther;
     // The name is word when the text holds its bytes and the name ends after them.
     auto is = [s, available](const char* word, int n) {
-        return available >= n && std::memcmp(s, word, static_cast<size_t>(n)) == 0 &&
-               (available == n || CXmlDocument::EndsName(s[n]));
+        return available >= n && SameBytes(s, word, n) && (available == n || CXmlDocument::EndsName(s[n]));
     };
     switch (s[0]) {
     case 'a':
@@ -78,10 +94,23 @@ int ChildKind(const char* s, int available) {
     return kOther;
 }
 
+}  // namespace
+
+int ChildKind(const char* name, int available) { return KindAt(name, available); }
+
 int ChildKind(const CXmlDocument& doc, int record) {
     int available = 0;
     const char* name = doc.NameStart(record, available);
-    return ChildKind(name, available);
+    return KindAt(name, available);
+}
+
+void AppendKindedChildren(const CXmlDocument& doc, int parent, std::vector<KindedChild>& out) {
+    for (int e = parent ? doc.FirstChildOf(parent) : 0; e; e = doc.NextSiblingOf(e)) {
+        int available = 0;
+        const char* name = doc.NameStart(e, available);
+        const int kind = KindAt(name, available);
+        if (kind != kOther) out.push_back({e, kind});
+    }
 }
 
 }  // namespace glorie

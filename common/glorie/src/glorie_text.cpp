@@ -157,16 +157,15 @@ bool ParseTimeText(const CString& text, int (&values)[6]) {
 }
 
 bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
-    // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
-    // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
-    // so a 'T', '-' or '+' that is the second byte of one is none.
     // The usual "YYYY-MM-DDThh:mm:ss+" read straight from its digits: the scan below answers the same for it.
-    static constexpr char kShape[] = "dddd-dd-ddTdd:dd:dd+";
-    if (length >= 20) {
-        bool shaped = true;
-        for (int i = 0; i < 20 && shaped; ++i)
-            shaped = kShape[i] == 'd' ? begin[i] >= '0' && begin[i] <= '9' : begin[i] == kShape[i];
-        if (shaped) {
+    auto digits = [begin](int at, int n) {
+        for (int i = at; i < at + n; ++i)
+            if (static_cast<unsigned char>(begin[i]) - unsigned{'0'} > 9u) return false;
+        return true;
+    };
+    if (length >= 20 && begin[4] == '-' && begin[7] == '-' && begin[10] == 'T' && begin[13] == ':' &&
+        begin[16] == ':' && begin[19] == '+') {
+        if (digits(0, 4) && digits(5, 2) && digits(8, 2) && digits(11, 2) && digits(14, 2) && digits(17, 2)) {
             static constexpr int kFirst[] = {0, 5, 8, 11, 14, 17};
             for (int k = 0; k < 6; ++k) {
                 const char* d = begin + kFirst[k];
@@ -176,6 +175,9 @@ bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
             return true;
         }
     }
+    // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
+    // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
+    // so a 'T', '-' or '+' that is the second byte of one is none.
     const char* const end = begin + length;
     const char* t = begin;
     while (t < end && !(*t == 'T' && CharStep(t, end) == 1)) t += CharStep(t, end);

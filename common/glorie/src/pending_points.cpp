@@ -38,16 +38,6 @@ void PendingPoints::Add(Op op, int value) {
     std::memcpy(p + 1, &value, sizeof value);
 }
 
-// The text and a NUL, which the host's setters read up to.
-void PendingPoints::Add(Op op, const char* text, int length) {
-    const auto n = static_cast<size_t>(length);
-    char* p = Room(1 + sizeof length + n + 1);
-    *p = static_cast<char>(op);
-    std::memcpy(p + 1, &length, sizeof length);
-    std::memcpy(p + 1 + sizeof length, text, n);
-    p[1 + sizeof length + n] = '\0';
-}
-
 void PendingPoints::AddDateTime(const int (&values)[6]) {
     char* p = Room(1 + sizeof values);
     *p = static_cast<char>(DateTime);

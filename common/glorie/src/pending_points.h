@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -47,7 +48,15 @@ public:
     void Add(Op op);
     void Add(Op op, int value);
     void Add(Op op, const CString& text) { Add(op, text.GetString(), text.GetLength()); }
-    void Add(Op op, const char* text, int length);
+    // The text and a NUL, which the host's setters read up to.
+    void Add(Op op, const char* text, int length) {
+        const auto n = static_cast<size_t>(length);
+        char* p = Room(1 + sizeof length + n + 1);
+        *p = static_cast<char>(op);
+        std::memcpy(p + 1, &length, sizeof length);
+        std::memcpy(p + 1 + sizeof length, text, n);
+        p[1 + sizeof length + n] = '\0';
+    }
     void AddDateTime(const int (&values)[6]);
     // The first time text's numbers, when it read as six numbers.
     void SetFirstTime(const int (&values)[6]);

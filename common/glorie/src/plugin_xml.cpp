@@ -62,7 +62,7 @@ constexpr UINT kReadPiece = 1u << 20;
 
 // No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change among
 // the n bytes at text; textEnd is where the whole text ends.
-bool IsPlainText(const char* text, int n, const char* textEnd) {
+[[gnu::always_inline]] inline bool IsPlainText(const char* text, int n, const char* textEnd) {
     static constexpr auto kChanged = [] {
         std::array<bool, 256> set{};
         for (const char c : {'<', '&', '\t', '\n'}) set[static_cast<unsigned char>(c)] = true;
@@ -92,15 +92,24 @@ bool IsPlainText(const char* text, int n, const char* textEnd) {
 }
 
 // The cleaned text of an element: its bytes in place when they hold nothing to decode or clean, the usual
-// case; otherwise the document reads the text, it is cleaned and held keeps it.
-std::string_view CleanedText(const CXmlDocument& doc, int record, CString& held) {
+// case; else, when they hold references only and what they decode to needs no cleaning, the decoded bytes in
+// scratch; else the document reads the text, it is cleaned, and scratch keeps it. The answer lasts until
+// scratch is used again.
+[[gnu::always_inline]] inline std::string_view CleanedText(const CXmlDocument& doc, int record, std::string& scratch) {
     const char* text = nullptr;
     int n = 0;
-    const CString& whole = doc.GetText();
-    if (doc.GetContent(record, text, n) && IsPlainText(text, n, whole.GetString() + whole.GetLength()))
-        return {text, static_cast<size_t>(n)};
-    held = CleanText(doc.ReadText(record));
-    return held.str();
+    if (doc.GetContent(record, text, n)) {
+        const CString& whole = doc.GetText();
+        if (IsPlainText(text, n, whole.GetString() + whole.GetLength())) return {text, static_cast<size_t>(n)};
+        if (n > 0 && !std::memchr(text, '<', static_cast<size_t>(n))) {
+            if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+            const auto m = static_cast<size_t>(CXmlDocument::UnescapeInto(text, n, scratch.data()));
+            if (!std::memchr(scratch.data(), '\t', m) && !std::memchr(scratch.data(), '\n', m)) return {scratch.data(), m};
+        }
+    }
+    const CString cleaned = CleanText(doc.ReadText(record));
+    scratch.assign(cleaned.GetString(), static_cast<size_t>(cleaned.GetLength()));
+    return scratch;
 }
 
 // An attribute's value as ReadAttribute answers it: its bytes in place when they hold no reference, else
@@ -132,12 +141,9 @@ bool CasedStartsWith(std::string_view text, std::string_view word, bool upper, b
 // below this one, so positions, not pointers, are kept.
 class Children {
 public:
-    using Stack = std::vector<CPluginXml::ChildEntry>;
+    using Stack = std::vector<KindedChild>;
     Children(const CXmlDocument& doc, int parent, Stack& stack) : m_stack(stack), m_begin(stack.size()) {
-        for (int e = parent ? doc.FirstChildOf(parent) : 0; e; e = doc.NextSiblingOf(e)) {
-            const int kind = ChildKind(doc, e);
-            if (kind != kOther) m_stack.push_back({e, kind});
-        }
+        AppendKindedChildren(doc, parent, m_stack);
         m_end = m_stack.size();
     }
     ~Children() { m_stack.resize(m_begin); }
@@ -335,8 +341,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
                     const Children format(d, nChild, m_children);
                     const int time = format.First(kTime);
                     if (time) {
-                        CString held;
-                        const std::string_view text = CleanedText(d, time, held);
+                        const std::string_view text = CleanedText(d, time, m_text);
                         bLastTimeRead = ParseTimeText(text.data(), static_cast<int>(text.size()), lastTime);
                         if (!bTimeSeen && bLastTimeRead) pending.SetFirstTime(lastTime);
                         bTimeSeen = true;
@@ -372,13 +377,12 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
 // "from the first child" starts at the first position, one that goes on after an earlier find after it.
 void CPluginXml::ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMatched, bool& bFailed) {
     const Children point(doc, gpoi, m_children);
-    CString held;
     if (m_dialect.category != CategoryRule::None) {
         point.ForEach(kCategory, [&](int c, int) {
-            CString heldVendor;
-            const std::string_view vendor = AttributeText(doc, c, "vendor", heldVendor);
+            CString held;
+            const std::string_view vendor = AttributeText(doc, c, "vendor", held);
             if (vendor != std::string_view(m_dialect.pszVendor ? m_dialect.pszVendor : "")) return;
-            const std::string_view text = CleanedText(doc, c, held);
+            const std::string_view text = CleanedText(doc, c, m_text);
             const char* const begin = text.data();
             if (m_dialect.category == CategoryRule::GroupHex) {
                 // Space before or after the number reads as its trimmed text does.
@@ -454,7 +458,14 @@ void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
         char* const lower = href.size() <= sizeof small ? small : (large.resize(href.size()), large.data());
         std::memcpy(lower, href.data(), href.size());
         char* const end = lower + href.size();
-        for (char* p = lower; p < end; p += cp932::CharLen(p, end)) *p = AsciiLower(*p);  // a lead byte stays
+        for (char* p = lower; p < end;) {
+            if (static_cast<unsigned char>(*p) < 0x80) {
+                *p = AsciiLower(*p);
+                ++p;
+            } else {
+                p += cp932::CharLen(p, end);  // a double-byte character stays as it is
+            }
+        }
         const size_t skip = tel ? 4 : 0;
         m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower + skip,
                         static_cast<int>(href.size() - skip));
@@ -464,8 +475,7 @@ void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
 // The cleaned text of an element, when there is one.
 void CPluginXml::AddText(const CXmlDocument& doc, int record, int op) {
     if (!record) return;
-    CString held;
-    const std::string_view text = CleanedText(doc, record, held);
+    const std::string_view text = CleanedText(doc, record, m_text);
     m_pPending->Add(static_cast<PendingPoints::Op>(op), text.data(), static_cast<int>(text.size()));
 }
 
@@ -479,8 +489,7 @@ void CPluginXml::ReadLinkfile(const CXmlDocument& doc, int linkfile) {
         if (const int image = media.First(kImage)) {
             const Children comments(doc, image, m_children);
             if (const int comment = comments.First(kComment)) {
-                CString held;
-                const std::string_view text = CleanedText(doc, comment, held);
+                const std::string_view text = CleanedText(doc, comment, m_text);
                 m_pPending->Add(PendingPoints::MarkFromImage, ParseLong(text.data(), text.data() + text.size(), 10));
             }
         }
@@ -514,7 +523,7 @@ void CPluginXml::ReadMultimedia(const CXmlDocument& doc, int multimedia) {
     const std::string_view href = AttributeText(doc, multimedia, "href", held);
     const char* const end = href.data() + href.size();
     const char* slash = nullptr;
-    for (const char* p = href.data(); p < end; p += cp932::CharLen(p, end))
+    for (const char* p = href.data(); p < end; p += static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end))
         if (*p == '/') slash = p;
     int nSound = slash ? ParseLong(slash + 1, end, 10) : 16;
     if (nSound < 16 || nSound > 21) nSound = 16;

@@ -6,6 +6,7 @@
 #include "xml/xml_document.h"
 
 using xml_chars::CharLen;
+using xml_chars::IsLead;
 using xml_chars::IsSpace;
 
 namespace {
@@ -40,6 +41,28 @@ int SkipQuoted(const char* s, int q, int end, char quote) {
     }
     return SkipChars(s, q, end, [quote](char b) { return b != quote; });
 }
+
+// Past the bytes 0x40-0x7F from q on, sixteen at a time where the text goes on that far: each is a character
+// of its own that ends no attribute name (every byte that does is below 0x40).
+int SkipLetters(const char* s, int q, int end) {
+#if defined(__SSE2__)
+    for (; end - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
+        // Signed, the bytes from 0x80 on are below 0x40 too.
+        const auto stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x40))));
+        if (stop) return q + __builtin_ctz(stop);
+    }
+#else
+    (void)s;
+    (void)end;
+#endif
+    return q;
+}
+static_assert([] {
+    for (int b = 0x40; b < 0x80; ++b)
+        if (kAttributeNameStop[static_cast<size_t>(b)]) return false;
+    return true;
+}(), "no byte from 0x40 to 0x7F ends an attribute name");
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -259,7 +282,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
             }
             continue;
         }
-        q = SkipChars(s, q, end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
+        q = SkipChars(s, SkipLetters(s, q, end), end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
         if (q == p) q = p + 1;
         st.pos = q;
         if (firstToken) {
@@ -346,14 +369,25 @@ CString CXmlDocument::Unescape(const char* text, int length) {
     if (end <= 0) return CString();
     if (!std::memchr(text, '&', static_cast<size_t>(end))) return CString(text, end);
     CString result;
-    char* out = result.GetBuffer(end);  // nothing decodes to more bytes than it spans
+    const int n = UnescapeInto(text, end, result.GetBuffer(end));
+    result.ReleaseBuffer(n);
+    return result;
+}
+
+int CXmlDocument::UnescapeInto(const char* text, int end, char* out) {
     int n = 0;
     for (int i = 0; i < end;) {
         if (text[i] != '&') {
-            // A run of whole characters up to the next '&' that stands as one, copied at once.
-            int q = i;
-            while (q < end && text[q] != '&') q += static_cast<unsigned char>(text[q]) < 0x80 ? 1 : CharLen(text, q, end);
-            if (q > end) q = end;
+            // A run of whole characters up to the next '&' that stands as one, copied at once. An '&' after a
+            // byte that can lead no character starts one; after a lead byte it may be the trail byte, and the
+            // characters are stepped through from the run's start.
+            const void* amp = std::memchr(text + i + 1, '&', static_cast<size_t>(end - i - 1));
+            int q = amp ? static_cast<int>(static_cast<const char*>(amp) - text) : end;
+            if (q < end && IsLead(text[q - 1])) {
+                q = i;
+                while (q < end && text[q] != '&') q += static_cast<unsigned char>(text[q]) < 0x80 ? 1 : CharLen(text, q, end);
+                if (q > end) q = end;
+            }
             std::memcpy(out + n, text + i, static_cast<size_t>(q - i));
             n += q - i;
             i = q;
@@ -383,6 +417,5 @@ CString CXmlDocument::Unescape(const char* text, int length) {
         }
         out[n++] = text[i++];
     }
-    result.ReleaseBuffer(n);
-    return result;
+    return n;
 }

@@ -1,6 +1,8 @@
 // The children the GLORIE reader looks for, each element's named once by kind.
 #pragma once
 
+#include <vector>
+
 class CXmlDocument;
 
 namespace glorie {
@@ -18,5 +20,13 @@ enum ChildKindId : int {
 int ChildKind(const char* name, int available);
 // The same for an element's name.
 int ChildKind(const CXmlDocument& doc, int record);
+
+// A child of some kind other than kOther.
+struct KindedChild {
+    int record;
+    int kind;
+};
+// Appends the children of parent that are of a kind, in order.
+void AppendKindedChildren(const CXmlDocument& doc, int parent, std::vector<KindedChild>& out);
 
 }  // namespace glorie

@@ -2,10 +2,13 @@
 // the writers of three. A deliverable's CMyPlugin only names its dialect.
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include <platform/platform.h>
 #include <xml/xml_document.h>
+
+#include "glorie/child_kind.h"
 
 #include <data_plugin/plugin.h>
 
@@ -86,15 +89,8 @@ private:
     const GlorieDialect& m_dialect;
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
 
-public:
-    // A child the reader looks for, of the elements being read, and its ChildKind.
-    struct ChildEntry {
-        int record;
-        int kind;
-    };
-
-private:
-    std::vector<ChildEntry> m_children;  // reused from point to point
+    std::vector<KindedChild> m_children;  // of the elements being read; reused from point to point
+    std::string m_text;                    // a decoded or cleaned text being read
 };
 
 }  // namespace glorie

@@ -190,6 +190,9 @@ public:
     bool FindAttribute(int record, const char* name, const char*& value, int& length) const;
     static bool ScanAttribute(XmlScanState& state, const char* name);
     static CString Unescape(const char* text, int length);
+    // Unescape into out, which has room for length bytes (nothing decodes to more bytes than it spans);
+    // answers the bytes written.
+    static int UnescapeInto(const char* text, int length, char* out);
 
     // Editing.
     void SetIndentDepth(int depth) { m_nIndentDepth = depth > 0 ? depth : 0; }
