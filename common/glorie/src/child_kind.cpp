@@ -40,8 +40,8 @@ inline bool SameBytes(const char* s, const char* word, int n) {
         if (is("available-time", 14)) return kAvailableTime;
         break;
     case 'c':
-        if (is("contact", 7)) return kContact;
         if (is("comment", 7)) return kComment;
+        if (is("contact", 7)) return kContact;
         if (is("category", 8)) return kCategory;
         break;
     case 'd':

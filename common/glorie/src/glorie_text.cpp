@@ -141,8 +141,13 @@ int32_t ParseLong(const char* text, const char* end, int base, const char** afte
     const int64_t limit = negative ? -static_cast<int64_t>(crt32::kLongMin) : crt32::kLongMax;
     int64_t value = 0;
     const char* const digits = p;
-    for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
-        if (value <= limit) value = value * base + d;
+    if (base == 10) {
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9u; ++p)
+            if (value <= limit) value = value * 10 + d;
+    } else {
+        for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
+            if (value <= limit) value = value * base + d;
+    }
     if (p == digits) return 0;
     if (after) *after = p;
     if (value > limit) {
@@ -158,20 +163,16 @@ bool ParseTimeText(const CString& text, int (&values)[6]) {
 
 bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
     // The usual "YYYY-MM-DDThh:mm:ss+" read straight from its digits: the scan below answers the same for it.
-    auto digits = [begin](int at, int n) {
-        for (int i = at; i < at + n; ++i)
-            if (static_cast<unsigned char>(begin[i]) - unsigned{'0'} > 9u) return false;
-        return true;
-    };
     if (length >= 20 && begin[4] == '-' && begin[7] == '-' && begin[10] == 'T' && begin[13] == ':' &&
         begin[16] == ':' && begin[19] == '+') {
-        if (digits(0, 4) && digits(5, 2) && digits(8, 2) && digits(11, 2) && digits(14, 2) && digits(17, 2)) {
-            static constexpr int kFirst[] = {0, 5, 8, 11, 14, 17};
-            for (int k = 0; k < 6; ++k) {
-                const char* d = begin + kFirst[k];
-                values[k] = (d[0] - '0') * 10 + (d[1] - '0');
-            }
-            values[0] = values[0] * 100 + (begin[2] - '0') * 10 + (begin[3] - '0');
+        auto digit = [begin](int at) { return static_cast<unsigned>(static_cast<unsigned char>(begin[at])) - '0'; };
+        static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        bool all = true;
+        for (const int at : kDigits) all &= digit(at) <= 9u;
+        if (all) {
+            values[0] = static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
+            static constexpr int kFirst[] = {5, 8, 11, 14, 17};
+            for (int k = 0; k < 5; ++k) values[k + 1] = static_cast<int>(digit(kFirst[k]) * 10 + digit(kFirst[k] + 1));
             return true;
         }
     }

@@ -30,14 +30,6 @@ char* PendingPoints::NewBlock(size_t bytes) {
     return m_last;
 }
 
-void PendingPoints::Add(Op op) { *Room(1) = static_cast<char>(op); }
-
-void PendingPoints::Add(Op op, int value) {
-    char* p = Room(1 + sizeof value);
-    *p = static_cast<char>(op);
-    std::memcpy(p + 1, &value, sizeof value);
-}
-
 void PendingPoints::AddDateTime(const int (&values)[6]) {
     char* p = Room(1 + sizeof values);
     *p = static_cast<char>(DateTime);

@@ -45,8 +45,12 @@ public:
         Fail,               // the import fails here
     };
 
-    void Add(Op op);
-    void Add(Op op, int value);
+    void Add(Op op) { *Room(1) = static_cast<char>(op); }
+    void Add(Op op, int value) {
+        char* p = Room(1 + sizeof value);
+        *p = static_cast<char>(op);
+        std::memcpy(p + 1, &value, sizeof value);
+    }
     void Add(Op op, const CString& text) { Add(op, text.GetString(), text.GetLength()); }
     // The text and a NUL, which the host's setters read up to.
     void Add(Op op, const char* text, int length) {
@@ -54,7 +58,7 @@ public:
         char* p = Room(1 + sizeof length + n + 1);
         *p = static_cast<char>(op);
         std::memcpy(p + 1, &length, sizeof length);
-        std::memcpy(p + 1 + sizeof length, text, n);
+        CopySmall(p + 1 + sizeof length, text, n);
         p[1 + sizeof length + n] = '\0';
     }
     void AddDateTime(const int (&values)[6]);
@@ -65,6 +69,20 @@ public:
     BOOL Replay(CPluginXml& plugin, const device_codecs::PointDateTime& fileDate) const;
 
 private:
+    // memcpy, with the short texts of a point copied in two overlapping moves instead of a call.
+    static void CopySmall(char* to, const char* from, size_t n) {
+        if (n >= 8 && n <= 16) {
+            char head[8], tail[8];
+            std::memcpy(head, from, 8);
+            std::memcpy(tail, from + n - 8, 8);
+            std::memcpy(to, head, 8);
+            std::memcpy(to + n - 8, tail, 8);
+        } else if (n < 8) {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
     // Room for a step in the last block, else in a new one.
     char* Room(size_t bytes) {
         if (!m_blocks.empty() && m_capacity - m_used.back() >= bytes) {

@@ -5,6 +5,7 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string_view>
@@ -125,6 +126,41 @@ std::string_view AttributeText(const CXmlDocument& doc, int record, const char* 
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// No byte of 0x80 or above: every byte is a character of its own.
+bool AllOneByte(std::string_view text) {
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, text.data() + i, sizeof v);
+        high |= v & kHighs;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]) & 0x80u;
+    return high == 0;
+}
+
+// MakeLower's work on [p, end): one-byte characters lower-cased, double-byte ones kept. Eight bytes at a time
+// while they are all below 0x80 (each a character of its own): 0x20 added where a byte is from 'A' to 'Z'.
+void LowerCharacters(char* p, char* const end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (p < end) {
+        uint64_t v;
+        if (end - p >= 8 && (std::memcpy(&v, p, sizeof v), (v & kHighs) == 0)) {
+            const uint64_t fromA = v + kOnes * (0x80 - 'A');      // high bit: byte >= 'A'
+            const uint64_t pastZ = v + kOnes * (0x80 - 'Z' - 1);  // high bit: byte > 'Z'
+            v |= (fromA & ~pastZ & kHighs) >> 2;
+            std::memcpy(p, &v, sizeof v);
+            p += 8;
+        } else if (static_cast<unsigned char>(*p) < 0x80) {
+            *p = AsciiLower(*p);
+            ++p;
+        } else {
+            p += cp932::CharLen(p, end);
+        }
+    }
+}
 
 // Whether text, upper- (or lower-) cased character by character as MakeUpper (MakeLower) does, starts with
 // the ASCII word (is it, when whole). A double-byte character never matches: its lead byte is no ASCII byte,
@@ -453,22 +489,15 @@ void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
         const std::string_view href = AttributeText(doc, c, "href", held);
         const bool tel = CasedStartsWith(href, "tel:", false, false);
         if (!tel && !(m_dialect.bReadHomePage && CasedStartsWith(href, "http", false, false))) return;
+        // The prefix is four one-byte characters, lower-case already as compared.
+        const size_t skip = tel ? 4 : 0;
         char small[64];
         std::string large;
-        char* const lower = href.size() <= sizeof small ? small : (large.resize(href.size()), large.data());
-        std::memcpy(lower, href.data(), href.size());
-        char* const end = lower + href.size();
-        for (char* p = lower; p < end;) {
-            if (static_cast<unsigned char>(*p) < 0x80) {
-                *p = AsciiLower(*p);
-                ++p;
-            } else {
-                p += cp932::CharLen(p, end);  // a double-byte character stays as it is
-            }
-        }
-        const size_t skip = tel ? 4 : 0;
-        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower + skip,
-                        static_cast<int>(href.size() - skip));
+        const size_t n = href.size() - skip;
+        char* const lower = n <= sizeof small ? small : (large.resize(n), large.data());
+        std::memcpy(lower, href.data() + skip, n);
+        LowerCharacters(lower, lower + n);
+        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower, static_cast<int>(n));
     });
 }
 
@@ -523,8 +552,13 @@ void CPluginXml::ReadMultimedia(const CXmlDocument& doc, int multimedia) {
     const std::string_view href = AttributeText(doc, multimedia, "href", held);
     const char* const end = href.data() + href.size();
     const char* slash = nullptr;
-    for (const char* p = href.data(); p < end; p += static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end))
-        if (*p == '/') slash = p;
+    if (AllOneByte(href)) {
+        const size_t at = href.rfind('/');
+        if (at != std::string_view::npos) slash = href.data() + at;
+    } else {
+        for (const char* p = href.data(); p < end; p += static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end))
+            if (*p == '/') slash = p;
+    }
     int nSound = slash ? ParseLong(slash + 1, end, 10) : 16;
     if (nSound < 16 || nSound > 21) nSound = 16;
     m_pPending->Add(PendingPoints::Sound, nSound - 15);

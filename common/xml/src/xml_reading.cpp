@@ -299,7 +299,10 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         if (remembered) return ownName();
         st.nameFirst = p;
         st.nameLast = q - 1;
-        if (name && s[p] == name[0] && xml_scan::MatchName(s + p, q - p, name, wantedLength)) {
+        // A token as long as the wanted name matches it exactly when their bytes are the same.
+        if (name && s[p] == name[0] &&
+            (q - p == wantedLength ? std::memcmp(s + p, name, static_cast<size_t>(wantedLength)) == 0
+                                   : xml_scan::MatchName(s + p, q - p, name, wantedLength))) {
             remembered = true;
             nameFirst = p;
             nameLast = q - 1;
