@@ -8,9 +8,9 @@
 #include <platform/platform.h>
 #include <xml/xml_document.h>
 
-#include "glorie/child_kind.h"
-
 #include <data_plugin/plugin.h>
+
+#include "glorie/child_kind.h"
 
 namespace glorie {
 
