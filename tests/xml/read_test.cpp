@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "xml/xml_document.h"
@@ -143,6 +144,36 @@ TEST(XmlRead, AttributeValues) {
     EXPECT_EQ(Str(doc.ReadAttribute(0, "d")), "");
 }
 
+// Quoted values are skipped eight plain bytes at a time; the quote, a double-byte character or a lead byte
+// that takes the quote as its trail byte may stand anywhere in them.
+TEST(XmlRead, LongQuotedValues) {
+    struct ValueCase {
+        const char* xml;
+        const char* value;  // of "v"
+    };
+    const ValueCase cases[] = {
+        {"<p v='0123456789abcdef'/>", "0123456789abcdef"},
+        {"<p v='01234567'/>", "01234567"},
+        {"<p v=\"0123456'89\"/>", "0123456'89"},
+        {"<p v='01234567ソ9'/>", "01234567ソ9"},
+        {"<p v='0123456ソ9'/>", "0123456ソ9"},
+        {"<p v='abcdefgh\x83' z='1'/>", "abcdefgh\x83' z="},
+        {"<p v='abcdef\x83' z='1'/>", "abcdef\x83' z="},
+        {"<p w='0123456789' v='x'/>", "x"},
+        {"<p v='0123456789abcdefgh", "0123456789abcdefgh"},  // the tag ends inside the value
+    };
+    // Scanned as ReadAttribute scans a start tag: some of these tags do not parse.
+    for (const ValueCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        XmlScanState st;
+        st.text = c.xml;
+        st.end = static_cast<int>(std::strlen(c.xml));
+        st.pos = 1;
+        ASSERT_TRUE(CXmlDocument::ScanAttribute(st, "v"));
+        EXPECT_EQ(std::string(c.xml + st.nameFirst, static_cast<size_t>(st.nameLast - st.nameFirst + 1)), c.value);
+    }
+}
+
 TEST(XmlRead, AttributeScanEndsWithTheTag) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.SetText("<r><a x='1'/><b y='2'>z='3'</b></r>"));
@@ -205,6 +236,8 @@ TEST(XmlRead, UnescapeReferences) {
         {"&#xD800;", "&#xD800;"},    // a lone surrogate
         {"&#x2603;", "&#x2603;"},    // no CP932 form
         {"ソ&lt;表", "ソ<表"},
+        {"\x83&lt;x&amp;", "\x83&lt;x&"},  // a lead byte takes the '&' after it as its trail byte
+        {"&amp;\x83", "&\x83"},            // a lead byte that ends the text stands alone
         {"", ""},
     };
     for (const UnescapeCase& c : cases) {

@@ -1,6 +1,7 @@
 #include "glorie/glorie_text.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -158,30 +159,84 @@ void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_
 
 namespace {
 
-// One "%d" of scanf: white space skipped, a signed decimal number; false when no digit follows.
-bool ScanInt(const char*& p, int& value) {
-    char* after = nullptr;
-    const int32_t v = crt32::strtol(p, &after, 10);
-    if (after == p) return false;
-    value = v;
-    p = after;
-    return true;
+int DigitValue(char c) {
+    const unsigned u = static_cast<unsigned char>(c);
+    if (u - '0' < 10u) return static_cast<int>(u - '0');
+    const unsigned letter = (u | 0x20u) - 'a';  // 'A'-'Z' fall on 'a'-'z', nothing else does
+    return letter < 26u ? static_cast<int>(letter) + 10 : 99;
+}
+
+// Bytes of the character at p: a byte below 0x80 is one of its own, without asking.
+size_t CharStep(const char* p, const char* end) {
+    return static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end);
 }
 
 }  // namespace
 
+int32_t ParseLong(const char* text, const char* end, int base, const char** after) {
+    if (after) *after = text;
+    if (!text || base < 0 || base == 1 || base > 36) return 0;
+    auto at = [end](const char* q) { return q < end ? *q : '\0'; };  // NUL past the end
+    const char* p = text;
+    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
+    bool negative = false;
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
+        DigitValue(at(p + 2)) < 16) {
+        p += 2;
+        base = 16;
+    } else if (base == 0) {
+        base = at(p) == '0' ? 8 : 10;
+    }
+    // The magnitude stops growing once it is past the 32-bit range.
+    const int64_t limit = negative ? -static_cast<int64_t>(crt32::kLongMin) : crt32::kLongMax;
+    int64_t value = 0;
+    const char* const digits = p;
+    if (base == 10) {
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9u; ++p)
+            if (value <= limit) value = value * 10 + d;
+    } else {
+        for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
+            if (value <= limit) value = value * base + d;
+    }
+    if (p == digits) return 0;
+    if (after) *after = p;
+    if (value > limit) {
+        errno = ERANGE;
+        return negative ? crt32::kLongMin : crt32::kLongMax;
+    }
+    return static_cast<int32_t>(negative ? -value : value);
+}
+
 bool ParseTimeText(const CString& text, int (&values)[6]) {
+    return ParseTimeText(text.GetString(), text.GetLength(), values);
+}
+
+bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
+    // The usual "YYYY-MM-DDThh:mm:ss+" read straight from its digits: the scan below answers the same for it.
+    if (length >= 20 && begin[4] == '-' && begin[7] == '-' && begin[10] == 'T' && begin[13] == ':' &&
+        begin[16] == ':' && begin[19] == '+') {
+        auto digit = [begin](int at) { return static_cast<unsigned>(static_cast<unsigned char>(begin[at])) - '0'; };
+        static constexpr int kDigits[] = {0, 1, 2, 3, 5, 6, 8, 9, 11, 12, 14, 15, 17, 18};
+        bool all = true;
+        for (const int at : kDigits) all &= digit(at) <= 9u;
+        if (all) {
+            values[0] = static_cast<int>(digit(0) * 1000 + digit(1) * 100 + digit(2) * 10 + digit(3));
+            static constexpr int kFirst[] = {5, 8, 11, 14, 17};
+            for (int k = 0; k < 5; ++k) values[k + 1] = static_cast<int>(digit(kFirst[k]) * 10 + digit(kFirst[k] + 1));
+            return true;
+        }
+    }
     // Scanned from "date,time" put together in a buffer of its own: the date before the first 'T' with its
     // '-' read as '/', then the time before the first '+' after it. Characters are whole CP932 characters,
     // so a 'T', '-' or '+' that is the second byte of one is none.
-    const char* const begin = text.GetString();
-    const char* const end = begin + text.GetLength();
+    const char* const end = begin + length;
     const char* t = begin;
-    while (t < end && !(*t == 'T' && cp932::CharLen(t, end) == 1)) t += cp932::CharLen(t, end);
+    while (t < end && !(*t == 'T' && CharStep(t, end) == 1)) t += CharStep(t, end);
     if (t == end) return false;
     const char* const time = t + 1;
     const char* plus = time;
-    while (plus < end && !(*plus == '+' && cp932::CharLen(plus, end) == 1)) plus += cp932::CharLen(plus, end);
+    while (plus < end && !(*plus == '+' && CharStep(plus, end) == 1)) plus += CharStep(plus, end);
     // Without a zone the text has no time part to scan, and the point keeps no date from it.
     const bool zoned = plus < end;
     const size_t size = static_cast<size_t>(t - begin) + (zoned ? 1 + static_cast<size_t>(plus - time) : 0);
@@ -191,7 +246,7 @@ bool ParseTimeText(const CString& text, int (&values)[6]) {
     char* const buffer = size < sizeof small ? small : (large.resize(size), large.data());
     char* out = buffer;
     for (const char* p = begin; p < t;) {
-        const size_t n = cp932::CharLen(p, t);
+        const size_t n = CharStep(p, t);
         if (n == 1 && *p == '-') {
             *out++ = '/';
         } else {
@@ -205,30 +260,34 @@ bool ParseTimeText(const CString& text, int (&values)[6]) {
         std::memcpy(out, time, static_cast<size_t>(plus - time));
         out += plus - time;
     }
-    *out = '\0';
-
+    // Each number as scanf's "%d" reads it: white space skipped, a signed decimal number, at least a digit.
     static const char kSeparators[] = {'/', '/', ',', ':', ':'};
     const char* p = buffer;
     for (int k = 0; k < 6; ++k) {
-        if (!ScanInt(p, values[k])) return false;
+        const char* after = p;
+        const int32_t v = ParseLong(p, out, 10, &after);
+        if (after == p) return false;
+        values[k] = v;
+        p = after;
         if (k < 5) {
-            if (*p != kSeparators[k]) return false;
+            if (p == out || *p != kSeparators[k]) return false;
             ++p;
         }
     }
     return true;
 }
 
-int LastTwoCharsHex(const CString& text) {
-    const char* const begin = text.GetString();
-    const char* const end = begin + text.GetLength();
+int LastTwoCharsHex(const CString& text) { return LastTwoCharsHex(text.GetString(), text.GetLength()); }
+
+int LastTwoCharsHex(const char* const begin, int length) {
+    const char* const end = begin + length;
     const char* last = begin;
     const char* beforeLast = begin;
     for (const char* p = begin; p < end; p += cp932::CharLen(p, end)) {
         beforeLast = last;
         last = p;
     }
-    return crt32::strtol(beforeLast, nullptr, 16);
+    return ParseLong(beforeLast, end, 16);
 }
 
 namespace {

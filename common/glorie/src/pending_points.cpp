@@ -22,33 +22,12 @@ int TakeInt(const char*& p) {
 }  // namespace
 
 // A step never spans two blocks: one that does not fit starts a new block, as large as it needs.
-char* PendingPoints::Room(size_t bytes) {
-    if (m_blocks.empty() || m_capacity - m_used.back() < bytes) {
-        m_capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
-        m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_capacity));
-        m_used.push_back(0);
-    }
-    char* p = m_blocks.back().get() + m_used.back();
-    m_used.back() += bytes;
-    return p;
-}
-
-void PendingPoints::Add(Op op) { *Room(1) = static_cast<char>(op); }
-
-void PendingPoints::Add(Op op, int value) {
-    char* p = Room(1 + sizeof value);
-    *p = static_cast<char>(op);
-    std::memcpy(p + 1, &value, sizeof value);
-}
-
-// The text and a NUL, which the host's setters read up to.
-void PendingPoints::Add(Op op, const char* text, int length) {
-    const auto n = static_cast<size_t>(length);
-    char* p = Room(1 + sizeof length + n + 1);
-    *p = static_cast<char>(op);
-    std::memcpy(p + 1, &length, sizeof length);
-    std::memcpy(p + 1 + sizeof length, text, n);
-    p[1 + sizeof length + n] = '\0';
+char* PendingPoints::NewBlock(size_t bytes) {
+    m_capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_capacity));
+    m_used.push_back(bytes);
+    m_last = m_blocks.back().get();
+    return m_last;
 }
 
 void PendingPoints::AddDateTime(const int (&values)[6]) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,10 +45,22 @@ public:
         Fail,               // the import fails here
     };
 
-    void Add(Op op);
-    void Add(Op op, int value);
+    void Add(Op op) { *Room(1) = static_cast<char>(op); }
+    void Add(Op op, int value) {
+        char* p = Room(1 + sizeof value);
+        *p = static_cast<char>(op);
+        std::memcpy(p + 1, &value, sizeof value);
+    }
     void Add(Op op, const CString& text) { Add(op, text.GetString(), text.GetLength()); }
-    void Add(Op op, const char* text, int length);
+    // The text and a NUL, which the host's setters read up to.
+    void Add(Op op, const char* text, int length) {
+        const auto n = static_cast<size_t>(length);
+        char* p = Room(1 + sizeof length + n + 1);
+        *p = static_cast<char>(op);
+        std::memcpy(p + 1, &length, sizeof length);
+        CopySmall(p + 1 + sizeof length, text, n);
+        p[1 + sizeof length + n] = '\0';
+    }
     void AddDateTime(const int (&values)[6]);
     // The first time text's numbers, when it read as six numbers.
     void SetFirstTime(const int (&values)[6]);
@@ -56,12 +69,36 @@ public:
     BOOL Replay(CPluginXml& plugin, const device_codecs::PointDateTime& fileDate) const;
 
 private:
-    char* Room(size_t bytes);
+    // memcpy, with the short texts of a point copied in two overlapping moves instead of a call.
+    static void CopySmall(char* to, const char* from, size_t n) {
+        if (n >= 8 && n <= 16) {
+            char head[8], tail[8];
+            std::memcpy(head, from, 8);
+            std::memcpy(tail, from + n - 8, 8);
+            std::memcpy(to, head, 8);
+            std::memcpy(to + n - 8, tail, 8);
+        } else if (n < 8) {
+            for (size_t i = 0; i < n; ++i) to[i] = from[i];
+        } else {
+            std::memcpy(to, from, n);
+        }
+    }
+    // Room for a step in the last block, else in a new one.
+    char* Room(size_t bytes) {
+        if (!m_blocks.empty() && m_capacity - m_used.back() >= bytes) {
+            char* p = m_last + m_used.back();
+            m_used.back() += bytes;
+            return p;
+        }
+        return NewBlock(bytes);
+    }
+    char* NewBlock(size_t bytes);
 
     // Blocks of about 1 MiB, so that the calls of a million points are never copied to grow.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_used;
     size_t m_capacity = 0;  // of the last block
+    char* m_last = nullptr;  // the last block
     bool m_bFirstTime = false;
     int m_firstTime[6] = {};
 };

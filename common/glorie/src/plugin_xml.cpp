@@ -5,17 +5,25 @@
 #include <array>
 #include <charconv>
 #include <climits>
+#include <cstdint>
 #include <cstring>
 #include <memory>
+#include <string_view>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include <platform/cp932.h>
 #include <platform/numbers.h>
 
 #include <data_plugin/export_loop.h>
 #include <data_plugin/main_app.h>
 
+#include "glorie/child_kind.h"
 #include "glorie/glorie_text.h"
 #include "pending_points.h"
 
@@ -52,42 +60,151 @@ namespace {
 
 constexpr const char kClosingLine[] = "</glorie>\r\n";
 
-CString ChildText(const CXmlDocument& doc) { return CleanText(doc.ReadChildText()); }
-
-// No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change.
-bool IsPlainText(const char* text, int n) {
+// No byte that decoding ('<' of markup, '&' of a reference) or cleaning (tab, line feed) would change among
+// the n bytes at text; textEnd is where the whole text ends.
+[[gnu::always_inline]] inline bool IsPlainText(const char* text, int n, const char* textEnd) {
     static constexpr auto kChanged = [] {
         std::array<bool, 256> set{};
         for (const char c : {'<', '&', '\t', '\n'}) set[static_cast<unsigned char>(c)] = true;
         return set;
     }();
     if (n < 0) return false;
-    for (int i = 0; i < n; ++i)
+    int i = 0;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time; the last few in one more block where the text goes on that far, the bytes past
+    // them masked off.
+    auto changed = [](const char* p) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hit =
+            _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('<')), _mm_cmpeq_epi8(v, _mm_set1_epi8('&'))),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\t')), _mm_cmpeq_epi8(v, _mm_set1_epi8('\n'))));
+        return static_cast<unsigned>(_mm_movemask_epi8(hit));
+    };
+    for (; i + 16 <= n; i += 16)
+        if (changed(text + i)) return false;
+    if (i < n && textEnd - (text + i) >= 16) return (changed(text + i) & ((1u << (n - i)) - 1u)) == 0;
+#else
+    (void)textEnd;
+#endif
+    for (; i < n; ++i)
         if (kChanged[static_cast<unsigned char>(text[i])]) return false;
     return true;
 }
 
-// Runs read inside each following child of that name, entered, and leaves it again.
-template <class F>
-void ForEachChild(CXmlDocument& doc, const char* pszName, F&& read) {
-    while (doc.NextChild(pszName)) {
-        doc.EnterElement();
-        read();
-        doc.LeaveElement();
+// The cleaned text of an element: its bytes in place when they hold nothing to decode or clean, the usual
+// case; else, when they hold references only and what they decode to needs no cleaning, the decoded bytes in
+// scratch; else the document reads the text, it is cleaned, and scratch keeps it. The answer lasts until
+// scratch is used again.
+[[gnu::always_inline]] inline std::string_view CleanedText(const CXmlDocument& doc, int record, std::string& scratch) {
+    const char* text = nullptr;
+    int n = 0;
+    if (doc.GetContent(record, text, n)) {
+        const CString& whole = doc.GetText();
+        if (IsPlainText(text, n, whole.GetString() + whole.GetLength())) return {text, static_cast<size_t>(n)};
+        if (n > 0 && !std::memchr(text, '<', static_cast<size_t>(n))) {
+            if (scratch.size() < static_cast<size_t>(n)) scratch.resize(static_cast<size_t>(n));
+            const auto m = static_cast<size_t>(CXmlDocument::UnescapeInto(text, n, scratch.data()));
+            if (!std::memchr(scratch.data(), '\t', m) && !std::memchr(scratch.data(), '\n', m)) return {scratch.data(), m};
+        }
+    }
+    const CString cleaned = CleanText(doc.ReadText(record));
+    scratch.assign(cleaned.GetString(), static_cast<size_t>(cleaned.GetLength()));
+    return scratch;
+}
+
+// An attribute's value as ReadAttribute answers it: its bytes in place when they hold no reference, else
+// decoded into held.
+std::string_view AttributeText(const CXmlDocument& doc, int record, const char* name, CString& held) {
+    const char* value = nullptr;
+    int n = 0;
+    if (!doc.FindAttribute(record, name, value, n) || n <= 0) return {};
+    if (!std::memchr(value, '&', static_cast<size_t>(n))) return {value, static_cast<size_t>(n)};
+    held = CXmlDocument::Unescape(value, n);
+    return held.str();
+}
+
+char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+char AsciiUpper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// No byte of 0x80 or above: every byte is a character of its own.
+bool AllOneByte(std::string_view text) {
+    constexpr uint64_t kHighs = 0x8080808080808080ull;
+    size_t i = 0;
+    uint64_t high = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        uint64_t v;
+        std::memcpy(&v, text.data() + i, sizeof v);
+        high |= v & kHighs;
+    }
+    for (; i < text.size(); ++i) high |= static_cast<unsigned char>(text[i]) & 0x80u;
+    return high == 0;
+}
+
+// MakeLower's work on [p, end): one-byte characters lower-cased, double-byte ones kept. Eight bytes at a time
+// while they are all below 0x80 (each a character of its own): 0x20 added where a byte is from 'A' to 'Z'.
+void LowerCharacters(char* p, char* const end) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    while (p < end) {
+        uint64_t v;
+        if (end - p >= 8 && (std::memcpy(&v, p, sizeof v), (v & kHighs) == 0)) {
+            const uint64_t fromA = v + kOnes * (0x80 - 'A');      // high bit: byte >= 'A'
+            const uint64_t pastZ = v + kOnes * (0x80 - 'Z' - 1);  // high bit: byte > 'Z'
+            v |= (fromA & ~pastZ & kHighs) >> 2;
+            std::memcpy(p, &v, sizeof v);
+            p += 8;
+        } else if (static_cast<unsigned char>(*p) < 0x80) {
+            *p = AsciiLower(*p);
+            ++p;
+        } else {
+            p += cp932::CharLen(p, end);
+        }
     }
 }
 
-// The same for the first following child of that name only.
-template <class F>
-void InNextChild(CXmlDocument& doc, const char* pszName, F&& read) {
-    if (!doc.NextChild(pszName)) return;
-    doc.EnterElement();
-    read();
-    doc.LeaveElement();
+// Whether text, upper- (or lower-) cased character by character as MakeUpper (MakeLower) does, starts with
+// the ASCII word (is it, when whole). A double-byte character never matches: its lead byte is no ASCII byte,
+// so up to a mismatch every byte is a character of its own and the bytes can be compared one by one.
+bool CasedStartsWith(std::string_view text, std::string_view word, bool upper, bool whole) {
+    if (text.size() < word.size() || (whole && text.size() != word.size())) return false;
+    for (size_t i = 0; i < word.size(); ++i)
+        if ((upper ? AsciiUpper(text[i]) : AsciiLower(text[i])) != word[i]) return false;
+    return true;
 }
 
-// Byte equality with an ASCII word: the same answer as the character-wise comparison, without its walk.
-bool Is(const CString& text, const char* word) { return std::strcmp(text.GetString(), word ? word : "") == 0; }
+// The children of one element that the reader looks for, in order, each named once; a search that went on
+// after a child goes on after its position. They stay on a stack shared with the elements read around and
+// below this one, so positions, not pointers, are kept.
+class Children {
+public:
+    using Stack = std::vector<KindedChild>;
+    Children(const CXmlDocument& doc, int parent, Stack& stack) : m_stack(stack), m_begin(stack.size()) {
+        AppendKindedChildren(doc, parent, m_stack);
+        m_end = m_stack.size();
+    }
+    ~Children() { m_stack.resize(m_begin); }
+    Children(const Children&) = delete;
+    Children& operator=(const Children&) = delete;
+
+    // The position of the first child of that kind at or after from, or -1.
+    int Find(int kind, int from = 0) const {
+        for (size_t i = m_begin + static_cast<size_t>(from); i < m_end; ++i)
+            if (m_stack[i].kind == kind) return static_cast<int>(i - m_begin);
+        return -1;
+    }
+    // The record at a position, 0 for -1.
+    int Record(int at) const { return at < 0 ? 0 : m_stack[m_begin + static_cast<size_t>(at)].record; }
+    int First(int kind) const { return Record(Find(kind)); }
+    // read(record, position) for each child of that kind from position from on, in order.
+    template <class F>
+    void ForEach(int kind, F&& read, int from = 0) const {
+        for (int at = Find(kind, from); at >= 0; at = Find(kind, at + 1)) read(Record(at), at);
+    }
+
+private:
+    Stack& m_stack;
+    size_t m_begin;
+    size_t m_end;
+};
 
 bool StartsWith(const CString& text, const char* prefix) {
     const size_t n = std::strlen(prefix);
@@ -253,24 +370,24 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         const bool bParsed = doc.StreamText(source, [&](CXmlDocument& d) {
             while (d.NextChild(nullptr)) {
                 const int nChild = d.GetChild();
-                if (d.IsNamed(nChild, "format")) {
-                    d.EnterElement();
-                    if (d.NextChild("time")) {
-                        bLastTimeRead = ParseTimeText(ChildText(d), lastTime);
+                const int kind = ChildKind(d, nChild);
+                if (kind == kFormat) {
+                    const Children format(d, nChild, m_children);
+                    const int time = format.First(kTime);
+                    if (time) {
+                        const std::string_view text = CleanedText(d, time, m_text);
+                        bLastTimeRead = ParseTimeText(text.data(), static_cast<int>(text.size()), lastTime);
                         if (!bTimeSeen && bLastTimeRead) pending.SetFirstTime(lastTime);
                         bTimeSeen = true;
                     }
-                    d.LeaveElement();
-                } else if (!bFailed && d.IsNamed(nChild, "gpoi")) {
+                } else if (!bFailed && kind == kGpoi) {
                     // The first point takes the file's first time text; a later one the last written before it.
                     if (n == 1 || !bTimeSeen)
                         pending.Add(PendingPoints::DateFromFirstTime);
                     else if (bLastTimeRead)
                         pending.AddDateTime(lastTime);
                     pending.Add(PendingPoints::Id, n++);
-                    d.EnterElement();
-                    ReadPoint(d, bCategoryMatched, bFailed);
-                    d.LeaveElement();
+                    ReadPoint(d, nChild, bCategoryMatched, bFailed);
                     pending.Add(bFailed ? PendingPoints::Fail : PendingPoints::Commit);
                 }
             }
@@ -290,27 +407,29 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     return TRUE;
 }
 
-// The content of one gpoi (the current element). Below it, children are found with FindSibling from the
-// element they belong to, which is what the cursor's searches do without moving the cursor: a search "from
-// the first child" starts after 0, one that goes on after the previous find starts after it.
-void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed) {
-    const int gpoi = doc.GetCurrent();
+// The content of one gpoi. Each element's children are named once; a search that FindSibling would start
+// "from the first child" starts at the first position, one that goes on after an earlier find after it.
+void CPluginXml::ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMatched, bool& bFailed) {
+    const Children point(doc, gpoi, m_children);
     if (m_dialect.category != CategoryRule::None) {
-        for (int c = doc.FindSibling(gpoi, 0, "category"); c; c = doc.FindSibling(gpoi, c, "category")) {
-            if (!Is(doc.ReadAttribute(c, "vendor"), m_dialect.pszVendor)) continue;
-            CString text = CleanText(doc.ReadText(c));
+        point.ForEach(kCategory, [&](int c, int) {
+            CString held;
+            const std::string_view vendor = AttributeText(doc, c, "vendor", held);
+            if (vendor != std::string_view(m_dialect.pszVendor ? m_dialect.pszVendor : "")) return;
+            const std::string_view text = CleanedText(doc, c, m_text);
+            const char* const begin = text.data();
             if (m_dialect.category == CategoryRule::GroupHex) {
-                text.Trim();
-                int nGroup = crt32::strtol(text, nullptr, 16);
+                // Space before or after the number reads as its trimmed text does.
+                int nGroup = ParseLong(begin, begin + text.size(), 16);
                 if (nGroup < 0) nGroup = 1;
                 m_pPending->Add(PendingPoints::Group, nGroup);
             } else {
-                int nMark = LastTwoCharsHex(text);
+                int nMark = LastTwoCharsHex(begin, static_cast<int>(text.size()));
                 if (nMark < 1) nMark = 1;
                 m_pPending->Add(PendingPoints::Mark, nMark - 1);
             }
             bCategoryMatched = true;
-        }
+        });
         // Only the first point can fail here: once matched, later points may carry no category.
         if (!bCategoryMatched) {
             bFailed = true;
@@ -318,126 +437,151 @@ void CPluginXml::ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFai
         }
     }
 
-    for (int poi = doc.FindSibling(gpoi, 0, "poi"); poi; poi = doc.FindSibling(gpoi, poi, "poi")) ReadPoi(doc, poi);
-    doc.RewindChildren();
-    ForEachChild(doc, "linkfile", [&] { ReadLinkfile(doc); });
+    point.ForEach(kPoi, [&](int poi, int) { ReadPoi(doc, poi); });
+    point.ForEach(kLinkfile, [&](int linkfile, int) { ReadLinkfile(doc, linkfile); });
     if (m_dialect.bReadAddress)
-        for (int a = doc.FindSibling(gpoi, 0, "address"); a; a = doc.FindSibling(gpoi, a, "address")) {
-            AddText(doc, doc.FindSibling(a, 0, "zip"), PendingPoints::Zip);
-            AddText(doc, doc.FindSibling(a, 0, "address-text"), PendingPoints::AddressAndArea);
-        }
-    for (int t = doc.FindSibling(gpoi, 0, "available-time"); t; t = doc.FindSibling(gpoi, t, "available-time"))
-        AddText(doc, doc.FindSibling(t, 0, "time-text"), PendingPoints::BusinessHours);
+        point.ForEach(kAddress, [&](int a, int) {
+            const Children address(doc, a, m_children);
+            AddText(doc, address.First(kZip), PendingPoints::Zip);
+            AddText(doc, address.First(kAddressText), PendingPoints::AddressAndArea);
+        });
+    point.ForEach(kAvailableTime, [&](int t, int) {
+        const Children time(doc, t, m_children);
+        AddText(doc, time.First(kTimeText), PendingPoints::BusinessHours);
+    });
 }
 
 void CPluginXml::ReadPoi(const CXmlDocument& doc, int poi) {
-    for (int point = doc.FindSibling(poi, 0, "point"); point; point = doc.FindSibling(poi, point, "point"))
-        for (int pos = doc.FindSibling(point, 0, "pos"); pos; pos = doc.FindSibling(point, pos, "pos")) {
+    const Children children(doc, poi, m_children);
+    children.ForEach(kPoint, [&](int point, int) {
+        const Children positions(doc, point, m_children);
+        positions.ForEach(kPos, [&](int pos, int) {
             // "lon" is looked for after "lat" only.
-            const int lat = doc.FindSibling(pos, 0, "lat");
-            AddText(doc, lat, PendingPoints::Latitude);
-            AddText(doc, doc.FindSibling(pos, lat, "lon"), PendingPoints::Longitude);
-        }
+            const Children pair(doc, pos, m_children);
+            const int lat = pair.Find(kLat);
+            AddText(doc, pair.Record(lat), PendingPoints::Latitude);
+            AddText(doc, pair.Record(pair.Find(kLon, lat + 1)), PendingPoints::Longitude);
+        });
+    });
 
-    for (int name = doc.FindSibling(poi, 0, "name"); name; name = doc.FindSibling(poi, name, "name")) {
-        const int nb = doc.FindSibling(name, 0, "nb");
-        AddText(doc, nb, PendingPoints::SaveFlagAndName);
-        AddText(doc, doc.FindSibling(name, nb, "rt"), PendingPoints::Reading);
-    }
+    children.ForEach(kName, [&](int name, int) {
+        const Children pair(doc, name, m_children);
+        const int nb = pair.Find(kNb);
+        AddText(doc, pair.Record(nb), PendingPoints::SaveFlagAndName);
+        AddText(doc, pair.Record(pair.Find(kRt, nb + 1)), PendingPoints::Reading);
+    });
 
     if (m_dialect.bReadAccess) {
-        const int access = doc.FindSibling(poi, 0, "access");
-        if (access) AddText(doc, doc.FindSibling(access, 0, "note"), PendingPoints::Access);
+        const int access = children.First(kAccess);
+        if (access) {
+            const Children notes(doc, access, m_children);
+            AddText(doc, notes.First(kNote), PendingPoints::Access);
+        }
     }
 
-    AddText(doc, doc.FindSibling(poi, 0, "note"), PendingPoints::Comment);
+    AddText(doc, children.First(kNote), PendingPoints::Comment);
 
-    for (int c = doc.FindSibling(poi, 0, "contact"); c; c = doc.FindSibling(poi, c, "contact")) {
-        CString href = doc.ReadAttribute(c, "href");
-        href.MakeLower();
-        if (StartsWith(href, "tel:"))
-            m_pPending->Add(PendingPoints::Tel, href.Mid(4));
-        else if (m_dialect.bReadHomePage && StartsWith(href, "http"))
-            m_pPending->Add(PendingPoints::HomePage, href);
-    }
+    children.ForEach(kContact, [&](int c, int) {
+        // The reference is read lower-cased, character by character.
+        CString held;
+        const std::string_view href = AttributeText(doc, c, "href", held);
+        const bool tel = CasedStartsWith(href, "tel:", false, false);
+        if (!tel && !(m_dialect.bReadHomePage && CasedStartsWith(href, "http", false, false))) return;
+        // The prefix is four one-byte characters, lower-case already as compared.
+        const size_t skip = tel ? 4 : 0;
+        char small[64];
+        std::string large;
+        const size_t n = href.size() - skip;
+        char* const lower = n <= sizeof small ? small : (large.resize(n), large.data());
+        std::memcpy(lower, href.data() + skip, n);
+        LowerCharacters(lower, lower + n);
+        m_pPending->Add(tel ? PendingPoints::Tel : PendingPoints::HomePage, lower, static_cast<int>(n));
+    });
 }
 
-// The cleaned text of an element, when there is one. Its bytes go as they stand when they hold nothing
-// to decode or clean, the usual case; otherwise the document reads the text and it is cleaned.
+// The cleaned text of an element, when there is one.
 void CPluginXml::AddText(const CXmlDocument& doc, int record, int op) {
     if (!record) return;
-    const auto kind = static_cast<PendingPoints::Op>(op);
-    const char* text = nullptr;
-    int n = 0;
-    if (doc.GetContent(record, text, n) && IsPlainText(text, n)) return m_pPending->Add(kind, text, n);
-    m_pPending->Add(kind, CleanText(doc.ReadText(record)));
+    const std::string_view text = CleanedText(doc, record, m_text);
+    m_pPending->Add(static_cast<PendingPoints::Op>(op), text.data(), static_cast<int>(text.size()));
 }
 
-void CPluginXml::ReadLinkfile(CXmlDocument& doc) {
+void CPluginXml::ReadLinkfile(const CXmlDocument& doc, int linkfile) {
+    if (m_dialect.linkfile == LinkfileRule::None) return;
+    const Children media(doc, linkfile, m_children);
     switch (m_dialect.linkfile) {
     case LinkfileRule::None:
         return;
     case LinkfileRule::ImageThenMultimedia:
-        doc.RewindChildren();
-        InNextChild(doc, "image", [&] {
-            if (!doc.NextChild("comment")) return;
-            m_pPending->Add(PendingPoints::MarkFromImage, crt32::strtol(ChildText(doc), nullptr, 10));
-        });
-        ReadMultimedia(doc);
+        if (const int image = media.First(kImage)) {
+            const Children comments(doc, image, m_children);
+            if (const int comment = comments.First(kComment)) {
+                const std::string_view text = CleanedText(doc, comment, m_text);
+                m_pPending->Add(PendingPoints::MarkFromImage, ParseLong(text.data(), text.data() + text.size(), 10));
+            }
+        }
+        ReadMultimedia(doc, media.First(kMultimedia));
         return;
     case LinkfileRule::OptionalMediaElseMultimedia: {
-        doc.RewindChildren();
-        if (!doc.NextChild("optional-media")) {
-            ReadMultimedia(doc);
+        const int optional = media.First(kOptionalMedia);
+        if (!optional) {
+            ReadMultimedia(doc, media.First(kMultimedia));
             return;
         }
-        CString format = doc.ReadChildAttribute("format");
-        if (!Is(format.MakeUpper(), "MSNAVI")) return;
-        m_pPending->Add(PendingPoints::Sound, crt32::atoi(doc.ReadChildAttribute("id")));
-        doc.EnterElement();
-        ReadActivateCondition(doc);
-        doc.LeaveElement();
+        CString held;
+        if (!CasedStartsWith(AttributeText(doc, optional, "format", held), "MSNAVI", true, true)) return;
+        const std::string_view id = AttributeText(doc, optional, "id", held);
+        m_pPending->Add(PendingPoints::Sound, ParseLong(id.data(), id.data() + id.size(), 10));
+        ReadActivateCondition(doc, optional);
         return;
     }
     case LinkfileRule::Multimedia:
-        ReadMultimedia(doc);
+        ReadMultimedia(doc, media.First(kMultimedia));
         return;
     }
 }
 
-// The first "multimedia" of the current linkfile, when its format is the XYZ sound.
-void CPluginXml::ReadMultimedia(CXmlDocument& doc) {
-    doc.RewindChildren();
-    if (!doc.NextChild("multimedia")) return;
-    CString format = doc.ReadChildAttribute("format");
-    if (!Is(format.MakeUpper(), "XYZ-SOUND")) return;
-    const CString href = doc.ReadChildAttribute("href");
-    const int nSlash = href.ReverseFind('/');
-    int nSound = crt32::atoi(nSlash < 0 ? CString("16") : href.Mid(nSlash + 1));
+// The first "multimedia" of a linkfile, when its format is the XYZ sound.
+void CPluginXml::ReadMultimedia(const CXmlDocument& doc, int multimedia) {
+    if (!multimedia) return;
+    CString held;
+    if (!CasedStartsWith(AttributeText(doc, multimedia, "format", held), "XYZ-SOUND", true, true)) return;
+    // The number after the last '/' that is a character of its own.
+    const std::string_view href = AttributeText(doc, multimedia, "href", held);
+    const char* const end = href.data() + href.size();
+    const char* slash = nullptr;
+    if (AllOneByte(href)) {
+        const size_t at = href.rfind('/');
+        if (at != std::string_view::npos) slash = href.data() + at;
+    } else {
+        for (const char* p = href.data(); p < end; p += static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end))
+            if (*p == '/') slash = p;
+    }
+    int nSound = slash ? ParseLong(slash + 1, end, 10) : 16;
     if (nSound < 16 || nSound > 21) nSound = 16;
     m_pPending->Add(PendingPoints::Sound, nSound - 15);
-    doc.EnterElement();
-    ReadActivateCondition(doc);
-    doc.LeaveElement();
+    ReadActivateCondition(doc, multimedia);
 }
 
-// Called with the media element current; the cursor stays there.
-void CPluginXml::ReadActivateCondition(CXmlDocument& doc) {
-    const int media = doc.GetCurrent();
-    for (int ac = doc.FindSibling(media, 0, "activate-condition"); ac;
-         ac = doc.FindSibling(media, ac, "activate-condition")) {
-        int d = doc.FindSibling(ac, 0, "activate-direction");
-        int last = 0;
-        for (; d; d = doc.FindSibling(ac, d, "activate-direction")) {
-            last = d;
-            for (int c = doc.FindSibling(d, 0, "dcenter"); c; c = doc.FindSibling(d, c, "dcenter"))
-                AddText(doc, c, PendingPoints::DirectionAngle);
-        }
+void CPluginXml::ReadActivateCondition(const CXmlDocument& doc, int media) {
+    const Children conditions(doc, media, m_children);
+    conditions.ForEach(kActivateCondition, [&](int ac, int) {
+        const Children condition(doc, ac, m_children);
+        int last = -1;
+        condition.ForEach(kActivateDirection, [&](int d, int at) {
+            last = at;
+            const Children direction(doc, d, m_children);
+            direction.ForEach(kDcenter, [&](int c, int) { AddText(doc, c, PendingPoints::DirectionAngle); });
+        });
         // Goes on after the last direction: a radius written before it is not read.
-        for (int r = doc.FindSibling(ac, last, "activate-radius"); r; r = doc.FindSibling(ac, r, "activate-radius"))
-            for (int o = doc.FindSibling(r, 0, "outmost"); o; o = doc.FindSibling(r, o, "outmost"))
-                AddText(doc, o, PendingPoints::Distance);
-    }
+        condition.ForEach(
+            kActivateRadius,
+            [&](int r, int) {
+                const Children radius(doc, r, m_children);
+                radius.ForEach(kOutmost, [&](int o, int) { AddText(doc, o, PendingPoints::Distance); });
+            },
+            last + 1);
+    });
 }
 
 // ---- Writing ----------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include "xml/xml_document.h"
 
 using xml_chars::CharLen;
+using xml_chars::IsLead;
 using xml_chars::IsSpace;
 
 namespace {
@@ -26,6 +27,42 @@ int SkipChars(const char* s, int q, int end, Keep keep) {
     while (q < end && keep(s[q])) q += static_cast<unsigned char>(s[q]) < 0x80 ? 1 : CharLen(s, q, end);
     return q;
 }
+
+// SkipChars to the quote: eight bytes at a time while they hold neither it nor a byte of 0x80 or above (so
+// every byte is a character of its own).
+int SkipQuoted(const char* s, int q, int end, char quote) {
+    constexpr uint64_t kOnes = 0x0101010101010101ull, kHighs = 0x8080808080808080ull;
+    const uint64_t quotes = kOnes * static_cast<unsigned char>(quote);
+    for (; end - q >= 8; q += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + q, sizeof v);
+        const uint64_t x = v ^ quotes;
+        if (((x - kOnes) & ~x & kHighs) | (v & kHighs)) break;
+    }
+    return SkipChars(s, q, end, [quote](char b) { return b != quote; });
+}
+
+// Past the bytes 0x40-0x7F from q on, sixteen at a time where the text goes on that far: each is a character
+// of its own that ends no attribute name (every byte that does is below 0x40).
+int SkipLetters(const char* s, int q, int end) {
+#if defined(__SSE2__)
+    for (; end - q >= 16; q += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + q));
+        // Signed, the bytes from 0x80 on are below 0x40 too.
+        const auto stop = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmplt_epi8(v, _mm_set1_epi8(0x40))));
+        if (stop) return q + __builtin_ctz(stop);
+    }
+#else
+    (void)s;
+    (void)end;
+#endif
+    return q;
+}
+static_assert([] {
+    for (int b = 0x40; b < 0x80; ++b)
+        if (kAttributeNameStop[static_cast<size_t>(b)]) return false;
+    return true;
+}(), "no byte from 0x40 to 0x7F ends an attribute name");
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -197,6 +234,8 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
     bool valueWanted = false;  // ... and it is the wanted attribute's
     bool remembered = false;   // the last name token was the wanted attribute
     int nameFirst = 0, nameLast = -1;
+    // A name token is never empty: one whose first byte differs from the wanted name's cannot match.
+    const int wantedLength = name ? static_cast<int>(std::strlen(name)) : 0;
     // The wanted attribute written without '=': its value is its own name.
     auto ownName = [&]() {
         st.nameFirst = nameFirst;
@@ -212,8 +251,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         if (p >= end) return remembered && ownName();
         const char c = s[p];
         if (c == '"' || c == '\'') {
-            int q = p + 1;
-            q = SkipChars(s, q, end, [c](char b) { return b != c; });
+            int q = SkipQuoted(s, p + 1, end, c);
             st.pos = q < end ? q + 1 : end;
             if (afterEquals) {
                 afterEquals = false;
@@ -244,7 +282,7 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
             }
             continue;
         }
-        q = SkipChars(s, q, end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
+        q = SkipChars(s, SkipLetters(s, q, end), end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
         if (q == p) q = p + 1;
         st.pos = q;
         if (firstToken) {
@@ -261,7 +299,10 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
         if (remembered) return ownName();
         st.nameFirst = p;
         st.nameLast = q - 1;
-        if (MatchName(st, name)) {
+        // A token as long as the wanted name matches it exactly when their bytes are the same.
+        if (name && s[p] == name[0] &&
+            (q - p == wantedLength ? std::memcmp(s + p, name, static_cast<size_t>(wantedLength)) == 0
+                                   : xml_scan::MatchName(s + p, q - p, name, wantedLength))) {
             remembered = true;
             nameFirst = p;
             nameLast = q - 1;
@@ -269,8 +310,14 @@ bool CXmlDocument::ScanAttribute(XmlScanState& st, const char* name) {
     }
 }
 
-CString CXmlDocument::ReadAttribute(int record, const char* name) const {
-    if (record == 0 || !IsRecord(record) || !m_nCurrent || !name) return CString();
+static_assert([] {
+    for (int b = 0; b < 256; ++b)
+        if (CXmlDocument::EndsName(static_cast<char>(b)) != xml_scan::kScanNameStop[static_cast<size_t>(b)]) return false;
+    return true;
+}(), "EndsName ends a name where a name scan stops");
+
+bool CXmlDocument::FindAttribute(int record, const char* name, const char*& value, int& length) const {
+    if (record <= 0 || !IsRecord(record) || !name) return false;
     const XmlStoredRecord& r = Rec(record);
     XmlScanState st;
     st.text = m_strText.GetString();
@@ -278,17 +325,17 @@ CString CXmlDocument::ReadAttribute(int record, const char* name) const {
     // otherwise run on into the attributes of later elements.
     st.end = r.start + r.startTagLength;
     st.pos = r.start + Indentation(record) + 1;
-    if (!ScanAttribute(st, name)) return CString();
-    return Unescape(st.text + st.nameFirst, st.nameLast - st.nameFirst + 1);
+    if (!ScanAttribute(st, name)) return false;
+    value = st.text + st.nameFirst;
+    length = st.nameLast - st.nameFirst + 1;
+    return true;
 }
 
-bool CXmlDocument::GetContent(int record, const char*& text, int& length) const {
-    if (record == 0 || !IsRecord(record)) return false;
-    const XmlStoredRecord& r = Rec(record);
-    if (r.firstChild || r.startTagLength == r.length) return false;
-    text = m_strText.GetString() + r.start + r.startTagLength;
-    length = r.length - r.startTagLength - EndTagLength(record);
-    return true;
+CString CXmlDocument::ReadAttribute(int record, const char* name) const {
+    const char* value = nullptr;
+    int length = 0;
+    if (!m_nCurrent || !FindAttribute(record, name, value, length)) return CString();
+    return Unescape(value, length);
 }
 
 CString CXmlDocument::ReadText(int record) const {
@@ -325,40 +372,53 @@ CString CXmlDocument::Unescape(const char* text, int length) {
     if (end <= 0) return CString();
     if (!std::memchr(text, '&', static_cast<size_t>(end))) return CString(text, end);
     CString result;
-    char* out = result.GetBuffer(end);  // nothing decodes to more bytes than it spans
-    int n = 0;
-    for (int i = 0; i < end;) {
-        if (text[i] == '&') {
-            if (i + 1 < end && text[i + 1] == '#') {
-                unsigned long value = 0;
-                const int span = CharacterReference(text, i, end, value);
-                char bytes[2];
-                int count = 0;
-                if (span && value != 0 && UnicodeToCp932(value, bytes, count)) {
-                    std::memcpy(out + n, bytes, static_cast<size_t>(count));
-                    n += count;
-                    i += span;
-                    continue;
-                }
-            } else {
-                bool named = false;
-                for (const NamedEntity& e : kEntities)
-                    if (end - i >= e.length && std::memcmp(text + i, e.name, static_cast<size_t>(e.length)) == 0) {
-                        out[n++] = e.value;
-                        i += e.length;
-                        named = true;
-                        break;
-                    }
-                if (named) continue;
-            }
-            out[n++] = text[i++];
-            continue;
-        }
-        const int len = CharLen(text, i, end);
-        std::memcpy(out + n, text + i, static_cast<size_t>(len));
-        n += len;
-        i += len;
-    }
+    const int n = UnescapeInto(text, end, result.GetBuffer(end));
     result.ReleaseBuffer(n);
     return result;
+}
+
+int CXmlDocument::UnescapeInto(const char* text, int end, char* out) {
+    int n = 0;
+    for (int i = 0; i < end;) {
+        if (text[i] != '&') {
+            // A run of whole characters up to the next '&' that stands as one, copied at once. An '&' after a
+            // byte that can lead no character starts one; after a lead byte it may be the trail byte, and the
+            // characters are stepped through from the run's start.
+            const void* amp = std::memchr(text + i + 1, '&', static_cast<size_t>(end - i - 1));
+            int q = amp ? static_cast<int>(static_cast<const char*>(amp) - text) : end;
+            if (q < end && IsLead(text[q - 1])) {
+                q = i;
+                while (q < end && text[q] != '&') q += static_cast<unsigned char>(text[q]) < 0x80 ? 1 : CharLen(text, q, end);
+                if (q > end) q = end;
+            }
+            std::memcpy(out + n, text + i, static_cast<size_t>(q - i));
+            n += q - i;
+            i = q;
+            continue;
+        }
+        if (i + 1 < end && text[i + 1] == '#') {
+            unsigned long value = 0;
+            const int span = CharacterReference(text, i, end, value);
+            char bytes[2];
+            int count = 0;
+            if (span && value != 0 && UnicodeToCp932(value, bytes, count)) {
+                std::memcpy(out + n, bytes, static_cast<size_t>(count));
+                n += count;
+                i += span;
+                continue;
+            }
+        } else {
+            bool named = false;
+            for (const NamedEntity& e : kEntities)
+                if (end - i >= e.length && std::memcmp(text + i, e.name, static_cast<size_t>(e.length)) == 0) {
+                    out[n++] = e.value;
+                    i += e.length;
+                    named = true;
+                    break;
+                }
+            if (named) continue;
+        }
+        out[n++] = text[i++];
+    }
+    return n;
 }

@@ -395,6 +395,21 @@ TEST_F(ReadTest, FieldsOfSmallBodies) {
          "<address><address-text>どこか</address-text></address>", Field::Prefecture, "<unset>"},
         {"business hours, cleaned", "Birch",
          kenwood + "<available-time><time-text>10\t時</time-text></available-time>", Field::BusinessHours, "10時"},
+        // ア = 83 41: its trail byte is an 'A' that stays.
+        {"tel lower-cased after its prefix, a double-byte character kept", "Alder",
+         sony + "<poi><contact href=\"TEL:ABCDEFGHIJアKLMN\"/></poi>", Field::Tel, "abcdefghijアklmn"},
+        {"home page lower-cased, a double-byte character kept", "Cedar",
+         "<poi><contact href=\"HTTP://EXAMPLE.COM/アBC\"/></poi>", Field::HomePage, "http://example.com/アbc"},
+        {"href whose last '/' is a trail byte", "Alder", sony + media("XYZ-SOUND", "file://./17\x83/"), Field::Sound,
+         "2"},
+        {"reference at the end of a long text", "Alder", sony + "<poi><note>0123456789abcdef&amp;</note></poi>",
+         Field::Comment, "0123456789abcdef&"},
+        {"reference that decodes to a tab", "Alder", sony + "<poi><note>A&#9;B&amp;</note></poi>", Field::Comment,
+         "AB&"},
+        {"'&' taken by a lead byte", "Alder", sony + "<poi><note>\x83&amp;</note></poi>", Field::Comment,
+         "\x83&amp;"},
+        {"tab at the end of a long text", "Alder",
+         sony + "<poi><name><nb>0123456789abcdef\t</nb></name></poi>", Field::Name, "0123456789abcdef"},
     };
     for (const FieldCase& c : cases) {
         SCOPED_TRACE(c.what);

@@ -2,10 +2,15 @@
 // the writers of three. A deliverable's CMyPlugin only names its dialect.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include <platform/platform.h>
 #include <xml/xml_document.h>
 
 #include <data_plugin/plugin.h>
+
+#include "glorie/child_kind.h"
 
 namespace glorie {
 
@@ -61,8 +66,8 @@ public:
     BOOL ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags);
     BOOL WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount);
 
-    // Reads the activation conditions of the current media element into the point being built.
-    virtual void ReadActivateCondition(CXmlDocument& doc);
+    // Reads the activation conditions of a media element into the point being built.
+    virtual void ReadActivateCondition(const CXmlDocument& doc, int media);
     virtual void WriteAccessElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
     virtual void WriteContactElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
     virtual void WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth);
@@ -70,10 +75,10 @@ public:
     const GlorieDialect& Dialect() const { return m_dialect; }
 
 private:
-    void ReadPoint(CXmlDocument& doc, bool& bCategoryMatched, bool& bFailed);
+    void ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMatched, bool& bFailed);
     void ReadPoi(const CXmlDocument& doc, int poi);
-    void ReadLinkfile(CXmlDocument& doc);
-    void ReadMultimedia(CXmlDocument& doc);
+    void ReadLinkfile(const CXmlDocument& doc, int linkfile);
+    void ReadMultimedia(const CXmlDocument& doc, int multimedia);
     void AddText(const CXmlDocument& doc, int record, int op);
     void WriteSonyXyzPoint(int i, CXmlDocument& doc);
     void WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc);
@@ -83,6 +88,9 @@ private:
 
     const GlorieDialect& m_dialect;
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
+
+    std::vector<KindedChild> m_children;  // of the elements being read; reused from point to point
+    std::string m_text;                    // a decoded or cleaned text being read
 };
 
 }  // namespace glorie

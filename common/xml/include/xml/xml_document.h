@@ -167,10 +167,43 @@ public:
     CString ReadText(int record) const;
     // The bytes between an element's tags, undecoded, when it holds text and no element; false otherwise
     // (ReadText then answers an empty text).
-    bool GetContent(int record, const char*& text, int& length) const;
+    bool GetContent(int record, const char*& text, int& length) const {
+        if (record == 0 || !IsRecord(record)) return false;
+        const XmlStoredRecord& r = Rec(record);
+        if (r.firstChild || r.startTagLength == r.length) return false;
+        text = m_strText.GetString() + r.start + r.startTagLength;
+        length = r.length - r.startTagLength - EndTagLength(record);
+        return true;
+    }
     CString ReadChildText() const { return ReadText(m_nChild); }
+    // For readers that walk the records themselves, without the cursor: the links (0 for none); where the
+    // element's name starts as FindSibling reads it (after the '<' and any space) with the bytes of text from
+    // there (the name is the bytes up to the first that EndsName, or to the end); and an attribute's value as
+    // ReadAttribute finds it but undecoded. All in place.
+    int FirstChildOf(int record) const { return IsRecord(record) ? Rec(record).firstChild : 0; }
+    int NextSiblingOf(int record) const { return record > 0 && IsRecord(record) ? Rec(record).nextSibling : 0; }
+    const char* NameStart(int record, int& available) const {
+        const char* s = m_strText.GetString();
+        const int end = m_strText.GetLength();
+        int p = record > 0 && IsRecord(record) ? Rec(record).start + Indentation(record) + 1 : end;
+        while (p < end && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+        if (p > end) p = end;
+        available = end - p;
+        return s + p;
+    }
+    static constexpr bool EndsName(char c) {
+        // Space, "<>=/?!" below 64, and the backslash.
+        constexpr uint64_t kBelow64 = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << '<' |
+                                      1ull << '>' | 1ull << '=' | 1ull << '/' | 1ull << '?' | 1ull << '!';
+        const auto u = static_cast<unsigned char>(c);
+        return u < 64 ? (kBelow64 >> u & 1) != 0 : u == '\\';
+    }
+    bool FindAttribute(int record, const char* name, const char*& value, int& length) const;
     static bool ScanAttribute(XmlScanState& state, const char* name);
     static CString Unescape(const char* text, int length);
+    // Unescape into out, which has room for length bytes (nothing decodes to more bytes than it spans);
+    // answers the bytes written.
+    static int UnescapeInto(const char* text, int length, char* out);
 
     // Editing.
     void SetIndentDepth(int depth) { m_nIndentDepth = depth > 0 ? depth : 0; }
