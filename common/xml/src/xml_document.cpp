@@ -136,20 +136,19 @@ void CXmlDocument::FillWindow() {
     }
 }
 
-bool CXmlDocument::MoreText() {
-    if (m_bSourceEnded) return false;
+void CXmlDocument::MoreText() {
+    if (m_bSourceEnded) return;
     const int length = m_strText.GetLength();
     if (length >= m_nWindow) {
         if (m_nWindow >= 0x7FFFFFFE) {  // an offset is an int: a longer window cannot be read
             m_bTooLong = true;
             m_bSourceEnded = true;
-            return false;
+            return;
         }
         m_nWindow = length > 0x1FFFFFFF ? 0x7FFFFFFE : 2 * length;
         ReserveText(static_cast<size_t>(m_nWindow) + 1);
     }
     FillWindow();
-    return m_strText.GetLength() > length;
 }
 
 void CXmlDocument::ReserveText(size_t bytes) {
@@ -472,13 +471,12 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         checkpoint = Checkpoint{resumeAt, open, nextFree, cur, open ? stk[0] : cur, Rec(top), Rec(cur.record), m_strError};
     };
     if (m_pSource) save(p);
-    // At the window's end: false when it is the text's end; otherwise the state of the last hand-over is
-    // back, with more text in the window.
+    // At the window's end: false when it is the text's end. Otherwise the parse goes back to the last
+    // hand-over, the bytes of the children handed over before it make room in the window (it grows when
+    // there are none) and more text comes in. Only the child cut by the window's end is parsed again.
     auto resumeWithMoreText = [&]() __attribute__((noinline)) {
-        const bool more = MoreText();
-        windowMoved();  // the window may have grown even without more text
-        if (!more) return false;
-        const Checkpoint& c = *checkpoint;
+        if (m_bSourceEnded) return false;
+        Checkpoint& c = *checkpoint;
         p = c.p;
         open = c.open;
         if (open) stk[0] = c.outer;
@@ -495,10 +493,20 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         renew(cur);
         if (open) renew(stk[0]);
         refill();
-        Rec(0).length = end;
+        // Below the first top-level element only: a later one is an error, parsed in a window that grows.
+        if (open == 1 && cur.record == keeper && p > keep) {
+            char* const text = m_strText.GetBuffer(0);
+            std::memmove(text + keep, text + p, static_cast<size_t>(end - p));
+            m_strText.ReleaseBuffer(keep + end - p);
+            shift += p - keep;
+            p = keep;
+            c.p = p;
+        }
+        MoreText();
+        windowMoved();
         return true;
     };
-    auto handOver = [&](int resumeAt, bool atLoopTop) __attribute__((noinline)) {
+    auto handOver = [&](int resumeAt) __attribute__((noinline)) {
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         m_nNextFree = nextFree;
         m_nParent = 0;
@@ -519,19 +527,6 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         if (keep == INT_MAX) {
             keep = cur.rec->start + cur.rec->startTagLength;
             keeper = cur.record;
-        }
-        // Half a window or less left ahead: the bytes of the children handed over make room. Only at the
-        // loop's top, where p is the only position held, and below the first top-level element (a later
-        // one is an error, parsed in a window that grows).
-        if (atLoopTop && cur.record == keeper && !m_bSourceEnded && end - p < m_nWindow / 2 && p > keep) {
-            char* const text = m_strText.GetBuffer(0);
-            std::memmove(text + keep, text + p, static_cast<size_t>(end - p));
-            m_strText.ReleaseBuffer(keep + end - p);
-            shift += p - keep;
-            p = keep;
-            FillWindow();
-            windowMoved();
-            resumeAt = p;
         }
         save(resumeAt);
     };
@@ -558,7 +553,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     auto innerName = [&]() { return CString(s + nameFirst(stk[open - 1]), stk[open - 1].nameLength); };
     // Closes the innermost open element with the end tag at tagStart.
     auto endInnermost = [&](int tagStart, int tagLength) __attribute__((always_inline)) {
-        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(tagStart, false);
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(tagStart);
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         XmlStoredRecord& f = *cur.rec;
         f.length = tagStart + tagLength - f.start;
@@ -608,7 +603,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     constexpr int kWindow = 34;
 #endif
     for (;;) {
-        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(p, true);
+        if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(p);
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
 #if defined(__SSE2__)

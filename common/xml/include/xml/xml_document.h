@@ -296,10 +296,10 @@ private:
     bool IsBuiltTag(int record) const;
     void ResetCursor();
     bool Parse(const ChildVisitor* visit);
-    // The streamed window: appends from the source up to the window's size; MoreText makes room first (the
-    // window doubles when full) and answers whether the text went on.
+    // The streamed window: appends from the source up to the window's size; MoreText first doubles a window
+    // that is full.
     void FillWindow();
-    bool MoreText();
+    void MoreText();
 
     CString m_strText;
     CString m_strError;
