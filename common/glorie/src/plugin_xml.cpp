@@ -2,14 +2,19 @@
 
 #include <device_codecs/codecs.h>
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <climits>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
-#include <string_view>
+#include <mutex>
 #include <string>
+#include <string_view>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -305,6 +310,94 @@ char* PutNumber(char* out, long long value, int width = 0, int base = 10, bool u
     return out;
 }
 
+// The text of a file being imported, read and repaired a piece ahead of the parse on a thread of its own,
+// so that the parse never waits for the system's copy of the bytes or the repair's search. The text ends
+// at its first NUL, at the length given or at a failed read, as a read in one go would end it. The file is
+// the thread's until the reader is gone.
+class ReadAhead {
+public:
+    ReadAhead(CFile& file, size_t length) : m_file(file), m_left(length), m_thread([this] { Run(); }) {}
+    ~ReadAhead() {
+        {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_stop = true;
+        }
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    ReadAhead(const ReadAhead&) = delete;
+    ReadAhead& operator=(const ReadAhead&) = delete;
+
+    // The document's text source: appends about room bytes of the text; false at its end.
+    bool Append(CString& text, int room) {
+        for (;;) {
+            const int n = std::min(room, m_current.GetLength() - m_used);
+            if (n > 0) {
+                text.Insert(text.GetLength(), m_current.GetString() + m_used, n);
+                m_used += n;
+                return true;
+            }
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_free.push_back(std::move(m_current));  // its room serves a later piece
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+                if (m_ready.empty()) return false;
+                m_current = std::move(m_ready.front());
+                m_ready.pop_front();
+            }
+            m_changed.notify_all();
+            m_used = 0;
+        }
+    }
+
+private:
+    static constexpr size_t kAhead = 2;  // pieces ready and waiting at most
+
+    void Run() {
+        for (bool bEnded = false; !bEnded;) {
+            CString out;
+            {
+                std::unique_lock<std::mutex> lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_stop || m_ready.size() < kAhead; });
+                if (m_stop) return;
+                if (!m_free.empty()) {
+                    out = std::move(m_free.back());
+                    m_free.pop_back();
+                }
+            }
+            out.Empty();
+            char* const piece = m_repair.Room();
+            const size_t nWant = std::min(m_left, NameEndTagRepair::kPiece);
+            const UINT nRead = nWant ? m_file.Read(piece, static_cast<UINT>(nWant)) : 0;
+            m_left -= nRead;
+            const auto* nul = static_cast<const char*>(std::memchr(piece, '\0', nRead));
+            m_repair.Take(nul ? static_cast<size_t>(nul - piece) : nRead, out);
+            bEnded = nul || nRead == 0;
+            if (bEnded) m_repair.Finish(out);
+            {
+                const std::lock_guard<std::mutex> lock(m_mutex);
+                m_ready.push_back(std::move(out));
+                m_done = bEnded;
+            }
+            m_changed.notify_all();
+        }
+    }
+
+    CFile& m_file;
+    size_t m_left;
+    NameEndTagRepair m_repair;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<CString> m_ready;  // repaired pieces, in order
+    std::vector<CString> m_free;  // pieces handed on, kept for their room
+    bool m_done = false;          // the last piece is among the ready ones
+    bool m_stop = false;
+    CString m_current;  // the piece being handed on, from m_used on (the parse's thread only)
+    int m_used = 0;
+    std::thread m_thread;  // last: it starts once everything above is there
+};
+
 }  // namespace
 
 CPluginXml::CPluginXml(const GlorieDialect& dialect) : m_dialect(dialect) {}
@@ -329,27 +422,8 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
     // parses. Each piece is repaired on the way in (name end tags) and the text ends at its first NUL.
     const ULONGLONG nLength = file.GetLength();
     if (nLength >= static_cast<ULONGLONG>(INT_MAX)) return FALSE;  // more than a text can hold
-    auto nLeft = static_cast<size_t>(nLength);  // no more than the length taken at the start
-    NameEndTagRepair repair;
-    bool bEnded = false;
-    const CXmlDocument::TextSource source = [&](CString& text, int room) {
-        const int nBefore = text.GetLength();
-        // A piece gives out its bytes and the few kept back from the last one, less the few it keeps back.
-        size_t nWant = room > 64 ? static_cast<size_t>(room) - 8 : 56;
-        if (nWant > NameEndTagRepair::kPiece) nWant = NameEndTagRepair::kPiece;
-        while (!bEnded && text.GetLength() == nBefore) {
-            char* const piece = repair.Room();
-            const UINT nRead = nLeft ? file.Read(piece, static_cast<UINT>(nWant < nLeft ? nWant : nLeft)) : 0;
-            nLeft -= nRead;
-            const auto* nul = static_cast<const char*>(std::memchr(piece, '\0', nRead));
-            repair.Take(nul ? static_cast<size_t>(nul - piece) : nRead, text);
-            if (nul || nRead == 0) {
-                repair.Finish(text);
-                bEnded = true;
-            }
-        }
-        return text.GetLength() > nBefore;
-    };
+    ReadAhead text(file, static_cast<size_t>(nLength));  // no more than the length taken at the start
+    const CXmlDocument::TextSource source = [&text](CString& window, int room) { return text.Append(window, room); };
 
     // The points are read while the document is parsed, one child of the root at a time, and reach the
     // host only once the whole text has parsed: the index never holds the whole file.
@@ -768,7 +842,7 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
         CString angle;
         GetPointDirectionAngle(&i, angle);
         angle = NumberText(std::move(angle));
-        if (angle.IsEmpty()) angle = "0";
+        if (angle.IsEmpty()) angle += '0';  // appended: GCC 12 takes an assignment here for an overlapping copy
         AppendChild(doc, 5, "activate-direction");
         doc.EnterElement();
         AppendChild(doc, 6, "dcenter", angle);
