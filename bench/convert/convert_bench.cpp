@@ -224,6 +224,8 @@ void BM_XmlReadParse(benchmark::State& state) {
     g_seconds["xml_read_parse"] = total / static_cast<double>(state.iterations());
 }
 
+// The file read a MiB at a time into a streamed parse whose visitor only counts the root's children: what an
+// import costs before it reads its points.
 void BM_XmlStreamRead(benchmark::State& state) {
     double total = 0;
     for (auto _ : state) {
@@ -232,19 +234,21 @@ void BM_XmlStreamRead(benchmark::State& state) {
         std::unique_ptr<char[]> piece(new char[1 << 20]);
         CXmlDocument doc;
         int n = 0;
-        if (!doc.StreamText([&](CString& text, int room) {
-                const size_t got = std::fread(piece.get(), 1, room < (1 << 20) ? room : (1 << 20), f);
-                text.Insert(text.GetLength(), piece.get(), static_cast<int>(got));
-                return got > 0;
-            }, [&](CXmlDocument& d) { while (d.NextChild(nullptr)) ++n; }))
+        const auto source = [&](CString& text, int room) {
+            const size_t got = std::fread(piece.get(), 1, room < (1 << 20) ? room : (1 << 20), f);
+            text.Insert(text.GetLength(), piece.get(), static_cast<int>(got));
+            return got > 0;
+        };
+        if (!f || !doc.StreamText(source, [&](CXmlDocument& d) {
+                while (d.NextChild(nullptr)) ++n;
+            }))
             state.SkipWithError("parse failed");
-        std::fclose(f);
+        if (f) std::fclose(f);
         benchmark::DoNotOptimize(n);
         total += Now() - t0;
     }
     g_seconds["xml_stream_read"] = total / static_cast<double>(state.iterations());
 }
-BENCHMARK(BM_XmlStreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_GlorieImport(benchmark::State& state) {
     InProcess p;
@@ -279,6 +283,7 @@ BENCHMARK(BM_FloorXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_ConvertXml)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmlParse)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_XmlReadParse)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_XmlStreamRead)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlorieImport)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_GlorieExport)->Unit(benchmark::kMillisecond)->UseRealTime();
 
@@ -296,6 +301,7 @@ void PrintSummary() {
     std::printf("ratio_convert_xml_to_floor %.2f (goal <= 5)\n", ratio("convert_xml", "floor_xml"));
     std::printf("ratio_glorie_import_to_parse %.2f (goal <= 1.5)\n", ratio("glorie_import", "xml_parse"));
     std::printf("ratio_glorie_import_to_read_and_parse %.2f\n", ratio("glorie_import", "xml_read_parse"));
+    std::printf("ratio_glorie_import_to_streamed_read_and_parse %.2f\n", ratio("glorie_import", "xml_stream_read"));
     std::printf("ratio_glorie_export_to_import %.2f (goal <= 2)\n", ratio("glorie_export", "glorie_import"));
     if (g_peak_kib.count("convert_plr"))
         std::printf("ratio_peak_plr_to_budget %.2f (goal <= 1; budget 3 x file + 0.4 KiB a point = %.1f MiB)\n",
