@@ -269,7 +269,8 @@ TEST_F(ReadTest, AFileThatBreaksLateGivesNoPoint) {
     auto alder = Load("Alder");
     ASSERT_TRUE(alder);
     std::string points;
-    for (int i = 0; i < 500; ++i) points += Gpoi("SONY-XYZ");
+    for (int i = 0; i < 25000; ++i) points += Gpoi("SONY-XYZ");
+    ASSERT_GT(points.size(), size_t{2} << 20);  // the break lies beyond the first windows of the parse
     const std::string cases[] = {
         "<glorie>" + points + "<gpoi></glorie>",
         "<glorie>" + points + "</gpoi></glorie>",
@@ -287,7 +288,7 @@ TEST_F(ReadTest, AFileThatBreaksLateGivesNoPoint) {
     }
     host_.ClearCalls();
     ASSERT_EQ(Import(*alder, Glorie("", points)), 1);
-    EXPECT_EQ(Store().points.size(), 500u);
+    EXPECT_EQ(Store().points.size(), 25000u);
 }
 
 // A file of several pieces: a name end tag to repair where it crosses from one megabyte to the next, and a
