@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
+#include <exception>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -342,6 +343,7 @@ public:
                 m_free.push_back(std::move(m_current));  // its room serves a later piece
                 m_changed.notify_all();
                 m_changed.wait(lock, [this] { return !m_ready.empty() || m_done; });
+                if (m_failure) std::rethrow_exception(m_failure);  // as if it had failed on this thread
                 if (m_ready.empty()) return false;
                 m_current = std::move(m_ready.front());
                 m_ready.pop_front();
@@ -355,6 +357,17 @@ private:
     static constexpr size_t kAhead = 2;  // pieces ready and waiting at most
 
     void Run() {
+        try {
+            ReadPieces();
+        } catch (...) {
+            const std::lock_guard<std::mutex> lock(m_mutex);
+            m_failure = std::current_exception();
+            m_done = true;
+        }
+        m_changed.notify_all();
+    }
+
+    void ReadPieces() {
         for (bool bEnded = false; !bEnded;) {
             CString out;
             {
@@ -393,6 +406,7 @@ private:
     std::vector<CString> m_free;  // pieces handed on, kept for their room
     bool m_done = false;          // the last piece is among the ready ones
     bool m_stop = false;
+    std::exception_ptr m_failure;  // what ended the reading thread, for the parse's thread to throw
     CString m_current;  // the piece being handed on, from m_used on (the parse's thread only)
     int m_used = 0;
     std::thread m_thread;  // last: it starts once everything above is there
