@@ -81,7 +81,7 @@ Outcome Windowed(const std::string& text, int piece, int window, int* maxText = 
 }
 
 // Windows and pieces from a byte on up, so that every token is cut somewhere.
-constexpr int kWindows[][2] = {{1, 2}, {1, 7}, {3, 5}, {2, 16}, {5, 64}, {1000, 1 << 20}};
+constexpr int kWindows[][2] = {{1, 2}, {1, 7}, {3, 5}, {2, 16}, {7, 33}, {5, 64}, {1000, 1 << 20}};
 
 void ExpectSameAsWhole(const std::string& text, const Outcome& whole, const Outcome& streamed) {
     EXPECT_EQ(streamed.ok, whole.ok) << text;
@@ -108,6 +108,10 @@ TEST(XmlStream, SameResultReportAndChildrenAsTheWholeParse) {
         "<r><a/></r>trailing text",
         "<r><1/></r>",
         "<r><a/></r>\r\n<s><b>1</b><c>2</c><d>3</d></s>",  // a second top-level element hands children over too
+        // A child complete, then a token that runs to the end of whatever text there is: a window that ends
+        // inside it must not hand the child over from there.
+        "<r>\r\n\t\r\x83\n\t\r\x83\xb1>\r\n\">\xe3\xb1\"<r>OO\\>\r\n</r>>H<!D\xff\xff\xff\xff\xff</r>\\</\x83\\>\r\n"
+        "<q/>\\</\x83\\>\r\n</r>",
         "<glorie><format><time>t</time></format><gpoi><poi><name><nb>n</nb></name></poi></gpoi></glorie>",
     };
     for (const char* text : cases) {

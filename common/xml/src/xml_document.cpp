@@ -603,6 +603,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     constexpr int kWindow = 34;
 #endif
     for (;;) {
+        // A scan that runs to the window's end may be cut by it, and every other one ends before it: at the
+        // window's end nothing is handed over, the parse goes back for more text.
+        if (p >= end && m_pSource && resumeWithMoreText()) continue;
         if (open == 1 && cur.firstChild && m_pVisit && top == 0) handOver(p);
         // Text and white space change nothing here: step over them without making a token.
         if (p < end && s[p] != '<') p = xml_scan::SkipText(s, p, end);
