@@ -118,7 +118,7 @@ BOOL PendingPoints::Replay(CPluginXml& plugin, const device_codecs::PointDateTim
                 case Tel: plugin.SetPointTel(text); break;
                 case HomePage: plugin.SetPointHomePage(text); break;
                 case Zip: plugin.SetPointZip(text); break;
-                case AddressAndArea: plugin.SetPointAddressAndArea(CString(text, n)); break;
+                case AddressAndArea: plugin.SetPointAddressAndArea(text); break;
                 case BusinessHours: plugin.SetPointBusinessHours(text); break;
                 case DirectionAngle: {
                     const int nOn = 1;
