@@ -57,7 +57,9 @@ constexpr std::string_view kPostalMark = "〒";
 constexpr std::string_view kFullWidthDigits = "０１２３４５６７８９";
 constexpr std::string_view kFullWidthHyphens[] = {"－", "ー", "‐"};
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
 
 // Skips one blank (ASCII or full-width); false when there is none.
 bool SkipBlank(std::string_view& s) {
@@ -129,7 +131,11 @@ void Cut(char* text, int count, bool by_chars) {
 
 }  // namespace
 
-std::string PrefectureFromAddress(std::string_view address) {
+std::string PrefectureFromAddress(std::string_view address) { return std::string(PrefectureIn(address)); }
+
+std::string AreaFromPrefecture(std::string_view prefecture) { return std::string(AreaOf(prefecture)); }
+
+std::string_view PrefectureIn(std::string_view address) {
     std::string_view s = address;
     while (SkipBlank(s)) {
     }
@@ -140,14 +146,14 @@ std::string PrefectureFromAddress(std::string_view address) {
     }
     if (s.size() < 2) return {};
     for (const Prefecture* const* p = NamesStartingAs(s); *p; ++p)
-        if (StartsWith(s, (*p)->name)) return std::string((*p)->name);
+        if (StartsWith(s, (*p)->name)) return (*p)->name;
     return {};
 }
 
-std::string AreaFromPrefecture(std::string_view prefecture) {
+std::string_view AreaOf(std::string_view prefecture) {
     if (prefecture.size() < 2) return {};
     for (const Prefecture* const* p = NamesStartingAs(prefecture); *p; ++p)
-        if ((*p)->name == prefecture) return std::string((*p)->area);
+        if ((*p)->name == prefecture) return (*p)->area;
     return {};
 }
 
