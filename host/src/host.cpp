@@ -96,9 +96,11 @@ void CopyText(char* buffer, std::string_view text) {
 }
 
 // Answers of the in-place entries never outgrow the room the plug-in guarantees: input length + 1 and a NUL.
-void WriteInPlace(char* buffer, const char* input, const std::string& answer) {
+// The input is measured only as far as the answer needs.
+void WriteInPlace(char* buffer, const char* input, std::string_view answer) {
     if (!buffer) return;
-    CopyText(buffer, answer.size() <= std::strlen(input) + 1 ? std::string_view(answer) : std::string_view());
+    const bool fits = answer.empty() || strnlen(input, answer.size() - 1) == answer.size() - 1;
+    CopyText(buffer, fits ? answer : std::string_view());
 }
 
 [[gnu::always_inline]] inline void SetInt(Host& h, Field f, const int* v) {
@@ -160,10 +162,10 @@ void SetSourceFileTime(Host& h, const SYSTEMTIME* t) {
 }
 void CommitPoint(Host& h) { h.OnCommit(); }
 void GetAreaFromPrefecture(Host&, char* buffer, LPCSTR prefecture) {
-    if (prefecture) WriteInPlace(buffer, prefecture, rules::AreaFromPrefecture(prefecture));
+    if (prefecture) WriteInPlace(buffer, prefecture, rules::AreaOf(prefecture));
 }
 void GetPrefectureFromAddress(Host&, char* buffer, LPCSTR address) {
-    if (address) WriteInPlace(buffer, address, rules::PrefectureFromAddress(address));
+    if (address) WriteInPlace(buffer, address, rules::PrefectureIn(address));
 }
 int GetHostGroupCount(Host& h) { return h.Counts().groups; }
 int GetHostMarkCount(Host& h) { return h.Counts().marks; }

@@ -1,5 +1,6 @@
 #include "host/rules.h"
 
+#include <array>
 #include <cctype>
 #include <cmath>
 #include <cstring>
@@ -29,12 +30,36 @@ constexpr Prefecture kPrefectures[] = {
 };
 static_assert(sizeof(kPrefectures) / sizeof(kPrefectures[0]) == 47);
 
+// The prefectures whose name's first character (two bytes) falls in a bucket, in table order, null-ended: an
+// address asks a bucket of one to three names instead of all 47.
+constexpr size_t kBuckets = 64, kBucketRoom = 8;
+constexpr size_t BucketOf(std::string_view s) {
+    return (static_cast<unsigned char>(s[0]) * 7u + static_cast<unsigned char>(s[1])) % kBuckets;
+}
+constexpr auto kBucketTable = [] {
+    std::array<std::array<const Prefecture*, kBucketRoom>, kBuckets> table{};
+    std::array<size_t, kBuckets> used{};
+    for (const Prefecture& p : kPrefectures) {
+        const size_t b = BucketOf(p.name);
+        table[b][used[b]++] = &p;
+    }
+    return table;
+}();
+static_assert([] {
+    for (const auto& bucket : kBucketTable)
+        if (bucket[kBucketRoom - 1]) return false;
+    return true;
+}(), "every bucket ends with a null");
+const Prefecture* const* NamesStartingAs(std::string_view s) { return kBucketTable[BucketOf(s)].data(); }
+
 constexpr std::string_view kFullWidthSpace = "　";
 constexpr std::string_view kPostalMark = "〒";
 constexpr std::string_view kFullWidthDigits = "０１２３４５６７８９";
 constexpr std::string_view kFullWidthHyphens[] = {"－", "ー", "‐"};
 
-bool StartsWith(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+bool StartsWith(std::string_view s, std::string_view prefix) {
+    return s.size() >= prefix.size() && std::memcmp(s.data(), prefix.data(), prefix.size()) == 0;
+}
 
 // Skips one blank (ASCII or full-width); false when there is none.
 bool SkipBlank(std::string_view& s) {
@@ -106,7 +131,11 @@ void Cut(char* text, int count, bool by_chars) {
 
 }  // namespace
 
-std::string PrefectureFromAddress(std::string_view address) {
+std::string PrefectureFromAddress(std::string_view address) { return std::string(PrefectureIn(address)); }
+
+std::string AreaFromPrefecture(std::string_view prefecture) { return std::string(AreaOf(prefecture)); }
+
+std::string_view PrefectureIn(std::string_view address) {
     std::string_view s = address;
     while (SkipBlank(s)) {
     }
@@ -115,17 +144,16 @@ std::string PrefectureFromAddress(std::string_view address) {
         while (SkipBlank(s) || SkipPostalChar(s)) {
         }
     }
-    // The first character tells most names apart before a whole name is compared.
     if (s.size() < 2) return {};
-    for (const Prefecture& p : kPrefectures)
-        if (p.name[0] == s[0] && p.name[1] == s[1] && StartsWith(s, p.name)) return std::string(p.name);
+    for (const Prefecture* const* p = NamesStartingAs(s); *p; ++p)
+        if (StartsWith(s, (*p)->name)) return (*p)->name;
     return {};
 }
 
-std::string AreaFromPrefecture(std::string_view prefecture) {
-    for (const Prefecture& p : kPrefectures)
-        if (p.name.size() == prefecture.size() && p.name[0] == prefecture[0] && p.name == prefecture)
-            return std::string(p.area);
+std::string_view AreaOf(std::string_view prefecture) {
+    if (prefecture.size() < 2) return {};
+    for (const Prefecture* const* p = NamesStartingAs(prefecture); *p; ++p)
+        if ((*p)->name == prefecture) return (*p)->area;
     return {};
 }
 

@@ -160,13 +160,22 @@ TEST_F(ImportHelpersTest, TheAreaAndPrefectureGoWithTheAddressOnlyBothTogether) 
         {"東京都", "", {"Address 東京都港区"}},  // a prefecture in no area
         {"", "関東", {"Address 東京都港区"}},    // no prefecture found
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.prefecture) + "/" + c.area);
-        g_prefecture = c.prefecture;
-        g_area = c.area;
-        g_calls.clear();
-        plugin.SetPointAddressAndArea("東京都港区");
-        EXPECT_EQ(g_calls, c.calls);
+    // A usual address is answered on the stack, a long one through the host's text wrappers: the same calls.
+    const std::string longTail(300, 'x');
+    for (const std::string& tail : {std::string(), longTail}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.prefecture) + "/" + c.area + "/" + std::to_string(tail.size()));
+            g_prefecture = c.prefecture;
+            g_area = c.area;
+            g_calls.clear();
+            plugin.SetPointAddressAndArea(("東京都港区" + tail).c_str());
+            std::vector<std::string> calls = c.calls;
+            calls[0] += tail;
+            EXPECT_EQ(g_calls, calls);
+            g_calls.clear();
+            plugin.SetPointAddressAndArea(CString(("東京都港区" + tail).c_str()));
+            EXPECT_EQ(g_calls, calls);
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace rules = pinlore::host::rules;
 
@@ -38,6 +39,40 @@ TEST(HostRules, PrefectureAndAreaFromAddress) {
     }
     EXPECT_EQ(rules::AreaFromPrefecture("東京"), "");
     EXPECT_EQ(rules::AreaFromPrefecture("東京都千代田区"), "");
+}
+
+// Every prefecture is found by its own name and no other; names that share a first character are told apart.
+TEST(HostRules, EveryPrefectureIsFoundByItsName) {
+    const struct {
+        const char* area;
+        std::vector<std::string> names;
+    } regions[] = {
+        {"北海道", {"北海道"}},
+        {"東北", {"青森県", "岩手県", "宮城県", "秋田県", "山形県", "福島県"}},
+        {"関東", {"茨城県", "栃木県", "群馬県", "埼玉県", "千葉県", "東京都", "神奈川県"}},
+        {"中部", {"新潟県", "富山県", "石川県", "福井県", "山梨県", "長野県", "岐阜県", "静岡県", "愛知県"}},
+        {"近畿", {"三重県", "滋賀県", "京都府", "大阪府", "兵庫県", "奈良県", "和歌山県"}},
+        {"中国", {"鳥取県", "島根県", "岡山県", "広島県", "山口県"}},
+        {"四国", {"徳島県", "香川県", "愛媛県", "高知県"}},
+        {"九州", {"福岡県", "佐賀県", "長崎県", "熊本県", "大分県", "宮崎県", "鹿児島県", "沖縄県"}},
+    };
+    for (const auto& region : regions) {
+        for (const std::string& name : region.names) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(rules::PrefectureFromAddress(name + "中央1-1"), name);
+            EXPECT_EQ(rules::PrefectureFromAddress("〒100-0001 " + name), name);
+            EXPECT_EQ(rules::AreaFromPrefecture(name), region.area);
+            // The first character alone, or the name less its last, is no prefecture.
+            EXPECT_EQ(rules::PrefectureFromAddress(name.substr(0, 2) + "田市"), "");
+            EXPECT_EQ(rules::PrefectureFromAddress(name.substr(0, name.size() - 2)), "");
+            EXPECT_EQ(rules::AreaFromPrefecture(name.substr(0, name.size() - 2)), "");
+            EXPECT_EQ(rules::AreaFromPrefecture(name + "市"), "");
+        }
+    }
+    for (const char* odd : {"\x83", "A", "AB", "\x83\x41\x83"}) {
+        EXPECT_EQ(rules::PrefectureFromAddress(odd), "");
+        EXPECT_EQ(rules::AreaFromPrefecture(odd), "");
+    }
 }
 
 TEST(HostRules, LimitCharsAndBytesStepWholeCharacters) {

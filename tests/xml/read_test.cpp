@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "xml/xml_document.h"
 #include "xml_test_util.h"
@@ -172,6 +173,73 @@ TEST(XmlRead, LongQuotedValues) {
         ASSERT_TRUE(CXmlDocument::ScanAttribute(st, "v"));
         EXPECT_EQ(std::string(c.xml + st.nameFirst, static_cast<size_t>(st.nameLast - st.nameFirst + 1)), c.value);
     }
+}
+
+// FindAttribute reads the usual tag without the general scan: for every tag it answers what ScanAttribute
+// answers over the same start tag.
+TEST(XmlRead, FindAttributeAnswersAsTheScan) {
+    const char* tags[] = {
+        "<c vendor=\"S\">", "<c\tvendor=\"S\">", "<c vendor=\"S\" >", "<c vendor=\"S\"/>", "<c x vendor=\"S\">",
+        "<c vendorx=\"1\" vendor=\"S\">", "<c vend=\"1\" vendor=\"S\">", "<c vendor=\"S\" vendor=\"X\">",
+        "<c vendor=\"S\"vendor=\"X\">", "<c a=\"1\"vendor=\"S\">", "<c  vendor=\"S\">", "<c\r\n vendor=\"S\">",
+        "<c vendor =\"S\">", "<c vendor= \"S\">", "<c vendor=S>", "<c vendor>", "<c vendor/>", "<c vendor =S>",
+        "<c a=\"\x83\" vendor=\"S\">", "<c a=\"\x83\"vendor=\"S\">", "<c \x83\x41=\"1\" vendor=\"S\">",
+        "<c a='x\"y' vendor=\"S\">", "<c a=\"x>y\" vendor=\"S\">", "<c vendor=\"S\" ?>", "<c \"q\" vendor=\"S\">",
+        "<c vendor:x=\"1\" vendor=\"S\">", "<c vendor[1]=\"2\" vendor=\"S\">", "<c vendor=\"S\x83\">",
+        "<c vendor=\"\"\">", "<c vendor='S' href=\"h\">", "<c href=\"h\" vendor='S'>", "<c format=\"F\" href=\"h\" repeat=\"1\">",
+        "<c href=\"a&amp;b\">", "< c vendor=\"S\">", "<c=\"1\" vendor=\"S\">", "<\"c\" vendor=\"S\">", "<c vendor=\"S",
+        "<c vendor=\"S\" a=\"1", "<c vendor=\"S\" a", "<c a=\"1\" =\"2\" vendor=\"S\">", "<c a=\"1\" vendor",
+    };
+    const char* names[] = {"vendor", "href", "format", "repeat", "a", "x", "vend", "vendor:x", "vendor ", ""};
+    size_t tested = 0;
+    for (const char* tag : tags) {
+        const std::string xml = std::string("<r>") + tag + "</r>";
+        CXmlDocument doc;
+        doc.SetText(xml.c_str());
+        const int c = doc.GetRecord(0) && doc.GetRecord(doc.GetRecord(0)->firstChild)
+                          ? doc.GetRecord(doc.GetRecord(0)->firstChild)->firstChild
+                          : 0;
+        if (c == 0) continue;  // no element where the tag stands
+        ++tested;
+        const XmlElementRecord r = *doc.GetRecord(c);
+        for (const char* name : names) {
+            SCOPED_TRACE(std::string(tag) + " / " + name);
+            XmlScanState st;
+            st.text = doc.GetText().GetString();
+            st.end = r.start + r.startTagLength;
+            st.pos = r.start + r.indentation + 1;
+            const bool scanned = CXmlDocument::ScanAttribute(st, name);
+            const char* value = nullptr;
+            int length = 0;
+            ASSERT_EQ(doc.FindAttribute(c, name, value, length), scanned);
+            if (scanned) {
+                EXPECT_EQ(std::string(value, static_cast<size_t>(length)),
+                          std::string(st.text + st.nameFirst, static_cast<size_t>(st.nameLast - st.nameFirst + 1)));
+            }
+        }
+    }
+    EXPECT_GT(tested, sizeof tags / sizeof tags[0] / 2) << "most of the tags parse into an element";
+}
+
+// ForEachChildName hands over each child with its name as NameStart reads it.
+TEST(XmlRead, ChildNamesAsNameStartReadsThem) {
+    CXmlDocument doc;
+    ASSERT_TRUE(doc.SetText("<r>\t<a/><b x='1'>t</b>\r\n\t<c/><d></d>\t\t<e>t</e></r>"));
+    const int root = doc.GetRecord(0)->firstChild;
+    std::vector<int> expected;
+    for (int e = doc.FirstChildOf(root); e; e = doc.NextSiblingOf(e)) expected.push_back(e);
+    ASSERT_EQ(expected.size(), 5u);
+    std::vector<int> seen;
+    doc.ForEachChildName(root, [&](int e, const char* name, int available) {
+        int want = 0;
+        EXPECT_EQ(name, doc.NameStart(e, want));
+        EXPECT_EQ(available, want);
+        seen.push_back(e);
+    });
+    EXPECT_EQ(seen, expected);
+    doc.ForEachChildName(0, [](int, const char*, int) { ADD_FAILURE() << "record 0 has no children here"; });
+    doc.ForEachChildName(-1, [](int, const char*, int) { ADD_FAILURE(); });
+    doc.ForEachChildName(1000, [](int, const char*, int) { ADD_FAILURE(); });
 }
 
 TEST(XmlRead, AttributeScanEndsWithTheTag) {

@@ -9,84 +9,73 @@ namespace glorie {
 
 namespace {
 
-// The n bytes at s are those of word; eight at a time, so that a constant n unrolls into a few compares.
-inline bool SameBytes(const char* s, const char* word, int n) {
-    int i = 0;
-    for (; i + 8 <= n; i += 8) {
-        uint64_t a, b;
-        std::memcpy(&a, s + i, sizeof a);
-        std::memcpy(&b, word + i, sizeof b);
-        if (a != b) return false;
-    }
-    for (; i < n; ++i)
-        if (s[i] != word[i]) return false;
-    return true;
-}
 
 [[gnu::always_inline]] inline int KindAt(const char* s, int available) {
     if (available <= 0) return kOther;
-    // The name is word when the text holds its bytes and the name ends after them.
-    auto is = [s, available](const char* word, int n) {
-        return available >= n && SameBytes(s, word, n) && (available == n || CXmlDocument::EndsName(s[n]));
+    // The name is word when the text holds its bytes and the name ends after them. A constant n makes the
+    // compare a few loads.
+    auto is = [s, available](const auto& word) {
+        constexpr int n = static_cast<int>(sizeof word) - 1;
+        return available >= n && std::memcmp(s, word, n) == 0 && (available == n || CXmlDocument::EndsName(s[n]));
     };
     switch (s[0]) {
     case 'a':
-        if (is("address", 7)) return kAddress;
-        if (is("address-text", 12)) return kAddressText;
-        if (is("access", 6)) return kAccess;
-        if (is("activate-condition", 18)) return kActivateCondition;
-        if (is("activate-direction", 18)) return kActivateDirection;
-        if (is("activate-radius", 15)) return kActivateRadius;
-        if (is("available-time", 14)) return kAvailableTime;
+        if (is("address")) return kAddress;
+        if (is("address-text")) return kAddressText;
+        if (is("access")) return kAccess;
+        if (is("activate-condition")) return kActivateCondition;
+        if (is("activate-direction")) return kActivateDirection;
+        if (is("activate-radius")) return kActivateRadius;
+        if (is("available-time")) return kAvailableTime;
         break;
     case 'c':
-        if (is("comment", 7)) return kComment;
-        if (is("contact", 7)) return kContact;
-        if (is("category", 8)) return kCategory;
+        if (is("comment")) return kComment;
+        if (is("contact")) return kContact;
+        if (is("category")) return kCategory;
         break;
     case 'd':
-        if (is("dcenter", 7)) return kDcenter;
+        if (is("dcenter")) return kDcenter;
         break;
     case 'f':
-        if (is("format", 6)) return kFormat;
+        if (is("format")) return kFormat;
         break;
     case 'g':
-        if (is("gpoi", 4)) return kGpoi;
+        if (is("gpoi")) return kGpoi;
         break;
     case 'i':
-        if (is("image", 5)) return kImage;
+        if (is("image")) return kImage;
         break;
     case 'l':
-        if (is("lat", 3)) return kLat;
-        if (is("lon", 3)) return kLon;
-        if (is("linkfile", 8)) return kLinkfile;
+        if (is("lat")) return kLat;
+        if (is("lon")) return kLon;
+        if (is("linkfile")) return kLinkfile;
         break;
     case 'm':
-        if (is("multimedia", 10)) return kMultimedia;
+        if (is("multimedia")) return kMultimedia;
         break;
     case 'n':
-        if (is("nb", 2)) return kNb;
-        if (is("name", 4)) return kName;
-        if (is("note", 4)) return kNote;
+        if (is("nb")) return kNb;
+        if (is("name")) return kName;
+        if (is("note")) return kNote;
         break;
     case 'o':
-        if (is("outmost", 7)) return kOutmost;
-        if (is("optional-media", 14)) return kOptionalMedia;
+        if (is("outmost")) return kOutmost;
+        if (is("optional-media")) return kOptionalMedia;
         break;
     case 'p':
-        if (is("poi", 3)) return kPoi;
-        if (is("pos", 3)) return kPos;
-        if (is("point", 5)) return kPoint;
+        if (is("poi")) return kPoi;
+        if (is("pos")) return kPos;
+        if (is("point")) return kPoint;
         break;
     case 'r':
-        if (is("rt", 2)) return kRt;
+        if (is("rt")) return kRt;
         break;
     case 't':
-        if (is("time", 4)) return kTime;
-        if (is("time-text", 9)) return kTimeText;
+        if (is("time")) return kTime;
+        if (is("time-text")) return kTimeText;
         break;
     case 'z':
-        if (is("zip", 3)) return kZip;
+        if (is("zip")) return kZip;
         break;
     default:
         break;
@@ -105,12 +94,10 @@ int ChildKind(const CXmlDocument& doc, int record) {
 }
 
 void AppendKindedChildren(const CXmlDocument& doc, int parent, std::vector<KindedChild>& out) {
-    for (int e = parent ? doc.FirstChildOf(parent) : 0; e; e = doc.NextSiblingOf(e)) {
-        int available = 0;
-        const char* name = doc.NameStart(e, available);
+    doc.ForEachChildName(parent, [&out](int e, const char* name, int available) {
         const int kind = KindAt(name, available);
         if (kind != kOther) out.push_back({e, kind});
-    }
+    });
 }
 
 }  // namespace glorie

@@ -23,11 +23,13 @@ int TakeInt(const char*& p) {
 
 // A step never spans two blocks: one that does not fit starts a new block, as large as it needs.
 char* PendingPoints::NewBlock(size_t bytes) {
-    m_capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
-    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(m_capacity));
-    m_used.push_back(bytes);
-    m_last = m_blocks.back().get();
-    return m_last;
+    if (!m_blocks.empty()) m_used.push_back(static_cast<size_t>(m_free - m_blocks.back().get()));
+    const size_t capacity = bytes > kBlockBytes ? bytes : kBlockBytes;
+    m_blocks.push_back(std::make_unique_for_overwrite<char[]>(capacity));
+    char* const block = m_blocks.back().get();
+    m_free = block + bytes;
+    m_limit = block + capacity;
+    return block;
 }
 
 void PendingPoints::AddDateTime(const int (&values)[6]) {
@@ -45,7 +47,7 @@ BOOL PendingPoints::Replay(CPluginXml& plugin, const device_codecs::PointDateTim
     bool bDateSet = false;
     for (size_t b = 0; b < m_blocks.size(); ++b) {
         const char* p = m_blocks[b].get();
-        const char* const end = p + m_used[b];
+        const char* const end = b < m_used.size() ? p + m_used[b] : m_free;
         while (p < end) {
             const auto op = static_cast<Op>(*p++);
             switch (op) {
@@ -118,7 +120,7 @@ BOOL PendingPoints::Replay(CPluginXml& plugin, const device_codecs::PointDateTim
                 case Tel: plugin.SetPointTel(text); break;
                 case HomePage: plugin.SetPointHomePage(text); break;
                 case Zip: plugin.SetPointZip(text); break;
-                case AddressAndArea: plugin.SetPointAddressAndArea(CString(text, n)); break;
+                case AddressAndArea: plugin.SetPointAddressAndArea(text); break;
                 case BusinessHours: plugin.SetPointBusinessHours(text); break;
                 case DirectionAngle: {
                     const int nOn = 1;

@@ -85,20 +85,21 @@ private:
     }
     // Room for a step in the last block, else in a new one.
     char* Room(size_t bytes) {
-        if (!m_blocks.empty() && m_capacity - m_used.back() >= bytes) {
-            char* p = m_last + m_used.back();
-            m_used.back() += bytes;
+        if (static_cast<size_t>(m_limit - m_free) >= bytes) {
+            char* p = m_free;
+            m_free += bytes;
             return p;
         }
         return NewBlock(bytes);
     }
     char* NewBlock(size_t bytes);
 
-    // Blocks of about 1 MiB, so that the calls of a million points are never copied to grow.
+    // Blocks of about 1 MiB, so that the calls of a million points are never copied to grow. The last block's
+    // bytes in use end at m_free; m_used holds those of the others.
     std::vector<std::unique_ptr<char[]>> m_blocks;
     std::vector<size_t> m_used;
-    size_t m_capacity = 0;  // of the last block
-    char* m_last = nullptr;  // the last block
+    char* m_free = nullptr;
+    char* m_limit = nullptr;
     bool m_bFirstTime = false;
     int m_firstTime[6] = {};
 };

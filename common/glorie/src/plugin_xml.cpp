@@ -456,9 +456,9 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
         int n = 1;
         CXmlDocument doc;
         const bool bParsed = doc.StreamText(source, [&](CXmlDocument& d) {
-            while (d.NextChild(nullptr)) {
-                const int nChild = d.GetChild();
-                const int kind = ChildKind(d, nChild);
+            // The root's children in order, each named where it stands (the cursor is not needed here).
+            d.ForEachChildName(d.GetCurrent(), [&](int nChild, const char* name, int available) {
+                const int kind = ChildKind(name, available);
                 if (kind == kFormat) {
                     const Children format(d, nChild, m_children);
                     const int time = format.First(kTime);
@@ -478,7 +478,7 @@ BOOL CPluginXml::ReadGlorieFile(LPCSTR pszPath, UINT nOpenFlags) {
                     ReadPoint(d, nChild, bCategoryMatched, bFailed);
                     pending.Add(bFailed ? PendingPoints::Fail : PendingPoints::Commit);
                 }
-            }
+            });
         });
         if (!bParsed) return FALSE;
 

@@ -316,6 +316,46 @@ static_assert([] {
     return true;
 }(), "EndsName ends a name where a name scan stops");
 
+namespace {
+
+enum class Quick { Found, Absent, Scan };
+
+// ScanAttribute's answer for the usual tag, found without its general scan: a name, then attributes each
+// written as space, name, '=' and a quoted value. Anything else answers Scan, and the general scan, which
+// reads every such tag the same way, decides.
+Quick QuickAttribute(const char* s, int p, int end, const char* name, int wantedLength, int& first, int& last) {
+    auto token = [s, end](int a) {
+        return SkipChars(s, SkipLetters(s, a, end), end, [](char b) { return !xml_scan::At(kAttributeNameStop, b); });
+    };
+    if (p >= end || IsSpace(s[p]) || s[p] == '"' || s[p] == '\'') return Quick::Scan;
+    int q = token(p);
+    if (q == p) return Quick::Scan;
+    for (;;) {
+        if (q >= end) return Quick::Scan;
+        if (s[q] == '>' || s[q] == '/' || s[q] == '?') return Quick::Absent;
+        if (!IsSpace(s[q])) return Quick::Scan;
+        int a = q + 1;
+        while (a < end && IsSpace(s[a])) ++a;
+        if (a >= end || s[a] == '"' || s[a] == '\'') return Quick::Scan;
+        q = token(a);
+        if (q == a) return s[a] == '>' || s[a] == '/' || s[a] == '?' ? Quick::Absent : Quick::Scan;
+        if (end - q < 2 || s[q] != '=' || (s[q + 1] != '"' && s[q + 1] != '\'')) return Quick::Scan;
+        const bool wanted = s[a] == name[0] && (q - a == wantedLength
+                                                    ? std::memcmp(s + a, name, static_cast<size_t>(wantedLength)) == 0
+                                                    : xml_scan::MatchName(s + a, q - a, name, wantedLength));
+        const int v = SkipQuoted(s, q + 2, end, s[q + 1]);
+        if (wanted) {
+            first = q + 2;
+            last = v - 1;
+            return Quick::Found;
+        }
+        if (v >= end) return Quick::Scan;
+        q = v + 1;
+    }
+}
+
+}  // namespace
+
 bool CXmlDocument::FindAttribute(int record, const char* name, const char*& value, int& length) const {
     if (record <= 0 || !IsRecord(record) || !name) return false;
     const XmlStoredRecord& r = Rec(record);
@@ -325,6 +365,17 @@ bool CXmlDocument::FindAttribute(int record, const char* name, const char*& valu
     // otherwise run on into the attributes of later elements.
     st.end = r.start + r.startTagLength;
     st.pos = r.start + Indentation(record) + 1;
+    int first = 0, last = -1;
+    switch (QuickAttribute(st.text, st.pos, st.end, name, static_cast<int>(std::strlen(name)), first, last)) {
+    case Quick::Found:
+        value = st.text + first;
+        length = last - first + 1;
+        return true;
+    case Quick::Absent:
+        return false;
+    case Quick::Scan:
+        break;
+    }
     if (!ScanAttribute(st, name)) return false;
     value = st.text + st.nameFirst;
     length = st.nameLast - st.nameFirst + 1;

@@ -15,6 +15,9 @@ std::string PrefectureFromAddress(std::string_view address);
 // Region of a prefecture's full name: 北海道, 東北, 関東, 中部, 近畿, 中国, 四国, 九州 (Okinawa counts to 九州);
 // empty for any other text.
 std::string AreaFromPrefecture(std::string_view prefecture);
+// The same two answers as views of the host's own table, which lasts: an import asks them of every point.
+std::string_view PrefectureIn(std::string_view address);
+std::string_view AreaOf(std::string_view prefecture);
 
 // Shortens text in place to at most count characters (a double-byte character counts as one) or bytes;
 // never splits a double-byte character; a count of 0 or less empties the text.

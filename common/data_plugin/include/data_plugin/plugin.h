@@ -59,6 +59,7 @@ public:
     void SetPointDate(const device_codecs::PointDateTime& date, const device_codecs::PointDateTime& fileDate);
     // The address, and the prefecture and area the host finds in it: both or neither.
     void SetPointAddressAndArea(const CString& address);
+    void SetPointAddressAndArea(LPCSTR pszAddress);
 
 protected:
     int m_nPointLimit;

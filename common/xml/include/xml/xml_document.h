@@ -191,6 +191,23 @@ public:
         available = end - p;
         return s + p;
     }
+    // each(record, name, available) for each child of parent in order, with its name as NameStart answers
+    // it: one pass over the links that reads each record once. A link to no record ends the walk.
+    template <class Each>
+    void ForEachChildName(int parent, Each&& each) const {
+        if (parent <= 0 || !IsRecord(parent)) return;
+        const char* s = m_strText.GetString();
+        const int end = m_strText.GetLength();
+        for (int e = Rec(parent).firstChild; e > 0 && IsRecord(e);) {
+            const XmlStoredRecord& r = Rec(e);
+            const uint32_t tabs = r.packed >> 12 & 0xFF;
+            int p = r.start + (tabs == 0xFF ? Indentation(e) : static_cast<int>(tabs)) + 1;
+            while (p < end && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+            if (p > end) p = end;
+            each(e, s + p, end - p);
+            e = r.nextSibling;
+        }
+    }
     static constexpr bool EndsName(char c) {
         // Space, "<>=/?!" below 64, and the backslash.
         constexpr uint64_t kBelow64 = 1ull << ' ' | 1ull << '\t' | 1ull << '\n' | 1ull << '\r' | 1ull << '<' |
