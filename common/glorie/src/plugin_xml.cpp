@@ -856,7 +856,7 @@ void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
         CString angle;
         GetPointDirectionAngle(&i, angle);
         angle = NumberText(std::move(angle));
-        if (angle.IsEmpty()) angle += '0';  // appended: GCC 12 takes an assignment here for an overlapping copy
+        if (angle.IsEmpty()) angle = "0";
         AppendChild(doc, 5, "activate-direction");
         doc.EnterElement();
         AppendChild(doc, 6, "dcenter", angle);
