@@ -1,0 +1,318 @@
+#include "glorie/point_writer.h"
+
+#include <array>
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+#include <xml/xml_document.h>
+
+namespace glorie {
+
+namespace {
+
+// The bytes that stop the search for markup in a value: those escaped, and the NUL that ends it.
+using StopSet = std::array<bool, 256>;
+constexpr StopSet MakeStops(bool quotes) {
+    StopSet set{};
+    for (const char c : {'\0', '<', '&', '>'}) set[static_cast<unsigned char>(c)] = true;
+    if (quotes) set['\''] = set['"'] = true;
+    return set;
+}
+constexpr StopSet kTextStops = MakeStops(false);
+constexpr StopSet kAttributeStops = MakeStops(true);
+
+// An element's lines as a document's editing builds them, when each element is appended as the last child
+// of the one entered last: an element without content is "<name/>", one that receives children is closed by
+// its own line at its indentation. The start tag of the element opened last stays open for attributes until
+// a child or its end is written.
+class Lines {
+public:
+    explicit Lines(std::string& out) : m_out(out) {}
+
+    void Open(int depth, std::string_view name) {
+        EndStartTag();
+        Start(depth, name);
+        m_open[m_count++] = {depth, name};
+        m_pending = true;
+    }
+
+    // An attribute of the element opened last, before its children.
+    void Attribute(std::string_view name, const char* value) {
+        m_out += ' ';
+        m_out += name;
+        m_out += "=\"";
+        PutEscaped(value, kAttributeStops, XML_ESCAPE_QUOTES);
+        m_out += '"';
+    }
+
+    // Ends the element opened last; one without children takes value (none when empty) as its text.
+    void Close(const char* value = "") {
+        const Open_& e = m_open[--m_count];
+        if (m_pending) {
+            m_pending = false;
+            if (*value) {
+                m_out += '>';
+                PutEscaped(value, kTextStops, 0);
+                EndTag(e.name);
+            } else {
+                m_out += "/>\r\n";
+            }
+            return;
+        }
+        m_out.append(static_cast<size_t>(e.depth), '\t');
+        EndTag(e.name);
+    }
+
+    // An element with a text and no attribute or child.
+    void Text(int depth, std::string_view name, const char* value) {
+        EndStartTag();
+        Start(depth, name);
+        if (*value) {
+            m_out += '>';
+            PutEscaped(value, kTextStops, 0);
+            EndTag(name);
+        } else {
+            m_out += "/>\r\n";
+        }
+    }
+    void Text(int depth, std::string_view name, const CString& value) { Text(depth, name, value.GetString()); }
+    void Empty(int depth, std::string_view name) { Text(depth, name, ""); }
+
+    // Markup of a whole line (its indentation and line break added), as a child of the element open last.
+    void Line(int depth, std::string_view markup) {
+        EndStartTag();
+        m_out.append(static_cast<size_t>(depth), '\t');
+        m_out += markup;
+        m_out += "\r\n";
+    }
+
+private:
+    struct Open_ {
+        int depth;
+        std::string_view name;
+    };
+
+    void Start(int depth, std::string_view name) {
+        m_out.append(static_cast<size_t>(depth), '\t');
+        m_out += '<';
+        m_out += name;
+    }
+    void EndTag(std::string_view name) {
+        m_out += "</";
+        m_out += name;
+        m_out += ">\r\n";
+    }
+    void EndStartTag() {
+        if (!m_pending) return;
+        m_out += ">\r\n";
+        m_pending = false;
+    }
+    // Values are mostly short and plain: one pass finds the end and anything to escape; the rare value with
+    // markup is escaped as the document escapes it, character by character.
+    void PutEscaped(const char* value, const StopSet& stops, int flags) {
+        const char* p = value;
+        while (!stops[static_cast<unsigned char>(*p)]) ++p;
+        if (!*p) {
+            m_out.append(value, static_cast<size_t>(p - value));
+            return;
+        }
+        const CString escaped = CXmlDocument::Escape(value, flags);
+        m_out.append(escaped.GetString(), static_cast<size_t>(escaped.GetLength()));
+    }
+
+    std::string& m_out;
+    std::array<Open_, 8> m_open{};
+    int m_count = 0;
+    bool m_pending = false;  // the start tag of the element opened last is not yet ended
+};
+
+// printf's "%d", or "%0<width>x" / "%0<width>X" of an unsigned value, as a NUL-ended text.
+struct Number {
+    char text[24];
+    explicit Number(long long value) { *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0'; }
+    Number(unsigned value, int width, bool upper) {
+        char digits[16];
+        char* const end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+        const auto n = static_cast<int>(end - digits);
+        char* out = text;
+        for (int pad = width - n; pad > 0; --pad) *out++ = '0';
+        for (const char* q = digits; q < end; ++q) *out++ = upper && *q >= 'a' ? static_cast<char>(*q - 'a' + 'A') : *q;
+        *out = '\0';
+    }
+};
+
+void PutFormat(Lines& lines, const char* time) {
+    lines.Open(1, "format");
+    lines.Text(2, "datum", "tokyo");
+    lines.Text(2, "unit", "degree");
+    if (time) lines.Text(2, "time", time);
+    lines.Close();
+}
+
+void PutPosition(Lines& lines, const WrittenPoint& p) {
+    lines.Open(3, "point");
+    lines.Open(4, "pos");
+    lines.Text(5, "lat", p.lat);
+    lines.Text(5, "lon", p.lon);
+    lines.Close();
+    lines.Close();
+}
+
+void PutName(Lines& lines, const WrittenPoint& p) {
+    lines.Open(3, "name");
+    lines.Text(4, "nb", p.name);
+    if (!p.reading.IsEmpty()) lines.Text(4, "rt", p.reading);
+    lines.Close();
+}
+
+void PutContact(Lines& lines, const CString& href) {
+    lines.Open(3, "contact");
+    lines.Attribute("href", href.GetString());
+    lines.Close();
+}
+
+void PutTel(Lines& lines, const WrittenPoint& p) {
+    if (p.tel.IsEmpty()) return;
+    PutContact(lines, "tel:" + p.tel);
+}
+
+void PutAddress(Lines& lines, const WrittenPoint& p) {
+    if (p.address.IsEmpty() && p.zip.IsEmpty()) return;
+    lines.Open(2, "address");
+    if (!p.address.IsEmpty()) lines.Text(3, "address-text", p.address);
+    if (!p.zip.IsEmpty()) lines.Text(3, "zip", p.zip);
+    lines.Close();
+}
+
+void PutActivateRadius(Lines& lines, const char* outmost) {
+    lines.Open(5, "activate-radius");
+    lines.Text(6, "outmost", outmost);
+    lines.Text(6, "inmost", "0");
+    lines.Close();
+}
+
+void PutSonyXyz(Lines& lines, const WrittenPoint& p) {
+    PutFormat(lines, p.time);
+    lines.Open(1, "gpoi");
+    lines.Open(2, "poi");
+    PutPosition(lines, p);
+    if (!p.memo.IsEmpty()) lines.Text(3, "note", p.memo);
+    PutName(lines, p);
+    PutTel(lines, p);
+    lines.Close();
+    PutAddress(lines, p);
+    lines.Open(2, "category");
+    lines.Attribute("vendor", "SONY-XYZ");
+    lines.Close(Number(static_cast<unsigned>(p.group), 8, true).text);
+    lines.Open(2, "linkfile");
+    lines.Open(3, "image");
+    lines.Attribute("href", "");
+    lines.Text(4, "comment", Number(p.mark).text);
+    lines.Close();
+    if (p.sound != 0) {
+        // Sounds 1-6 are the files 16-21; the device has no other, so higher sounds play the first.
+        const int nFile = p.sound > 6 ? 16 : p.sound + 15;
+        char href[48] = "file://./XYZ_COMMON/";
+        std::strcat(href, Number(nFile).text);
+        lines.Open(3, "multimedia");
+        lines.Attribute("format", "XYZ-SOUND");
+        lines.Attribute("href", href);
+        lines.Attribute("repeat", "1");
+        lines.Text(4, "comment", "enable:true");
+        lines.Open(4, "activate-condition");
+        PutActivateRadius(lines, Number(p.radius).text);
+        lines.Close();
+        lines.Close();
+    }
+    lines.Close();
+    lines.Close();
+}
+
+void PutKenwood(Lines& lines, const WrittenPoint& p) {
+    if (p.format) PutFormat(lines, nullptr);
+    lines.Open(1, "gpoi");
+    lines.Open(2, "index");
+    lines.Attribute("pos", ("+" + p.lat + " +" + p.lon + " 00000000 fix tokyo").GetString());
+    lines.Close();
+    lines.Open(2, "poi");
+    PutPosition(lines, p);
+    PutName(lines, p);
+    PutTel(lines, p);
+    lines.Close();
+    lines.Text(2, "category", "00000000");
+    char category[32] = "000031";
+    std::strcat(category, Number(static_cast<unsigned>(p.mark) + 1u, 2, false).text);
+    lines.Open(2, "category");
+    lines.Attribute("vendor", "Kenwood.HDD-NAVI");
+    lines.Close(category);
+    lines.Open(2, "linkfile");
+    const Number id(p.sound);
+    if (p.sound != 0 && p.direction != 0) {
+        lines.Open(3, "optional-media");
+        lines.Attribute("format", "MSNAVI");
+        lines.Attribute("id", id.text);
+        lines.Attribute("repeat", "1");
+        lines.Open(4, "activate-condition");
+        PutActivateRadius(lines, "500");
+        lines.Open(5, "activate-direction");
+        lines.Text(6, "dcenter", p.angle);
+        lines.Text(6, "deviation", "22");
+        lines.Close();
+        lines.Close();
+        lines.Close();
+    } else {
+        // Written as markup with an end tag of its own, not as an empty element.
+        std::string media = "<optional-media format=\"MSNAVI\" id=\"";
+        media += id.text;
+        media += "\" repeat=\"1\">\r\n\t\t\t</optional-media>";
+        lines.Line(3, media);
+    }
+    lines.Close();
+    lines.Close();
+}
+
+void PutItsMo(Lines& lines, const WrittenPoint& p) {
+    PutFormat(lines, nullptr);
+    lines.Open(1, "gpoi");
+    lines.Open(2, "poi");
+    if (!p.memo.IsEmpty()) lines.Text(3, "note", p.memo);
+    PutName(lines, p);
+    if (!p.access.IsEmpty()) {
+        lines.Open(3, "access");
+        lines.Text(4, "note", p.access);
+        lines.Close();
+    }
+    PutTel(lines, p);
+    if (!p.home.IsEmpty()) PutContact(lines, p.home);
+    PutPosition(lines, p);
+    lines.Close();
+    if (!p.hours.IsEmpty()) {
+        lines.Open(2, "available-time");
+        lines.Text(3, "time-text", p.hours);
+        lines.Close();
+    }
+    PutAddress(lines, p);
+    lines.Close();
+}
+
+}  // namespace
+
+void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out) {
+    Lines lines(out);
+    switch (shape) {
+    case WriterShape::SonyXyz:
+        PutSonyXyz(lines, point);
+        break;
+    case WriterShape::Kenwood:
+        PutKenwood(lines, point);
+        break;
+    case WriterShape::ItsMoNaviPc:
+        PutItsMo(lines, point);
+        break;
+    case WriterShape::None:
+        break;
+    }
+}
+
+}  // namespace glorie
