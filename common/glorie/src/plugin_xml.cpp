@@ -221,33 +221,47 @@ bool StartsWith(const CString& text, const char* prefix) {
 // write is kept by the file (CFile::GetErrorCode) and ends the writing.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(CFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    explicit ChunkWriter(CFile& file) : m_file(file), m_data(new char[kChunk + kSpare]), m_capacity(kChunk + kSpare) {}
 
     bool Put(const char* text, size_t n) {
-        if (m_buffer.size() + n > kChunk && !Flush()) return false;
+        if (m_size + n > kChunk && !Flush()) return false;
         if (n >= kChunk) {  // a text that fills a chunk by itself goes out as it is
             m_file.Write(text, static_cast<UINT>(n));
             return Good();
         }
-        m_buffer.append(text, n);
+        std::memcpy(m_data.get() + m_size, text, n);
+        m_size += n;
         return true;
     }
-    // The buffer itself, for a writer that appends its text in place; Settle writes it out once it holds a
-    // chunk.
-    std::string& Text() { return m_buffer; }
-    bool Settle() { return m_buffer.size() < kChunk || Flush(); }
+    // Room for n more bytes, for a writer that writes its text in place; Commit takes what it wrote (up to
+    // end), and Settle writes the buffer out once it holds a chunk.
+    char* Room(size_t n) {
+        if (m_size + n > m_capacity) {
+            const size_t capacity = std::max(m_size + n, 2 * m_capacity);
+            std::unique_ptr<char[]> data(new char[capacity]);
+            std::memcpy(data.get(), m_data.get(), m_size);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void Commit(const char* end) { m_size = static_cast<size_t>(end - m_data.get()); }
+    bool Settle() { return m_size < kChunk || Flush(); }
 
     bool Flush() {
-        if (!m_buffer.empty()) m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
-        m_buffer.clear();
+        if (m_size != 0) m_file.Write(m_data.get(), static_cast<UINT>(m_size));
+        m_size = 0;
         return Good();
     }
 
 private:
     static constexpr size_t kChunk = size_t{1} << 20;
+    static constexpr size_t kSpare = size_t{1} << 16;  // a point's room past a chunk not yet full
     bool Good() const { return m_file.GetErrorCode() == 0; }
     CFile& m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity;
+    size_t m_size = 0;
 };
 
 // printf's "%d", "%0<width>d", "%0<width>X" and "%0<width>x" of one number, written at out; answers the place
@@ -634,7 +648,7 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
         data_plugin::ForEachExportPoint(
             *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
                 ReadWrittenPoint(*pn, *pn == nFirst, point);
-                AppendPointText(m_dialect.writer, point, out.Text());
+                out.Commit(PutPointText(m_dialect.writer, point, out.Room(PointTextRoom(point))));
                 bWritten = out.Settle();
                 return bWritten;
             });

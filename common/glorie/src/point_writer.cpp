@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string_view>
 
-#include <xml/xml_document.h>
+#include <platform/cp932.h>
 
 namespace glorie {
 
@@ -22,13 +22,35 @@ constexpr StopSet MakeStops(bool quotes) {
 constexpr StopSet kTextStops = MakeStops(false);
 constexpr StopSet kAttributeStops = MakeStops(true);
 
+// The pieces of a line.
+char* Put(char* out, const char* bytes, size_t n) {
+    std::memcpy(out, bytes, n);
+    return out + n;
+}
+char* Put(char* out, std::string_view text) {
+    std::memcpy(out, text.data(), text.size());
+    return out + text.size();
+}
+// A piece known when compiling: a copy of its size.
+template <size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
+// Room the fixed markup of a point takes at most, with the bytes a piece may write past its end.
+constexpr size_t kMarkupRoom = 4096;
+// No escaped character is longer than "&quot;".
+constexpr size_t kEscapedGrowth = 6;
+
 // An element's lines as a document's editing builds them, when each element is appended as the last child
 // of the one entered last: an element without content is "<name/>", one that receives children is closed by
 // its own line at its indentation. The start tag of the element opened last stays open for attributes until
-// a child or its end is written.
+// a child or its end is written. Writes at out, which has the room the point needs.
 class Lines {
 public:
-    explicit Lines(std::string& out) : m_out(out) {}
+    explicit Lines(char* out) : m_out(out) {}
+    char* End() const { return m_out; }
 
     void Open(int depth, std::string_view name) {
         EndStartTag();
@@ -39,28 +61,22 @@ public:
 
     // An attribute of the element opened last, before its children.
     void Attribute(std::string_view name, const char* value) {
-        m_out += ' ';
-        m_out += name;
-        m_out += "=\"";
-        PutEscaped(value, kAttributeStops, XML_ESCAPE_QUOTES);
-        m_out += '"';
+        *m_out++ = ' ';
+        m_out = Put(m_out, name);
+        m_out = Put(m_out, "=\"");
+        PutEscaped(value, kAttributeStops, true);
+        *m_out++ = '"';
     }
 
     // Ends the element opened last; one without children takes value (none when empty) as its text.
     void Close(const char* value = "") {
-        const Open_& e = m_open[--m_count];
+        const OpenElement& e = m_open[--m_count];
         if (m_pending) {
             m_pending = false;
-            if (*value) {
-                m_out += '>';
-                PutEscaped(value, kTextStops, 0);
-                EndTag(e.name);
-            } else {
-                m_out += "/>\r\n";
-            }
+            EndElement(e.name, value);
             return;
         }
-        m_out.append(static_cast<size_t>(e.depth), '\t');
+        PutTabs(e.depth);
         EndTag(e.name);
     }
 
@@ -68,61 +84,93 @@ public:
     void Text(int depth, std::string_view name, const char* value) {
         EndStartTag();
         Start(depth, name);
-        if (*value) {
-            m_out += '>';
-            PutEscaped(value, kTextStops, 0);
-            EndTag(name);
-        } else {
-            m_out += "/>\r\n";
-        }
+        EndElement(name, value);
     }
     void Text(int depth, std::string_view name, const CString& value) { Text(depth, name, value.GetString()); }
-    void Empty(int depth, std::string_view name) { Text(depth, name, ""); }
 
     // Markup of a whole line (its indentation and line break added), as a child of the element open last.
     void Line(int depth, std::string_view markup) {
         EndStartTag();
-        m_out.append(static_cast<size_t>(depth), '\t');
-        m_out += markup;
-        m_out += "\r\n";
+        PutTabs(depth);
+        m_out = Put(Put(m_out, markup), "\r\n");
     }
 
 private:
-    struct Open_ {
+    struct OpenElement {
         int depth;
         std::string_view name;
     };
 
+    void PutTabs(int depth) {
+        std::memcpy(m_out, "\t\t\t\t\t\t\t\t", 8);  // the writers nest no deeper
+        m_out += depth;
+    }
     void Start(int depth, std::string_view name) {
-        m_out.append(static_cast<size_t>(depth), '\t');
-        m_out += '<';
-        m_out += name;
+        PutTabs(depth);
+        *m_out++ = '<';
+        m_out = Put(m_out, name);
+    }
+    void EndElement(std::string_view name, const char* value) {
+        if (*value) {
+            *m_out++ = '>';
+            PutEscaped(value, kTextStops, false);
+            EndTag(name);
+        } else {
+            m_out = Put(m_out, "/>\r\n");
+        }
     }
     void EndTag(std::string_view name) {
-        m_out += "</";
-        m_out += name;
-        m_out += ">\r\n";
+        m_out = Put(m_out, "</");
+        m_out = Put(m_out, name);
+        m_out = Put(m_out, ">\r\n");
     }
     void EndStartTag() {
         if (!m_pending) return;
-        m_out += ">\r\n";
+        m_out = Put(m_out, ">\r\n");
         m_pending = false;
     }
-    // Values are mostly short and plain: one pass finds the end and anything to escape; the rare value with
-    // markup is escaped as the document escapes it, character by character.
-    void PutEscaped(const char* value, const StopSet& stops, int flags) {
+    // Values are mostly short and plain: one pass finds the end and anything to escape. A value with markup
+    // is escaped from its start character by character, as the document escapes it: a '<' after a lead
+    // byte is that character's second byte and stays.
+    void PutEscaped(const char* value, const StopSet& stops, bool quotes) {
         const char* p = value;
         while (!stops[static_cast<unsigned char>(*p)]) ++p;
         if (!*p) {
-            m_out.append(value, static_cast<size_t>(p - value));
+            m_out = Put(m_out, value, static_cast<size_t>(p - value));
             return;
         }
-        const CString escaped = CXmlDocument::Escape(value, flags);
-        m_out.append(escaped.GetString(), static_cast<size_t>(escaped.GetLength()));
+        const char* const end = p + std::strlen(p);
+        for (p = value; p < end;) {
+            const size_t n = cp932::CharLen(p, end);
+            if (n == 1) {
+                switch (*p) {
+                case '<':
+                    m_out = Put(m_out, "&lt;");
+                    break;
+                case '&':
+                    m_out = Put(m_out, "&amp;");
+                    break;
+                case '>':
+                    m_out = Put(m_out, "&gt;");
+                    break;
+                case '\'':
+                    m_out = quotes ? Put(m_out, "&apos;") : Put(m_out, p, 1);
+                    break;
+                case '"':
+                    m_out = quotes ? Put(m_out, "&quot;") : Put(m_out, p, 1);
+                    break;
+                default:
+                    *m_out++ = *p;
+                }
+            } else {
+                m_out = Put(m_out, p, n);
+            }
+            p += n;
+        }
     }
 
-    std::string& m_out;
-    std::array<Open_, 8> m_open{};
+    char* m_out;
+    std::array<OpenElement, 8> m_open{};
     int m_count = 0;
     bool m_pending = false;  // the start tag of the element opened last is not yet ended
 };
@@ -298,7 +346,15 @@ void PutItsMo(Lines& lines, const WrittenPoint& p) {
 
 }  // namespace
 
-void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out) {
+size_t PointTextRoom(const WrittenPoint& p) {
+    size_t texts = 2 * static_cast<size_t>(p.lat.GetLength() + p.lon.GetLength());  // Kenwood writes them twice
+    for (const CString* s : {&p.memo, &p.name, &p.reading, &p.tel, &p.home, &p.access, &p.hours, &p.address, &p.zip,
+                             &p.angle})
+        texts += static_cast<size_t>(s->GetLength());
+    return kMarkupRoom + kEscapedGrowth * texts;
+}
+
+char* PutPointText(WriterShape shape, const WrittenPoint& point, char* out) {
     Lines lines(out);
     switch (shape) {
     case WriterShape::SonyXyz:
@@ -313,6 +369,13 @@ void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& 
     case WriterShape::None:
         break;
     }
+    return lines.End();
+}
+
+void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out) {
+    const size_t size = out.size();
+    out.resize(size + PointTextRoom(point));
+    out.resize(static_cast<size_t>(PutPointText(shape, point, out.data() + size) - out.data()));
 }
 
 }  // namespace glorie

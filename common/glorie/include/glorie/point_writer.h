@@ -2,6 +2,7 @@
 // so each line is written where it belongs instead of being placed by editing a document.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include <platform/platform.h>
@@ -32,8 +33,15 @@ struct WrittenPoint {
     int radius = 0;       // Sony XYZ with a sound: the activation radius
 };
 
-// Appends the point's lines to out, as the dialect writes them, each indented by its depth and ending in
-// CR LF; values and attribute values escaped as the document's editing escapes them.
+// The bytes PutPointText may write for the point, at most.
+size_t PointTextRoom(const WrittenPoint& point);
+
+// Writes the point's lines at out, as the dialect writes them, each indented by its depth and ending in
+// CR LF; values and attribute values escaped as the document's editing escapes them. out has the point's
+// room; answers the end of the text.
+char* PutPointText(WriterShape shape, const WrittenPoint& point, char* out);
+
+// The same text appended to out.
 void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out);
 
 }  // namespace glorie
