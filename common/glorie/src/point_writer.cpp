@@ -5,6 +5,10 @@
 #include <cstring>
 #include <string_view>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <platform/cp932.h>
 
 namespace glorie {
@@ -31,6 +35,35 @@ char* Put(char* out, std::string_view text) {
     std::memcpy(out, text.data(), text.size());
     return out + text.size();
 }
+// An element or attribute name, padded: it is copied in a few fixed moves, its bytes past the name
+// overwritten by what follows.
+struct Name {
+    static constexpr size_t kRoom = 24;
+    char bytes[kRoom] = {};
+    size_t size = 0;
+    constexpr Name() = default;
+    // Implicit: the writers name elements by their literals.
+    template <size_t N>
+    consteval Name(const char (&name)[N]) : size(N - 1) {
+        static_assert(N - 1 <= kRoom, "a longer name needs more room");
+        for (size_t i = 0; i + 1 < N; ++i) bytes[i] = name[i];
+    }
+};
+char* Put(char* out, const Name& name) {
+    std::memcpy(out, name.bytes, Name::kRoom);
+    return out + name.size;
+}
+// A value to write: its bytes up to the end of its buffer, where a NUL stands; the value itself ends at its
+// first NUL, as a document's edit reads it.
+struct Value {
+    const char* text;
+    size_t length;
+    // Implicit: the writers pass literals, number texts and the point's texts alike.
+    Value(const char* value) : text(value), length(std::strlen(value)) {}
+    Value(const CString& value) : text(value.GetString()), length(static_cast<size_t>(value.GetLength())) {}
+    bool Empty() const { return text[0] == '\0'; }
+};
+
 // A piece known when compiling: a copy of its size.
 template <size_t N>
 char* Put(char* out, const char (&literal)[N]) {
@@ -52,24 +85,26 @@ public:
     explicit Lines(char* out) : m_out(out) {}
     char* End() const { return m_out; }
 
-    void Open(int depth, std::string_view name) {
+    void Open(int depth, const Name& name) {
         EndStartTag();
         Start(depth, name);
         m_open[m_count++] = {depth, name};
         m_pending = true;
     }
 
-    // An attribute of the element opened last, before its children.
-    void Attribute(std::string_view name, const char* value) {
+    // An attribute of the element opened last, before its children. A prefix of plain one-byte characters
+    // may go before the value: escaped as one text, the two come out the same.
+    void Attribute(const Name& name, Value value, std::string_view prefix = {}) {
         *m_out++ = ' ';
         m_out = Put(m_out, name);
         m_out = Put(m_out, "=\"");
+        m_out = Put(m_out, prefix);
         PutEscaped(value, kAttributeStops, true);
         *m_out++ = '"';
     }
 
     // Ends the element opened last; one without children takes value (none when empty) as its text.
-    void Close(const char* value = "") {
+    void Close(Value value = "") {
         const OpenElement& e = m_open[--m_count];
         if (m_pending) {
             m_pending = false;
@@ -81,12 +116,11 @@ public:
     }
 
     // An element with a text and no attribute or child.
-    void Text(int depth, std::string_view name, const char* value) {
+    void Text(int depth, const Name& name, Value value) {
         EndStartTag();
         Start(depth, name);
         EndElement(name, value);
     }
-    void Text(int depth, std::string_view name, const CString& value) { Text(depth, name, value.GetString()); }
 
     // Markup of a whole line (its indentation and line break added), as a child of the element open last.
     void Line(int depth, std::string_view markup) {
@@ -98,20 +132,20 @@ public:
 private:
     struct OpenElement {
         int depth;
-        std::string_view name;
+        Name name;
     };
 
     void PutTabs(int depth) {
         std::memcpy(m_out, "\t\t\t\t\t\t\t\t", 8);  // the writers nest no deeper
         m_out += depth;
     }
-    void Start(int depth, std::string_view name) {
+    void Start(int depth, const Name& name) {
         PutTabs(depth);
         *m_out++ = '<';
         m_out = Put(m_out, name);
     }
-    void EndElement(std::string_view name, const char* value) {
-        if (*value) {
+    void EndElement(const Name& name, Value value) {
+        if (!value.Empty()) {
             *m_out++ = '>';
             PutEscaped(value, kTextStops, false);
             EndTag(name);
@@ -119,7 +153,7 @@ private:
             m_out = Put(m_out, "/>\r\n");
         }
     }
-    void EndTag(std::string_view name) {
+    void EndTag(const Name& name) {
         m_out = Put(m_out, "</");
         m_out = Put(m_out, name);
         m_out = Put(m_out, ">\r\n");
@@ -129,18 +163,44 @@ private:
         m_out = Put(m_out, ">\r\n");
         m_pending = false;
     }
-    // Values are mostly short and plain: one pass finds the end and anything to escape. A value with markup
-    // is escaped from its start character by character, as the document escapes it: a '<' after a lead
-    // byte is that character's second byte and stays.
-    void PutEscaped(const char* value, const StopSet& stops, bool quotes) {
-        const char* p = value;
-        while (!stops[static_cast<unsigned char>(*p)]) ++p;
-        if (!*p) {
-            m_out = Put(m_out, value, static_cast<size_t>(p - value));
-            return;
+    // Copies the value when it holds nothing to escape and no NUL, and answers whether it did.
+    bool PutPlain(Value value, const StopSet& stops, bool quotes) {
+        const char* const s = value.text;
+        const size_t n = value.length;
+        size_t i = 0;
+#if defined(__SSE2__)
+        if (n >= 16) {
+            const __m128i lt = _mm_set1_epi8('<'), amp = _mm_set1_epi8('&'), gt = _mm_set1_epi8('>');
+            const __m128i nul = _mm_setzero_si128();
+            const __m128i apos = _mm_set1_epi8(quotes ? '\'' : '<'), quot = _mm_set1_epi8(quotes ? '"' : '<');
+            for (; i + 16 <= n; i += 16) {
+                const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(m_out + i), v);  // within the point's room
+                const __m128i hit = _mm_or_si128(
+                    _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, lt), _mm_cmpeq_epi8(v, amp)),
+                                 _mm_or_si128(_mm_cmpeq_epi8(v, gt), _mm_cmpeq_epi8(v, nul))),
+                    _mm_or_si128(_mm_cmpeq_epi8(v, apos), _mm_cmpeq_epi8(v, quot)));
+                if (_mm_movemask_epi8(hit) != 0) return false;
+            }
         }
+#endif
+        for (; i < n; ++i) {
+            const char c = s[i];
+            if (stops[static_cast<unsigned char>(c)]) return false;
+            m_out[i] = c;
+        }
+        m_out += n;
+        return true;
+    }
+
+    // Values are mostly plain: copied sixteen bytes at a time while no byte to escape (or NUL) turns up. A
+    // value with markup is escaped from its start character by character, as the document escapes it: a '<'
+    // after a lead byte is that character's second byte and stays.
+    void PutEscaped(Value value, const StopSet& stops, bool quotes) {
+        if (PutPlain(value, stops, quotes)) return;
+        const char* p = value.text;
         const char* const end = p + std::strlen(p);
-        for (p = value; p < end;) {
+        for (; p < end;) {
             const size_t n = cp932::CharLen(p, end);
             if (n == 1) {
                 switch (*p) {
@@ -170,7 +230,7 @@ private:
     }
 
     char* m_out;
-    std::array<OpenElement, 8> m_open{};
+    std::array<OpenElement, 8> m_open;
     int m_count = 0;
     bool m_pending = false;  // the start tag of the element opened last is not yet ended
 };
@@ -214,15 +274,14 @@ void PutName(Lines& lines, const WrittenPoint& p) {
     lines.Close();
 }
 
-void PutContact(Lines& lines, const CString& href) {
+void PutContact(Lines& lines, const CString& href, std::string_view scheme = {}) {
     lines.Open(3, "contact");
-    lines.Attribute("href", href.GetString());
+    lines.Attribute("href", href, scheme);
     lines.Close();
 }
 
 void PutTel(Lines& lines, const WrittenPoint& p) {
-    if (p.tel.IsEmpty()) return;
-    PutContact(lines, "tel:" + p.tel);
+    if (!p.tel.IsEmpty()) PutContact(lines, p.tel, "tel:");
 }
 
 void PutAddress(Lines& lines, const WrittenPoint& p) {
@@ -281,7 +340,7 @@ void PutKenwood(Lines& lines, const WrittenPoint& p) {
     if (p.format) PutFormat(lines, nullptr);
     lines.Open(1, "gpoi");
     lines.Open(2, "index");
-    lines.Attribute("pos", ("+" + p.lat + " +" + p.lon + " 00000000 fix tokyo").GetString());
+    lines.Attribute("pos", "+" + p.lat + " +" + p.lon + " 00000000 fix tokyo");
     lines.Close();
     lines.Open(2, "poi");
     PutPosition(lines, p);

@@ -210,8 +210,8 @@ std::string Written(WriterShape shape, const WrittenPoint& p) {
     std::string out = "before";  // appended to, never replaced
     AppendPointText(shape, p, out);
     EXPECT_EQ(out.compare(0, 6, "before"), 0);
-    // The room a writer sets aside for the point holds it, with the tabs written past a line's start.
-    EXPECT_LE(out.size() - 6 + 8, PointTextRoom(p));
+    // The room a writer sets aside for the point holds it, with the bytes a piece writes past its end.
+    EXPECT_LE(out.size() - 6 + 24, PointTextRoom(p));
     return out.substr(6);
 }
 
