@@ -32,9 +32,16 @@ char* Put(char* out, const char* bytes, size_t n) {
     return out + n;
 }
 char* Put(char* out, std::string_view text) {
-    std::memcpy(out, text.data(), text.size());
+    if (!text.empty()) std::memcpy(out, text.data(), text.size());  // an empty view may have no bytes at all
     return out + text.size();
 }
+// A piece known when compiling: a copy of its size.
+template <size_t N>
+char* Put(char* out, const char (&literal)[N]) {
+    std::memcpy(out, literal, N - 1);
+    return out + N - 1;
+}
+
 // An element or attribute name, padded: it is copied in a few fixed moves, its bytes past the name
 // overwritten by what follows.
 struct Name {
@@ -63,13 +70,6 @@ struct Value {
     Value(const CString& value) : text(value.GetString()), length(static_cast<size_t>(value.GetLength())) {}
     bool Empty() const { return text[0] == '\0'; }
 };
-
-// A piece known when compiling: a copy of its size.
-template <size_t N>
-char* Put(char* out, const char (&literal)[N]) {
-    std::memcpy(out, literal, N - 1);
-    return out + N - 1;
-}
 
 // Room the fixed markup of a point takes at most, with the bytes a piece may write past its end.
 constexpr size_t kMarkupRoom = 4096;
@@ -370,9 +370,9 @@ void PutKenwood(Lines& lines, const WrittenPoint& p) {
         lines.Close();
     } else {
         // Written as markup with an end tag of its own, not as an empty element.
-        std::string media = "<optional-media format=\"MSNAVI\" id=\"";
-        media += id.text;
-        media += "\" repeat=\"1\">\r\n\t\t\t</optional-media>";
+        char media[128] = "<optional-media format=\"MSNAVI\" id=\"";
+        std::strcat(media, id.text);
+        std::strcat(media, "\" repeat=\"1\">\r\n\t\t\t</optional-media>");
         lines.Line(3, media);
     }
     lines.Close();
