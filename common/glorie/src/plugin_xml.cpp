@@ -31,6 +31,7 @@
 
 #include "glorie/child_kind.h"
 #include "glorie/glorie_text.h"
+#include "glorie/point_writer.h"
 #include "pending_points.h"
 
 namespace glorie {
@@ -217,78 +218,51 @@ bool StartsWith(const CString& text, const char* prefix) {
     return static_cast<size_t>(text.GetLength()) >= n && std::memcmp(text.GetString(), prefix, n) == 0;
 }
 
-void Append(CXmlDocument& doc, int nDepth, const char* pszName, const char* pszValue, int nFlags) {
-    doc.SetIndentDepth(nDepth);
-    doc.AppendElement(pszName, pszValue, nFlags);
-}
-
-void AppendChild(CXmlDocument& doc, int nDepth, const char* pszName, const char* pszValue = nullptr) {
-    Append(doc, nDepth, pszName, pszValue, XML_INSERT_CHILD);
-}
-
-// "format" at the top level with its datum and unit, and the time when one is given.
-void WriteFormatElement(CXmlDocument& doc, const char* pszTime) {
-    Append(doc, 1, "format", nullptr, XML_INSERT_SIBLING);
-    AppendChild(doc, 2, "datum", "tokyo");
-    AppendChild(doc, 2, "unit", "degree");
-    if (pszTime) AppendChild(doc, 2, "time", pszTime);
-}
-
-// point / pos / lat, lon below the current poi; the cursor comes back to the poi.
-void WritePosition(CXmlDocument& doc, const CString& strLat, const CString& strLon) {
-    AppendChild(doc, 3, "point");
-    doc.EnterElement();
-    AppendChild(doc, 4, "pos");
-    doc.EnterElement();
-    AppendChild(doc, 5, "lat", strLat);
-    AppendChild(doc, 5, "lon", strLon);
-    doc.LeaveElement();
-    doc.LeaveElement();
-}
-
-// "poi" below the current gpoi, entered.
-void OpenPoi(CXmlDocument& doc) {
-    AppendChild(doc, 2, "poi");
-    doc.EnterElement();
-}
-
-// "activate-radius" below the current activate-condition, where the cursor comes back to.
-void WriteActivateRadius(CXmlDocument& doc, const char* pszOutmost) {
-    AppendChild(doc, 5, "activate-radius");
-    doc.EnterElement();
-    AppendChild(doc, 6, "outmost", pszOutmost);
-    AppendChild(doc, 6, "inmost", "0");
-    doc.LeaveElement();
-}
-
 // The file's text through one buffer of about 1 MiB: the output is never held whole. The first failed
 // write is kept by the file (CFile::GetErrorCode) and ends the writing.
 class ChunkWriter {
 public:
-    explicit ChunkWriter(CFile& file) : m_file(file) { m_buffer.reserve(kChunk); }
+    explicit ChunkWriter(CFile& file) : m_file(file), m_data(new char[kChunk + kSpare]), m_capacity(kChunk + kSpare) {}
 
     bool Put(const char* text, size_t n) {
-        if (m_buffer.size() + n > kChunk && !Flush()) return false;
+        if (m_size + n > kChunk && !Flush()) return false;
         if (n >= kChunk) {  // a text that fills a chunk by itself goes out as it is
             m_file.Write(text, static_cast<UINT>(n));
             return Good();
         }
-        m_buffer.append(text, n);
+        std::memcpy(m_data.get() + m_size, text, n);
+        m_size += n;
         return true;
     }
-    bool Put(const CString& text) { return Put(text.GetString(), static_cast<size_t>(text.GetLength())); }
+    // Room for n more bytes, for a writer that writes its text in place; Commit takes what it wrote (up to
+    // end), and Settle writes the buffer out once it holds a chunk.
+    char* Room(size_t n) {
+        if (m_size + n > m_capacity) {
+            const size_t capacity = std::max(m_size + n, 2 * m_capacity);
+            std::unique_ptr<char[]> data(new char[capacity]);
+            std::memcpy(data.get(), m_data.get(), m_size);
+            m_data = std::move(data);
+            m_capacity = capacity;
+        }
+        return m_data.get() + m_size;
+    }
+    void Commit(const char* end) { m_size = static_cast<size_t>(end - m_data.get()); }
+    bool Settle() { return m_size < kChunk || Flush(); }
 
     bool Flush() {
-        if (!m_buffer.empty()) m_file.Write(m_buffer.data(), static_cast<UINT>(m_buffer.size()));
-        m_buffer.clear();
+        if (m_size != 0) m_file.Write(m_data.get(), static_cast<UINT>(m_size));
+        m_size = 0;
         return Good();
     }
 
 private:
     static constexpr size_t kChunk = size_t{1} << 20;
+    static constexpr size_t kSpare = size_t{1} << 16;  // a point's room past a chunk not yet full
     bool Good() const { return m_file.GetErrorCode() == 0; }
     CFile& m_file;
-    std::string m_buffer;
+    std::unique_ptr<char[]> m_data;
+    size_t m_capacity;
+    size_t m_size = 0;
 };
 
 // printf's "%d", "%0<width>d", "%0<width>X" and "%0<width>x" of one number, written at out; answers the place
@@ -682,27 +656,14 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
     if (!OpenExportFile(file, pszPath)) return FALSE;
     ChunkWriter out(file);
     bool bWritten = out.Put(m_dialect.pszHeader, std::strlen(m_dialect.pszHeader));
-    // Each point is built in a document of its own: a point goes at the end of the top level, where the
-    // bytes do not depend on the points before it, and the index never holds more than one point.
-    CXmlDocument doc;
+    // A point's text does not depend on the points before it: each is written straight into the buffer.
+    WrittenPoint point;
     if (bWritten) {
         data_plugin::ForEachExportPoint(
             *this, {nFirst, nEnd, pnIndex, nIndexCount}, data_plugin::SaveFlagRule::Skip, -1, [&](const int* pn) {
-                doc.SetText("");
-                switch (m_dialect.writer) {
-                case WriterShape::SonyXyz:
-                    WriteSonyXyzPoint(*pn, doc);
-                    break;
-                case WriterShape::Kenwood:
-                    WriteKenwoodPoint(*pn, *pn == nFirst, doc);
-                    break;
-                case WriterShape::ItsMoNaviPc:
-                    WriteItsMoPoint(*pn, doc);
-                    break;
-                case WriterShape::None:
-                    break;
-                }
-                bWritten = out.Put(doc.GetText());
+                ReadWrittenPoint(*pn, *pn == nFirst, point);
+                out.Commit(PutPointText(m_dialect.writer, point, out.Room(PointTextRoom(point))));
+                bWritten = out.Settle();
                 return bWritten;
             });
     }
@@ -712,196 +673,90 @@ BOOL CPluginXml::WriteGlorieFile(LPCSTR pszPath, int nFirst, int nEnd, const int
     return bWritten && file.GetErrorCode() == 0;
 }
 
-void CPluginXml::GetNumberTexts(int i, CString& strLat, CString& strLon) {
-    GetPointLatitude(&i, strLat);
-    GetPointLongitude(&i, strLon);
-    strLat = NumberText(std::move(strLat));
-    strLon = NumberText(std::move(strLon));
-}
-
-void CPluginXml::WriteAddressElement(int i, CXmlDocument& doc) {
-    CString address, zip;
-    GetPointAddress(&i, address);
-    GetPointZip(&i, zip);
-    address = PrepareText(std::move(address));
-    zip = PrepareText(std::move(zip));
-    if (address.IsEmpty() && zip.IsEmpty()) return;
-    address = FullWidthMarkup(std::move(address));
-    zip = FullWidthMarkup(std::move(zip));
-    AppendChild(doc, 2, "address");
-    doc.EnterElement();
-    if (!address.IsEmpty()) AppendChild(doc, 3, "address-text", address);
-    if (!zip.IsEmpty()) AppendChild(doc, 3, "zip", zip);
-    doc.LeaveElement();
-}
-
-void CPluginXml::WriteSonyXyzPoint(int i, CXmlDocument& doc) {
-    int t[6] = {0, 0, 0, 0, 0, 0};
-    GetPointDateTime(&i, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
-    // "%d-%02d-%02dT%02d:%02d:%02d+09:00"
-    char text[96];
-    char* p = PutNumber(text, t[0]);
-    static const char kSeparators[] = "--T::";
-    for (int k = 1; k < 6; ++k) {
-        *p++ = kSeparators[k - 1];
-        p = PutNumber(p, t[k], 2);
+// The host's fields read in the order the file has them, each only where the dialect writes it.
+void CPluginXml::ReadWrittenPoint(int i, bool bFirst, WrittenPoint& p) {
+    const WriterShape shape = m_dialect.writer;
+    if (shape == WriterShape::SonyXyz) {
+        int t[6] = {0, 0, 0, 0, 0, 0};
+        GetPointDateTime(&i, &t[0], &t[1], &t[2], &t[3], &t[4], &t[5]);
+        // "%d-%02d-%02dT%02d:%02d:%02d+09:00"
+        char* q = PutNumber(p.time, t[0]);
+        static const char kSeparators[] = "--T::";
+        for (int k = 1; k < 6; ++k) {
+            *q++ = kSeparators[k - 1];
+            q = PutNumber(q, t[k], 2);
+        }
+        std::memcpy(q, "+09:00", 7);
     }
-    std::memcpy(p, "+09:00", 7);
-    WriteFormatElement(doc, text);
-
-    CString lat, lon;
-    GetNumberTexts(i, lat, lon);
-    Append(doc, 1, "gpoi", nullptr, XML_INSERT_SIBLING);
-    OpenPoi(doc);
-    WritePosition(doc, lat, lon);
-
-    CString memo;
-    GetPointComment(&i, memo);
-    memo = PrepareText(std::move(memo));
-    if (!memo.IsEmpty()) AppendChild(doc, 3, "note", memo);
-    WriteNameElement(i, &doc, TRUE, 3);
-    WriteContactElement(i, &doc, TRUE, 3);
-    doc.LeaveElement();
-
-    WriteAddressElement(i, doc);
-
-    int nMark = 0, nGroup = 0;
-    GetPointMark(&i, &nMark);
-    GetPointGroup(&i, &nGroup);
-    if (nMark < 0) nMark = 0;
-    if (nGroup < 0) nGroup = 0;
-    PutNumber(text, static_cast<unsigned>(nGroup), 8, 16, true);
-    AppendChild(doc, 2, "category", text);
-    doc.WriteAttribute(doc.GetChild(), "vendor", "SONY-XYZ");
-
-    AppendChild(doc, 2, "linkfile");
-    doc.EnterElement();
-    int nSound = 0;
-    GetPointSound(&i, &nSound);
-    if (nSound < 0) nSound = 0;
-    AppendChild(doc, 3, "image");
-    doc.WriteAttribute(doc.GetChild(), "href", "");
-    doc.EnterElement();
-    const int nToHost = 0;
-    ConvertMarkNumber(&nMark, &nToHost);
-    PutNumber(text, nMark);
-    AppendChild(doc, 4, "comment", text);
-    doc.LeaveElement();
-
-    if (nSound != 0) {
-        // Sounds 1-6 are the files 16-21; the device has no other, so higher sounds play the first.
-        const int nFile = nSound > 6 ? 16 : nSound + 15;
-        AppendChild(doc, 3, "multimedia");
-        const int nMedia = doc.GetChild();
-        doc.WriteAttribute(nMedia, "format", "XYZ-SOUND");
-        static const char kHref[] = "file://./XYZ_COMMON/";
-        std::memcpy(text, kHref, sizeof kHref - 1);
-        PutNumber(text + sizeof kHref - 1, nFile);
-        doc.WriteAttribute(nMedia, "href", text);
-        doc.WriteAttribute(nMedia, "repeat", "1");
-        doc.EnterElement();
-        AppendChild(doc, 4, "comment", "enable:true");
-        AppendChild(doc, 4, "activate-condition");
-        doc.EnterElement();
-        CString distance;
-        GetPointDistance(&i, distance);
-        PutNumber(text, SonyXyzRadius(distance));
-        WriteActivateRadius(doc, text);
-        doc.LeaveElement();
-        doc.LeaveElement();
+    p.format = bFirst;
+    GetPointLatitude(&i, p.lat);
+    GetPointLongitude(&i, p.lon);
+    p.lat = NumberText(std::move(p.lat));
+    p.lon = NumberText(std::move(p.lon));
+    if (shape != WriterShape::Kenwood) {
+        GetPointComment(&i, p.memo);
+        p.memo = PrepareText(std::move(p.memo));
     }
-    doc.LeaveElement();
-}
 
-void CPluginXml::WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc) {
-    if (bFirst) WriteFormatElement(doc, nullptr);
+    GetPointName(&i, p.name);
+    p.name = PrepareText(std::move(p.name));
+    if (p.name.IsEmpty()) p.name = "無題";
+    // The its-mo Navi PC files carry no reading.
+    if (shape != WriterShape::ItsMoNaviPc) {
+        GetPointReading(&i, p.reading);
+        p.reading = FullWidthMarkup(PrepareText(std::move(p.reading)));
+    }
+    p.name = FullWidthMarkup(std::move(p.name));
 
-    CString lat, lon;
-    GetNumberTexts(i, lat, lon);
-    Append(doc, 1, "gpoi", nullptr, XML_INSERT_SIBLING);
-    AppendChild(doc, 2, "index");
-    doc.WriteAttribute(doc.GetChild(), "pos", "+" + lat + " +" + lon + " 00000000 fix tokyo");
-    OpenPoi(doc);
-    WritePosition(doc, lat, lon);
-    WriteNameElement(i, &doc, TRUE, 3);
-    WriteContactElement(i, &doc, TRUE, 3);
-    doc.LeaveElement();
+    if (shape == WriterShape::ItsMoNaviPc) {
+        GetPointAccess(&i, p.access);
+        p.access = PrepareText(std::move(p.access));
+    }
+    GetPointTel(&i, p.tel);
+    p.tel = PrepareText(std::move(p.tel));
+    if (shape == WriterShape::ItsMoNaviPc) {
+        GetPointHomePage(&i, p.home);
+        p.home = PrepareText(std::move(p.home));
+        GetPointBusinessHours(&i, p.hours);
+        p.hours = PrepareText(std::move(p.hours));
+    }
+    if (shape != WriterShape::Kenwood) {
+        GetPointAddress(&i, p.address);
+        GetPointZip(&i, p.zip);
+        p.address = FullWidthMarkup(PrepareText(std::move(p.address)));
+        p.zip = FullWidthMarkup(PrepareText(std::move(p.zip)));
+    }
+    if (shape == WriterShape::ItsMoNaviPc) return;
 
-    AppendChild(doc, 2, "category", "00000000");
-    int nMark = 0;
+    int nMark = 0, nSound = 0;
     GetPointMark(&i, &nMark);
     if (nMark < 0) nMark = 0;
-    char text[32] = "000031";
-    PutNumber(text + 6, static_cast<unsigned>(nMark) + 1u, 2, 16);
-    AppendChild(doc, 2, "category", text);
-    doc.WriteAttribute(doc.GetChild(), "vendor", "Kenwood.HDD-NAVI");
-
-    AppendChild(doc, 2, "linkfile");
-    doc.EnterElement();
-    int nSound = 0, nDirection = 0;
+    if (shape == WriterShape::SonyXyz) {
+        int nGroup = 0;
+        GetPointGroup(&i, &nGroup);
+        p.group = nGroup < 0 ? 0 : nGroup;
+    }
     GetPointSound(&i, &nSound);
-    if (nSound < 0) nSound = 0;
-    GetPointDirection(&i, &nDirection);
-    if (nSound != 0 && nDirection != 0) {
-        AppendChild(doc, 3, "optional-media");
-        const int nMedia = doc.GetChild();
-        doc.WriteAttribute(nMedia, "format", "MSNAVI");
-        PutNumber(text, nSound);
-        doc.WriteAttribute(nMedia, "id", text);
-        doc.WriteAttribute(nMedia, "repeat", "1");
-        doc.EnterElement();
-        AppendChild(doc, 4, "activate-condition");
-        doc.EnterElement();
-        WriteActivateRadius(doc, "500");
-        CString angle;
-        GetPointDirectionAngle(&i, angle);
-        angle = NumberText(std::move(angle));
-        if (angle.IsEmpty()) angle = "0";
-        AppendChild(doc, 5, "activate-direction");
-        doc.EnterElement();
-        AppendChild(doc, 6, "dcenter", angle);
-        AppendChild(doc, 6, "deviation", "22");
-        doc.LeaveElement();
-        doc.LeaveElement();
-        doc.LeaveElement();
-    } else {
-        char fragment[128] = "<optional-media format=\"MSNAVI\" id=\"";
-        char* p = PutNumber(fragment + std::strlen(fragment), nSound);
-        std::strcpy(p, "\" repeat=\"1\">\r\n\t\t\t</optional-media>");
-        doc.SetIndentDepth(3);
-        doc.AppendChildFragment(fragment);
+    p.sound = nSound < 0 ? 0 : nSound;
+    if (shape == WriterShape::SonyXyz) {
+        const int nToHost = 0;
+        ConvertMarkNumber(&nMark, &nToHost);
+        p.mark = nMark;
+        if (p.sound != 0) {
+            CString distance;
+            GetPointDistance(&i, distance);
+            p.radius = SonyXyzRadius(distance);
+        }
+        return;
     }
-    doc.LeaveElement();
-}
-
-void CPluginXml::WriteItsMoPoint(int i, CXmlDocument& doc) {
-    WriteFormatElement(doc, nullptr);
-
-    CString lat, lon;
-    GetNumberTexts(i, lat, lon);
-    Append(doc, 1, "gpoi", nullptr, XML_INSERT_SIBLING);
-    OpenPoi(doc);
-
-    CString memo;
-    GetPointComment(&i, memo);
-    memo = PrepareText(std::move(memo));
-    if (!memo.IsEmpty()) AppendChild(doc, 3, "note", memo);
-    WriteNameElement(i, &doc, TRUE, 3);
-    WriteAccessElement(i, &doc, TRUE, 3);
-    WriteContactElement(i, &doc, TRUE, 3);
-    WritePosition(doc, lat, lon);
-    doc.LeaveElement();
-
-    CString hours;
-    GetPointBusinessHours(&i, hours);
-    hours = PrepareText(std::move(hours));
-    if (!hours.IsEmpty()) {
-        AppendChild(doc, 2, "available-time");
-        doc.EnterElement();
-        AppendChild(doc, 3, "time-text", hours);
-        doc.LeaveElement();
+    p.mark = nMark;
+    p.direction = 0;
+    GetPointDirection(&i, &p.direction);
+    if (p.sound != 0 && p.direction != 0) {
+        GetPointDirectionAngle(&i, p.angle);
+        p.angle = NumberText(std::move(p.angle));
+        if (p.angle.IsEmpty()) p.angle = "0";
     }
-    WriteAddressElement(i, doc);
 }
 
 void CPluginXml::WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {

@@ -54,6 +54,7 @@ extern const GlorieDialect kItsMoNaviPc;
 extern const GlorieDialect kAlpine;
 
 class PendingPoints;
+struct WrittenPoint;
 
 class CPluginXml : public data_plugin::CPlugin {
 public:
@@ -80,11 +81,7 @@ private:
     void ReadLinkfile(const CXmlDocument& doc, int linkfile);
     void ReadMultimedia(const CXmlDocument& doc, int multimedia);
     void AddText(const CXmlDocument& doc, int record, int op);
-    void WriteSonyXyzPoint(int i, CXmlDocument& doc);
-    void WriteKenwoodPoint(int i, bool bFirst, CXmlDocument& doc);
-    void WriteItsMoPoint(int i, CXmlDocument& doc);
-    void GetNumberTexts(int i, CString& strLat, CString& strLon);
-    void WriteAddressElement(int i, CXmlDocument& doc);
+    void ReadWrittenPoint(int i, bool bFirst, WrittenPoint& point);
 
     const GlorieDialect& m_dialect;
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
