@@ -9,6 +9,12 @@
 
 #include <xml/xml_document.h>
 
+#include <cstring>
+
+#include <data_plugin/main_app.h>
+
+#include "glorie/glorie_text.h"
+#include "glorie/plugin_xml.h"
 #include "glorie/point_writer.h"
 
 using namespace glorie;
@@ -69,6 +75,14 @@ void Contact(CXmlDocument& doc, const WrittenPoint& p, bool home) {
     if (!home || p.home.IsEmpty()) return;
     Child(doc, 3, "contact");
     doc.WriteAttribute(doc.GetChild(), "href", p.home);
+}
+
+void Access(CXmlDocument& doc, const WrittenPoint& p) {
+    if (p.access.IsEmpty()) return;
+    Child(doc, 3, "access");
+    doc.EnterElement();
+    Child(doc, 4, "note", p.access);
+    doc.LeaveElement();
 }
 
 void Address(CXmlDocument& doc, const WrittenPoint& p) {
@@ -179,12 +193,7 @@ void ItsMo(CXmlDocument& doc, const WrittenPoint& p) {
     OpenPoi(doc);
     if (!p.memo.IsEmpty()) Child(doc, 3, "note", p.memo);
     Name(doc, p);
-    if (!p.access.IsEmpty()) {
-        Child(doc, 3, "access");
-        doc.EnterElement();
-        Child(doc, 4, "note", p.access);
-        doc.LeaveElement();
-    }
+    Access(doc, p);
     Contact(doc, p, true);
     Position(doc, p);
     doc.LeaveElement();
@@ -293,3 +302,76 @@ TEST(GloriePointWriter, RandomPointsAsTheDocumentBuildsThem) {
 }
 
 }  // namespace
+
+namespace {
+
+// The host's texts of point 0, as the element operations below read them.
+struct HostTexts {
+    std::string name, reading, tel, home, access;
+} g_host;
+
+template <std::string HostTexts::*F>
+int WINAPI TextLength(const int*) {
+    return static_cast<int>((g_host.*F).size());
+}
+template <std::string HostTexts::*F>
+void WINAPI Text(const int*, char* buffer) {
+    std::memcpy(buffer, (g_host.*F).c_str(), (g_host.*F).size() + 1);
+}
+
+}  // namespace
+
+// The plug-in class's own element operations (the writers build their lines without them) append what the
+// writers write for the same host texts, the text rules included, in every writing dialect.
+TEST(GloriePointWriter, TheElementOperationsAppendWhatTheWritersWrite) {
+    const DataPlrFunction saved = data_plugin::CMainApp::m_HostFunction;
+    DataPlrFunction host = saved;
+    host.GetPointName = &Text<&HostTexts::name>;
+    host.GetPointNameLength = &TextLength<&HostTexts::name>;
+    host.GetPointReading = &Text<&HostTexts::reading>;
+    host.GetPointReadingLength = &TextLength<&HostTexts::reading>;
+    host.GetPointTel = &Text<&HostTexts::tel>;
+    host.GetPointTelLength = &TextLength<&HostTexts::tel>;
+    host.GetPointHomePage = &Text<&HostTexts::home>;
+    host.GetPointHomePageLength = &TextLength<&HostTexts::home>;
+    host.GetPointAccess = &Text<&HostTexts::access>;
+    host.GetPointAccessLength = &TextLength<&HostTexts::access>;
+    data_plugin::CMainApp::m_HostFunction = host;
+
+    const HostTexts cases[] = {
+        {"Tokyo", "toukyou", "03-1234", "http://a.example/", "bus"},
+        {"", "", "", "", ""},                                   // an empty name is written as untitled
+        {" a<b & c> \t", "\x83\x5C<", "  ", "x\"y'", "<note>"},  // trimmed, tabs out, markup full-width
+        {"\x82\xA0\x82\xA2", "r\\nr", "tel", "", "a\tb"},
+    };
+    for (const HostTexts& c : cases) {
+        g_host = c;
+        for (const GlorieDialect* dialect : {&kSonyXyz, &kKenwood, &kItsMoNaviPc}) {
+            SCOPED_TRACE(testing::Message() << static_cast<int>(dialect->writer) << " " << testing::PrintToString(c.name));
+            const bool itsMo = dialect->writer == WriterShape::ItsMoNaviPc;
+            CPluginXml plugin(*dialect);
+            CXmlDocument doc, expected;
+            for (CXmlDocument* d : {&doc, &expected}) {
+                d->SetText("");
+                OpenGpoi(*d);
+                OpenPoi(*d);
+            }
+            plugin.WriteNameElement(0, &doc, TRUE, 3);
+            if (itsMo) plugin.WriteAccessElement(0, &doc, TRUE, 3);
+            plugin.WriteContactElement(0, &doc, TRUE, 3);
+
+            WrittenPoint p;
+            p.name = FullWidthMarkup(PrepareText(CString(c.name.c_str())));
+            if (p.name.IsEmpty()) p.name = "無題";
+            if (!itsMo) p.reading = FullWidthMarkup(PrepareText(CString(c.reading.c_str())));
+            p.tel = PrepareText(CString(c.tel.c_str()));
+            if (itsMo) p.home = PrepareText(CString(c.home.c_str()));
+            if (itsMo) p.access = PrepareText(CString(c.access.c_str()));
+            Name(expected, p);
+            Access(expected, p);
+            Contact(expected, p, itsMo);
+            EXPECT_EQ(doc.GetText().str(), expected.GetText().str());
+        }
+    }
+    data_plugin::CMainApp::m_HostFunction = saved;
+}
