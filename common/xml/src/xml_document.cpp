@@ -422,25 +422,26 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
     const int firstFree = nextFree;
     XmlStoredRecord* freeRec = nullptr;
     int freeLimit = nextFree;
+    // The record pointers of the open elements, taken again from their indices.
+    auto renewOpen = [&]() {
+        auto renew = [&](OpenElement& e) {
+            e.rec = &Rec(e.record);
+            e.lastRec = e.lastChild ? &Rec(e.lastChild) : nullptr;
+        };
+        renew(cur);
+        for (int k = 0; k < open; ++k) renew(stk[k]);
+    };
     // A new record index, and a growing index renews every record pointer held.
     auto refill = [&]() __attribute__((noinline)) {
         if (nextFree >= m_nCapacity) {
             m_nNextFree = nextFree;
             ReserveRecords(0);
-            auto renew = [&](OpenElement& e) {
-                e.rec = &Rec(e.record);
-                e.lastRec = e.lastChild ? &Rec(e.lastChild) : nullptr;
-            };
-            renew(cur);
-            for (int k = 0; k < open; ++k) renew(stk[k]);
+            renewOpen();
         }
         freeRec = &Rec(nextFree);
         const int segmentEnd = ((nextFree >> 16) + 1) << 16;
         freeLimit = m_nCapacity < segmentEnd ? m_nCapacity : segmentEnd;
     };
-    // A streamed parse hands the complete children of a top-level element to the visitor and reuses their
-    // records. Only children are handed over: every one that was started is complete when its parent is
-    // the innermost open element again.
     XmlToken tok;
     int p = st.pos;
     // A windowed parse (m_pSource) keeps the text from the root's start tag's end (keep) up to the first
@@ -486,12 +487,7 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         Rec(top) = c.top;
         Rec(cur.record) = c.current;
         m_strError = c.error;
-        auto renew = [&](OpenElement& e) {
-            e.rec = &Rec(e.record);
-            e.lastRec = e.lastChild ? &Rec(e.lastChild) : nullptr;
-        };
-        renew(cur);
-        if (open) renew(stk[0]);
+        renewOpen();
         refill();
         // Below the first top-level element only: a later one is an error, parsed in a window that grows.
         if (open == 1 && cur.record == keeper && p > keep) {
@@ -506,6 +502,9 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         windowMoved();
         return true;
     };
+    // A streamed parse hands the complete children of a top-level element to the visitor and reuses their
+    // records. Only children are handed over: every one that was started is complete when its parent is
+    // the innermost open element again. A windowed parse starts again from here (resumeAt) when it must.
     auto handOver = [&](int resumeAt) __attribute__((noinline)) {
         if (cur.lastChild != cur.firstChild) Rec(cur.firstChild).previousSibling = cur.lastChild;
         m_nNextFree = nextFree;
