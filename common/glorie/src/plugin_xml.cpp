@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <array>
-#include <charconv>
 #include <climits>
 #include <condition_variable>
 #include <cstdint>
@@ -264,26 +263,6 @@ private:
     size_t m_capacity;
     size_t m_size = 0;
 };
-
-// printf's "%d", "%0<width>d", "%0<width>X" and "%0<width>x" of one number, written at out; answers the place
-// after it. A writer formats a few numbers a point, and the format parser cost more than the rest of it.
-char* PutNumber(char* out, long long value, int width = 0, int base = 10, bool upper = false) {
-    char digits[24];
-    const bool negative = value < 0;
-    const unsigned long long magnitude =
-        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
-    char* const end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
-    if (upper)
-        for (char* q = digits; q < end; ++q)
-            if (*q >= 'a') *q = static_cast<char>(*q - 'a' + 'A');
-    const auto n = static_cast<int>(end - digits);
-    if (negative) *out++ = '-';
-    for (int pad = width - n - (negative ? 1 : 0); pad > 0; --pad) *out++ = '0';
-    std::memcpy(out, digits, static_cast<size_t>(n));
-    out += n;
-    *out = '\0';
-    return out;
-}
 
 // The text of a file being imported, read and repaired a piece ahead of the parse on a thread of its own,
 // so that the parse never waits for the system's copy of the bytes or the repair's search. The text ends

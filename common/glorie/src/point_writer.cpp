@@ -238,16 +238,8 @@ private:
 // printf's "%d", or "%0<width>x" / "%0<width>X" of an unsigned value, as a NUL-ended text.
 struct Number {
     char text[24];
-    explicit Number(long long value) { *std::to_chars(text, text + sizeof text - 1, value).ptr = '\0'; }
-    Number(unsigned value, int width, bool upper) {
-        char digits[16];
-        char* const end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
-        const auto n = static_cast<int>(end - digits);
-        char* out = text;
-        for (int pad = width - n; pad > 0; --pad) *out++ = '0';
-        for (const char* q = digits; q < end; ++q) *out++ = upper && *q >= 'a' ? static_cast<char>(*q - 'a' + 'A') : *q;
-        *out = '\0';
-    }
+    explicit Number(long long value) { PutNumber(text, value); }
+    Number(unsigned value, int width, bool upper) { PutNumber(text, value, width, 16, upper); }
 };
 
 void PutFormat(Lines& lines, const char* time) {
@@ -404,6 +396,24 @@ void PutItsMo(Lines& lines, const WrittenPoint& p) {
 }
 
 }  // namespace
+
+char* PutNumber(char* out, long long value, int width, int base, bool upper) {
+    char digits[24];
+    const bool negative = value < 0;
+    const unsigned long long magnitude =
+        negative ? 0ULL - static_cast<unsigned long long>(value) : static_cast<unsigned long long>(value);
+    char* const end = std::to_chars(digits, digits + sizeof digits, magnitude, base).ptr;
+    if (upper)
+        for (char* q = digits; q < end; ++q)
+            if (*q >= 'a') *q = static_cast<char>(*q - 'a' + 'A');
+    const auto n = static_cast<int>(end - digits);
+    if (negative) *out++ = '-';
+    for (int pad = width - n - (negative ? 1 : 0); pad > 0; --pad) *out++ = '0';
+    std::memcpy(out, digits, static_cast<size_t>(n));
+    out += n;
+    *out = '\0';
+    return out;
+}
 
 size_t PointTextRoom(const WrittenPoint& p) {
     size_t texts = 2 * static_cast<size_t>(p.lat.GetLength() + p.lon.GetLength());  // Kenwood writes them twice

@@ -33,6 +33,11 @@ struct WrittenPoint {
     int radius = 0;       // Sony XYZ with a sound: the activation radius
 };
 
+// printf's "%d", "%0<width>d", "%0<width>X" and "%0<width>x" of one number, written at out with a NUL after
+// it; answers the place of the NUL. A writer formats a few numbers a point, and the format parser cost more
+// than the rest of it.
+char* PutNumber(char* out, long long value, int width = 0, int base = 10, bool upper = false);
+
 // The bytes PutPointText may write for the point, at most.
 size_t PointTextRoom(const WrittenPoint& point);
 
