@@ -677,15 +677,7 @@ void CPluginXml::ReadWrittenPoint(int i, bool bFirst, WrittenPoint& p) {
         p.memo = PrepareText(std::move(p.memo));
     }
 
-    GetPointName(&i, p.name);
-    p.name = PrepareText(std::move(p.name));
-    if (p.name.IsEmpty()) p.name = "無題";
-    // The its-mo Navi PC files carry no reading.
-    if (shape != WriterShape::ItsMoNaviPc) {
-        GetPointReading(&i, p.reading);
-        p.reading = FullWidthMarkup(PrepareText(std::move(p.reading)));
-    }
-    p.name = FullWidthMarkup(std::move(p.name));
+    ReadNameTexts(i, p.name, p.reading);
 
     if (shape == WriterShape::ItsMoNaviPc) {
         GetPointAccess(&i, p.access);
@@ -738,18 +730,20 @@ void CPluginXml::ReadWrittenPoint(int i, bool bFirst, WrittenPoint& p) {
     }
 }
 
-void CPluginXml::WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {
-    CString name, reading;
-    GetPointName(&nIndex, name);
+void CPluginXml::ReadNameTexts(int i, CString& name, CString& reading) {
+    GetPointName(&i, name);
     name = PrepareText(std::move(name));
     if (name.IsEmpty()) name = "無題";
-    // The its-mo Navi PC files carry no reading.
-    const bool bReading = m_dialect.writer != WriterShape::ItsMoNaviPc;
-    if (bReading) {
-        GetPointReading(&nIndex, reading);
+    if (m_dialect.writer != WriterShape::ItsMoNaviPc) {
+        GetPointReading(&i, reading);
         reading = FullWidthMarkup(PrepareText(std::move(reading)));
     }
     name = FullWidthMarkup(std::move(name));
+}
+
+void CPluginXml::WriteNameElement(int nIndex, CXmlDocument* pDoc, BOOL bSetDepth, int nDepth) {
+    CString name, reading;
+    ReadNameTexts(nIndex, name, reading);
 
     if (bSetDepth) pDoc->SetIndentDepth(nDepth);
     pDoc->AppendElement("name", nullptr, XML_INSERT_CHILD);

@@ -82,6 +82,9 @@ private:
     void ReadMultimedia(const CXmlDocument& doc, int multimedia);
     void AddText(const CXmlDocument& doc, int record, int op);
     void ReadWrittenPoint(int i, bool bFirst, WrittenPoint& point);
+    // The name of point i as the writers write it (untitled when empty), and its reading (none in the its-mo
+    // Navi PC files).
+    void ReadNameTexts(int i, CString& name, CString& reading);
 
     const GlorieDialect& m_dialect;
     PendingPoints* m_pPending = nullptr;  // where the reading of a file puts its points' calls
