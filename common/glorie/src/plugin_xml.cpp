@@ -224,14 +224,9 @@ public:
     explicit ChunkWriter(CFile& file) : m_file(file), m_data(new char[kChunk + kSpare]), m_capacity(kChunk + kSpare) {}
 
     bool Put(const char* text, size_t n) {
-        if (m_size + n > kChunk && !Flush()) return false;
-        if (n >= kChunk) {  // a text that fills a chunk by itself goes out as it is
-            m_file.Write(text, static_cast<UINT>(n));
-            return Good();
-        }
-        std::memcpy(m_data.get() + m_size, text, n);
+        std::memcpy(Room(n), text, n);
         m_size += n;
-        return true;
+        return Settle();
     }
     // Room for n more bytes, for a writer that writes its text in place; Commit takes what it wrote (up to
     // end), and Settle writes the buffer out once it holds a chunk.
