@@ -4,6 +4,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "text_internal.h"
@@ -24,41 +25,50 @@ namespace {
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 int DigitValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'z') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'Z') return c - 'A' + 10;
-    return 99;
+    const unsigned u = static_cast<unsigned char>(c);
+    if (u - '0' < 10u) return static_cast<int>(u - '0');
+    const unsigned letter = (u | 0x20u) - 'a';  // 'A'-'Z' fall on 'a'-'z', nothing else does
+    return letter < 26u ? static_cast<int>(letter) + 10 : 99;
 }
 
 }  // namespace
 
 int32_t strtol(const char* str, char** endptr, int base) {
-    const char* p = str;
-    if (endptr) *endptr = const_cast<char*>(str);
+    const char* after = str;
+    const int32_t value = strtol(str, str ? str + std::strlen(str) : nullptr, &after, base);
+    if (endptr) *endptr = const_cast<char*>(after);
+    return value;
+}
+
+int32_t strtol(const char* str, const char* end, const char** after, int base) {
+    if (after) *after = str;
     if (!str || base < 0 || base == 1 || base > 36) return 0;
-    while (IsSpace(*p)) ++p;
+    auto at = [end](const char* q) { return q < end ? *q : '\0'; };  // NUL past the end
+    const char* p = str;
+    while (p < end && IsSpace(*p)) ++p;
     bool negative = false;
-    if (*p == '+' || *p == '-') negative = *p++ == '-';
-    if ((base == 0 || base == 16) && p[0] == '0' && (p[1] == 'x' || p[1] == 'X') && DigitValue(p[2]) < 16) {
+    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
+    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
+        DigitValue(at(p + 2)) < 16) {
         p += 2;
         base = 16;
     } else if (base == 0) {
-        base = p[0] == '0' ? 8 : 10;
+        base = at(p) == '0' ? 8 : 10;
     }
     // Accumulate the magnitude in 64 bits and stop growing it once it is past the 32-bit range.
     const int64_t limit = negative ? -static_cast<int64_t>(kLongMin) : kLongMax;
     int64_t value = 0;
-    bool any = false, overflow = false;
-    for (int d; (d = DigitValue(*p)) < base; ++p) {
-        any = true;
-        if (!overflow) {
-            value = value * base + d;
-            if (value > limit) overflow = true;
-        }
+    const char* const digits = p;
+    if (base == 10) {
+        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9u; ++p)
+            if (value <= limit) value = value * 10 + d;
+    } else {
+        for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
+            if (value <= limit) value = value * base + d;
     }
-    if (!any) return 0;
-    if (endptr) *endptr = const_cast<char*>(p);
-    if (overflow) {
+    if (p == digits) return 0;
+    if (after) *after = p;
+    if (value > limit) {
         errno = ERANGE;
         return negative ? kLongMin : kLongMax;
     }

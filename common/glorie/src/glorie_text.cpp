@@ -1,7 +1,6 @@
 #include "glorie/glorie_text.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -159,54 +158,12 @@ void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_
 
 namespace {
 
-int DigitValue(char c) {
-    const unsigned u = static_cast<unsigned char>(c);
-    if (u - '0' < 10u) return static_cast<int>(u - '0');
-    const unsigned letter = (u | 0x20u) - 'a';  // 'A'-'Z' fall on 'a'-'z', nothing else does
-    return letter < 26u ? static_cast<int>(letter) + 10 : 99;
-}
-
 // Bytes of the character at p: a byte below 0x80 is one of its own, without asking.
 size_t CharStep(const char* p, const char* end) {
     return static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end);
 }
 
 }  // namespace
-
-int32_t ParseLong(const char* text, const char* end, int base, const char** after) {
-    if (after) *after = text;
-    if (!text || base < 0 || base == 1 || base > 36) return 0;
-    auto at = [end](const char* q) { return q < end ? *q : '\0'; };  // NUL past the end
-    const char* p = text;
-    while (p < end && (*p == ' ' || (*p >= '\t' && *p <= '\r'))) ++p;
-    bool negative = false;
-    if (p < end && (*p == '+' || *p == '-')) negative = *p++ == '-';
-    if ((base == 0 || base == 16) && at(p) == '0' && (at(p + 1) == 'x' || at(p + 1) == 'X') &&
-        DigitValue(at(p + 2)) < 16) {
-        p += 2;
-        base = 16;
-    } else if (base == 0) {
-        base = at(p) == '0' ? 8 : 10;
-    }
-    // The magnitude stops growing once it is past the 32-bit range.
-    const int64_t limit = negative ? -static_cast<int64_t>(crt32::kLongMin) : crt32::kLongMax;
-    int64_t value = 0;
-    const char* const digits = p;
-    if (base == 10) {
-        for (unsigned d; p < end && (d = static_cast<unsigned char>(*p) - unsigned{'0'}) <= 9u; ++p)
-            if (value <= limit) value = value * 10 + d;
-    } else {
-        for (int d; p < end && (d = DigitValue(*p)) < base; ++p)
-            if (value <= limit) value = value * base + d;
-    }
-    if (p == digits) return 0;
-    if (after) *after = p;
-    if (value > limit) {
-        errno = ERANGE;
-        return negative ? crt32::kLongMin : crt32::kLongMax;
-    }
-    return static_cast<int32_t>(negative ? -value : value);
-}
 
 bool ParseTimeText(const CString& text, int (&values)[6]) {
     return ParseTimeText(text.GetString(), text.GetLength(), values);
@@ -265,7 +222,7 @@ bool ParseTimeText(const char* const begin, int length, int (&values)[6]) {
     const char* p = buffer;
     for (int k = 0; k < 6; ++k) {
         const char* after = p;
-        const int32_t v = ParseLong(p, out, 10, &after);
+        const int32_t v = crt32::strtol(p, out, &after, 10);
         if (after == p) return false;
         values[k] = v;
         p = after;
@@ -287,7 +244,7 @@ int LastTwoCharsHex(const char* const begin, int length) {
         beforeLast = last;
         last = p;
     }
-    return ParseLong(beforeLast, end, 16);
+    return crt32::strtol(beforeLast, end, nullptr, 16);
 }
 
 namespace {

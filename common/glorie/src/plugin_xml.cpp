@@ -456,7 +456,7 @@ void CPluginXml::ReadPoint(const CXmlDocument& doc, int gpoi, bool& bCategoryMat
             const char* const begin = text.data();
             if (m_dialect.category == CategoryRule::GroupHex) {
                 // Space before or after the number reads as its trimmed text does.
-                int nGroup = ParseLong(begin, begin + text.size(), 16);
+                int nGroup = crt32::strtol(begin, begin + text.size(), nullptr, 16);
                 if (nGroup < 0) nGroup = 1;
                 m_pPending->Add(PendingPoints::Group, nGroup);
             } else {
@@ -553,7 +553,7 @@ void CPluginXml::ReadLinkfile(const CXmlDocument& doc, int linkfile) {
             const Children comments(doc, image, m_children);
             if (const int comment = comments.First(kComment)) {
                 const std::string_view text = CleanedText(doc, comment, m_text);
-                m_pPending->Add(PendingPoints::MarkFromImage, ParseLong(text.data(), text.data() + text.size(), 10));
+                m_pPending->Add(PendingPoints::MarkFromImage, crt32::strtol(text.data(), text.data() + text.size(), nullptr, 10));
             }
         }
         ReadMultimedia(doc, media.First(kMultimedia));
@@ -567,7 +567,7 @@ void CPluginXml::ReadLinkfile(const CXmlDocument& doc, int linkfile) {
         CString held;
         if (!CasedStartsWith(AttributeText(doc, optional, "format", held), "MSNAVI", true, true)) return;
         const std::string_view id = AttributeText(doc, optional, "id", held);
-        m_pPending->Add(PendingPoints::Sound, ParseLong(id.data(), id.data() + id.size(), 10));
+        m_pPending->Add(PendingPoints::Sound, crt32::strtol(id.data(), id.data() + id.size(), nullptr, 10));
         ReadActivateCondition(doc, optional);
         return;
     }
@@ -593,7 +593,7 @@ void CPluginXml::ReadMultimedia(const CXmlDocument& doc, int multimedia) {
         for (const char* p = href.data(); p < end; p += static_cast<unsigned char>(*p) < 0x80 ? 1 : cp932::CharLen(p, end))
             if (*p == '/') slash = p;
     }
-    int nSound = slash ? ParseLong(slash + 1, end, 10) : 16;
+    int nSound = slash ? crt32::strtol(slash + 1, end, nullptr, 10) : 16;
     if (nSound < 16 || nSound > 21) nSound = 16;
     m_pPending->Add(PendingPoints::Sound, nSound - 15);
     ReadActivateCondition(doc, multimedia);

@@ -18,6 +18,9 @@ inline constexpr int32_t kLongMax = INT32_MAX;
 inline constexpr int32_t kLongMin = INT32_MIN;
 
 int32_t strtol(const char* str, char** endptr, int base);
+// strtol of the bytes [str, end) as if a NUL followed them, read in place: a reader takes its numbers where
+// they stand in its text. after (when given) is set where the reading stopped, str when nothing was read.
+int32_t strtol(const char* str, const char* end, const char** after, int base);
 int32_t atol(const char* str);
 int atoi(const char* str);
 double strtod(const char* str, char** endptr);

@@ -211,30 +211,5 @@ TEST(GlorieText, SonyXyzRadius) {
 
 namespace glorie_reader_parts {
 
-// Numbers are read from the bytes in place, not from a NUL-ended copy: cut anywhere, the bytes read as
-// crt32::strtol reads a copy of them.
-TEST(GlorieText, NumbersInPlaceReadAsStrtol) {
-    const std::string pieces[] = {" ", "\t", "\v", "+", "-", "0", "x", "X", "1", "9", "a", "f", "F", "g", "z",
-                                  "7fffffff", "80000000", "2147483647", "2147483648", "99999999999",
-                                  std::string(1, '\0'), "\x83", "\x83" "1", "<"};
-    const int bases[] = {0, 2, 8, 10, 16, 36, 1, 37, -1};
-    std::mt19937 random(7);
-    for (int round = 0; round < 40000; ++round) {
-        std::string in;
-        const int count = static_cast<int>(random() % 7);
-        for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
-        // More bytes after the cut, which must not be read.
-        const size_t cut = in.empty() ? 0 : random() % (in.size() + 1);
-        const std::string copy = in.substr(0, cut);
-        const int base = bases[random() % std::size(bases)];
-        const char* after = nullptr;
-        char* end = nullptr;
-        const int32_t got = ParseLong(in.data(), in.data() + cut, base, &after);
-        const int32_t want = crt32::strtol(copy.c_str(), &end, base);
-        ASSERT_EQ(got, want) << testing::PrintToString(copy) << " base " << base;
-        ASSERT_EQ(after - in.data(), end - copy.c_str()) << testing::PrintToString(copy) << " base " << base;
-    }
-    EXPECT_EQ(ParseLong(nullptr, nullptr, 10), 0);
-}
 
 }  // namespace glorie_reader_parts

@@ -6,6 +6,8 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <iterator>
+#include <random>
 #include <string>
 
 #include "platform/platform.h"
@@ -48,6 +50,31 @@ TEST(Strtol32, ClampsToThirtyTwoBitsAndReportsTheEnd) {
         EXPECT_EQ(errno == ERANGE, c.range) << c.text;
     }
     EXPECT_EQ(crt32::strtol("5", nullptr, 10), 5);
+}
+
+// A number read from bytes in place, cut anywhere, reads as strtol reads a NUL-ended copy of them.
+TEST(Strtol32, BytesInPlaceReadAsTheirNulEndedCopy) {
+    const std::string pieces[] = {" ", "\t", "\v", "+", "-", "0", "x", "X", "1", "9", "a", "f", "F", "g", "z",
+                                  "7fffffff", "80000000", "2147483647", "2147483648", "99999999999",
+                                  std::string(1, '\0'), "\x83", "\x83" "1", "<"};
+    const int bases[] = {0, 2, 8, 10, 16, 36, 1, 37, -1};
+    std::mt19937 random(7);
+    for (int round = 0; round < 40000; ++round) {
+        std::string in;
+        const int count = static_cast<int>(random() % 7);
+        for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
+        // More bytes after the cut, which must not be read.
+        const size_t cut = in.empty() ? 0 : random() % (in.size() + 1);
+        const std::string copy = in.substr(0, cut);
+        const int base = bases[random() % std::size(bases)];
+        const char* after = nullptr;
+        char* end = nullptr;
+        const int32_t got = crt32::strtol(in.data(), in.data() + cut, &after, base);
+        const int32_t want = crt32::strtol(copy.c_str(), &end, base);
+        ASSERT_EQ(got, want) << testing::PrintToString(copy) << " base " << base;
+        ASSERT_EQ(after - in.data(), end - copy.c_str()) << testing::PrintToString(copy) << " base " << base;
+    }
+    EXPECT_EQ(crt32::strtol(nullptr, nullptr, nullptr, 10), 0);
 }
 
 TEST(Strtol32, AtolAndAtoiClampToo) {

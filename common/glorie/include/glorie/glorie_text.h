@@ -52,10 +52,6 @@ private:
 // piece as it reads it, while each piece is still in the cache.
 void FindNameEndTags(const char* text, size_t from, size_t to, std::vector<size_t>& found);
 
-// crt32::strtol of the bytes [text, end) as if a NUL followed them, read in place; after (when given) is set
-// where the reading stopped, text when nothing was read.
-int32_t ParseLong(const char* text, const char* end, int base, const char** after = nullptr);
-
 // The first time text, "Y-M-DTh:m:s+zone", as six numbers; false unless all six are read.
 bool ParseTimeText(const CString& text, int (&values)[6]);
 bool ParseTimeText(const char* text, int length, int (&values)[6]);
