@@ -231,22 +231,6 @@ std::string_view JoinNumbers(int a, int b, int c, char sep, char (&out)[40], int
     return std::string_view(out, static_cast<size_t>(p - out));
 }
 
-// crt32::atol of a text; the host's decimal Id (a '-' and at most nine digits, nothing else) read directly.
-int32_t ReadLong(const CString& str) {
-    const char* p = str.GetString();
-    const int n = str.GetLength();
-    const bool bNegative = n > 0 && p[0] == '-';
-    const int nDigits = n - (bNegative ? 1 : 0);
-    if (nDigits < 1 || nDigits > 9) return crt32::atol(p);
-    int32_t v = 0;
-    for (int i = n - nDigits; i < n; ++i) {
-        const unsigned d = static_cast<unsigned char>(p[i]) - '0';
-        if (d > 9) return crt32::atol(p);
-        v = v * 10 + static_cast<int32_t>(d);
-    }
-    return bNegative ? -v : v;
-}
-
 // What the writer's fields share while one point is written.
 struct PlrPointWriter {
     CPlugin& plugin;
@@ -268,7 +252,8 @@ void WritePlrField(PlrPointWriter& w, const int* pnPoint) {
             nValue = w.nRunning;
         } else {
             f.getText(w.plugin, pnPoint, w.strText);
-            nValue = ReadLong(Trimmed(w.strText));
+            const CString& strId = Trimmed(w.strText);
+            nValue = crt32::strtol(strId.GetString(), strId.GetString() + strId.GetLength(), nullptr, 10);  // atol
         }
         w.body.AddInt(f.tag, nValue);
     } else if constexpr (f.kind == Kind::Flag) {
