@@ -1,6 +1,3 @@
-#include <algorithm>
-#include <cstring>
-
 #include <device_codecs/codecs.h>
 
 #include "data_plugin/main_app.h"
@@ -33,35 +30,12 @@ void CPlugin::SetPointAddressAndArea(const CString& address) { SetPointAddressAn
 void CPlugin::SetPointAddressAndArea(LPCSTR pszAddress) {
     if (pszAddress == nullptr) pszAddress = "";
     SetPointAddress(pszAddress);
-    // An import asks this of every point: a usual address is answered on the stack, each in-place call given
-    // a copy of its input in room of its length + 1 and a NUL, as the CString wrappers give it.
-    const auto pfnPrefecture = CMainApp::m_HostFunction.GetPrefectureFromAddress;
-    const auto pfnArea = CMainApp::m_HostFunction.GetAreaFromPrefecture;
-    const size_t nAddress = std::strlen(pszAddress);
-    char szPrefecture[256], szArea[sizeof szPrefecture + 2];
-    if (pfnPrefecture == nullptr || pfnArea == nullptr || nAddress + 2 > sizeof szPrefecture) {
-        const CString prefecture = GetPrefectureFromAddress(pszAddress);
-        if (prefecture.IsEmpty()) return;
-        const CString area = GetAreaFromPrefecture(prefecture);
-        if (area.IsEmpty()) return;
-        SetPointArea(area);
-        SetPointPrefecture(prefecture);
-        return;
-    }
-    std::memcpy(szPrefecture, pszAddress, nAddress + 1);
-    szPrefecture[nAddress + 1] = '\0';
-    pfnPrefecture(szPrefecture, pszAddress);
-    // A host that wrote no NUL in its room is cut at the room's end.
-    const size_t nPrefecture = strnlen(szPrefecture, std::min(nAddress + 2, sizeof szPrefecture - 1));
-    if (nPrefecture == 0) return;
-    szPrefecture[nPrefecture] = '\0';
-    std::memcpy(szArea, szPrefecture, nPrefecture + 1);
-    szArea[nPrefecture + 1] = '\0';
-    pfnArea(szArea, szPrefecture);
-    if (szArea[0] == '\0') return;
-    szArea[sizeof szArea - 1] = '\0';
-    SetPointArea(szArea);
-    SetPointPrefecture(szPrefecture);
+    const CString prefecture = GetPrefectureFromAddress(pszAddress);
+    if (prefecture.IsEmpty()) return;
+    const CString area = GetAreaFromPrefecture(prefecture);
+    if (area.IsEmpty()) return;
+    SetPointArea(area);
+    SetPointPrefecture(prefecture);
 }
 
 }  // namespace data_plugin

@@ -61,6 +61,27 @@ void GetHostText(CString& strText, GetLength getLength, GetText getText) {
     strText.ReleaseBuffer(static_cast<int>(strnlen(p, static_cast<size_t>(n) + 1)));
 }
 
+// An in-place entry writes its answer over a copy of its input, in room of the input's length + 1 and a NUL;
+// the answer ends at its first NUL or at the room's end. A usual input is copied on the stack (an import asks
+// this of every point), a longer one into room of the answer's own: one allocation.
+template <class InPlace>
+CString InPlaceAnswer(InPlace pfn, LPCSTR pszIn) {
+    const size_t nLength = std::strlen(pszIn);
+    char szRoom[kStackText + 2];
+    if (nLength + 2 <= sizeof szRoom) {
+        std::memcpy(szRoom, pszIn, nLength + 1);
+        szRoom[nLength + 1] = '\0';
+        pfn(szRoom, pszIn);
+        return CString(szRoom, static_cast<int>(strnlen(szRoom, nLength + 2)));
+    }
+    CString strResult;
+    char* p = strResult.GetBuffer(static_cast<int>(nLength) + 1);
+    std::memcpy(p, pszIn, nLength + 1);
+    pfn(p, pszIn);
+    strResult.ReleaseBuffer(-1);
+    return strResult;
+}
+
 }  // namespace
 
 #define PINLORE_CPLUGIN_FORWARDER_(name, ret, params, args)   \
@@ -87,15 +108,7 @@ void GetHostText(CString& strText, GetLength getLength, GetText getText) {
     CString CPlugin::name(LPCSTR pszIn) {                                      \
         auto pfn = CMainApp::m_HostFunction.name;                              \
         if (pfn == nullptr) return CString();                                  \
-        if (pszIn == nullptr) pszIn = "";                                      \
-        /* The copy is made in room of its final size: one allocation. */      \
-        const size_t nLength = std::strlen(pszIn);                             \
-        CString strResult;                                                     \
-        char* p = strResult.GetBuffer(static_cast<int>(nLength) + 1);          \
-        std::memcpy(p, pszIn, nLength + 1);                                    \
-        pfn(p, pszIn);                                                         \
-        strResult.ReleaseBuffer(-1);                                           \
-        return strResult;                                                      \
+        return InPlaceAnswer(pfn, pszIn == nullptr ? "" : pszIn);              \
     }
 #define PINLORE_CPLUGIN_HOST_DEF_BEFORE_LIMIT_CHARS(name, ret, params, args)   \
     void CPlugin::name(CString& strText, int nCount) {                         \
