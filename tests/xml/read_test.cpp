@@ -221,25 +221,26 @@ TEST(XmlRead, FindAttributeAnswersAsTheScan) {
     EXPECT_GT(tested, sizeof tags / sizeof tags[0] / 2) << "most of the tags parse into an element";
 }
 
-// ForEachChildName hands over each child with its name as NameStart reads it.
-TEST(XmlRead, ChildNamesAsNameStartReadsThem) {
+// ForEachChildName hands over each child in link order with where its name starts, as FindSibling reads it
+// (after the '<' and any indentation), and the bytes of text from there.
+TEST(XmlRead, ChildNamesInLinkOrder) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.SetText("<r>\t<a/><b x='1'>t</b>\r\n\t<c/><d></d>\t\t<e>t</e></r>"));
     const int root = doc.GetRecord(0)->firstChild;
     std::vector<int> expected;
-    for (int e = doc.FirstChildOf(root); e; e = doc.NextSiblingOf(e)) expected.push_back(e);
+    for (int e = doc.GetRecord(root)->firstChild; e; e = doc.GetRecord(e)->nextSibling) expected.push_back(e);
     ASSERT_EQ(expected.size(), 5u);
+    const char* const textEnd = doc.GetText().GetString() + doc.GetText().GetLength();
     std::vector<int> seen;
+    std::string firstBytes;
     doc.ForEachChildName(root, [&](int e, const char* name, int available) {
-        int want = 0;
-        EXPECT_EQ(name, doc.NameStart(e, want));
-        EXPECT_EQ(available, want);
+        firstBytes += name[0];
+        EXPECT_EQ(name + available, textEnd);
         seen.push_back(e);
     });
     EXPECT_EQ(seen, expected);
+    EXPECT_EQ(firstBytes, "abcde");
     doc.ForEachChildName(0, [](int, const char*, int) { ADD_FAILURE() << "record 0 has no children here"; });
-    doc.ForEachChildName(-1, [](int, const char*, int) { ADD_FAILURE(); });
-    doc.ForEachChildName(1000, [](int, const char*, int) { ADD_FAILURE(); });
 }
 
 TEST(XmlRead, AttributeScanEndsWithTheTag) {

@@ -87,12 +87,6 @@ namespace {
 
 int ChildKind(const char* name, int available) { return KindAt(name, available); }
 
-int ChildKind(const CXmlDocument& doc, int record) {
-    int available = 0;
-    const char* name = doc.NameStart(record, available);
-    return KindAt(name, available);
-}
-
 void AppendKindedChildren(const CXmlDocument& doc, int parent, std::vector<KindedChild>& out) {
     doc.ForEachChildName(parent, [&out](int e, const char* name, int available) {
         const int kind = KindAt(name, available);

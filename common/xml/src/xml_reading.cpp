@@ -209,13 +209,6 @@ int CXmlDocument::FindSibling(int parent, int after, const char* name) const {
     return 0;
 }
 
-bool CXmlDocument::IsNamed(int record, const char* name) const {
-    if (m_nCapacity == 0 || record <= 0 || !IsRecord(record)) return false;
-    if (AnyName(name)) return true;
-    NameMatcher matcher(m_strText.GetString(), m_strText.GetLength(), name);
-    return matcher.At(Rec(record).start + Indentation(record) + 1);
-}
-
 CString CXmlDocument::GetElementName(int record) const {
     if (record == 0 || !IsRecord(record)) return CString();
     XmlScanState st;

@@ -63,10 +63,13 @@ TEST(GlorieChildKind, OddTagsAsFindSiblingMatchesThem) {
     ASSERT_TRUE(doc.SetText(xml.c_str())) << doc.GetError().GetString();
     const int r = doc.GetRecord(0)->firstChild;
     int matched = 0, children = 0;
-    for (int e = doc.FirstChildOf(r); e; e = doc.NextSiblingOf(e), ++children) {
-        const int kind = glorie::ChildKind(doc, e);
+    for (int e = doc.GetRecord(r)->firstChild, previous = 0; e; previous = e, e = doc.GetRecord(e)->nextSibling, ++children) {
+        int available = 0;
+        const char* const start = doc.NameStart(e, available);
+        const int kind = glorie::ChildKind(start, available);
         for (const char* name : kNames) {
-            const bool named = doc.IsNamed(e, name);
+            // FindSibling's name match: the search after the previous child stops at this one.
+            const bool named = doc.FindSibling(r, previous, name) == e;
             ASSERT_EQ(named, kind == KindOfName(name)) << doc.GetElementName(e).GetString() << " / " << name;
             matched += named;
         }

@@ -18,8 +18,6 @@ enum ChildKindId : int {
 // The kind of the name that starts at name, with available bytes of text from there (see
 // CXmlDocument::NameStart); kOther for a name the reader does not look for.
 int ChildKind(const char* name, int available);
-// The same for an element's name.
-int ChildKind(const CXmlDocument& doc, int record);
 
 // A child of some kind other than kOther.
 struct KindedChild {

@@ -158,8 +158,6 @@ public:
     bool LeaveElement();
     void RewindChildren();
     int FindSibling(int parent, int after, const char* name) const;
-    // Whether the element's name matches name as FindSibling matches it.
-    bool IsNamed(int record, const char* name) const;
     CString GetElementName(int record) const;
     CString ReadAttribute(int record, const char* name) const;
     CString ReadCurrentAttribute(const char* name) const { return ReadAttribute(m_nCurrent, name); }
@@ -176,18 +174,14 @@ public:
         return true;
     }
     CString ReadChildText() const { return ReadText(m_nChild); }
-    // For readers that walk the records themselves, without the cursor: the links (0 for none); where the
-    // element's name starts as FindSibling reads it (after the '<' and any space) with the bytes of text from
-    // there (the name is the bytes up to the first that EndsName, or to the end); and an attribute's value as
-    // ReadAttribute finds it but undecoded. All in place.
-    int FirstChildOf(int record) const { return IsRecord(record) ? Rec(record).firstChild : 0; }
-    int NextSiblingOf(int record) const { return record > 0 && IsRecord(record) ? Rec(record).nextSibling : 0; }
+    // For readers that walk the records themselves, without the cursor: where the element's name starts as
+    // FindSibling reads it (after the '<' and any space) with the bytes of text from there (the name is the
+    // bytes up to the first that EndsName, or to the end); and an attribute's value as ReadAttribute finds it
+    // but undecoded. All in place.
     const char* NameStart(int record, int& available) const {
         const char* s = m_strText.GetString();
         const int end = m_strText.GetLength();
-        int p = record > 0 && IsRecord(record) ? Rec(record).start + Indentation(record) + 1 : end;
-        while (p < end && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
-        if (p > end) p = end;
+        const int p = record > 0 && IsRecord(record) ? NameFrom(s, end, record) : end;
         available = end - p;
         return s + p;
     }
@@ -198,14 +192,9 @@ public:
         if (parent <= 0 || !IsRecord(parent)) return;
         const char* s = m_strText.GetString();
         const int end = m_strText.GetLength();
-        for (int e = Rec(parent).firstChild; e > 0 && IsRecord(e);) {
-            const XmlStoredRecord& r = Rec(e);
-            const uint32_t tabs = r.packed >> 12 & 0xFF;
-            int p = r.start + (tabs == 0xFF ? Indentation(e) : static_cast<int>(tabs)) + 1;
-            while (p < end && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
-            if (p > end) p = end;
+        for (int e = Rec(parent).firstChild; e > 0 && IsRecord(e); e = Rec(e).nextSibling) {
+            const int p = NameFrom(s, end, e);
             each(e, s + p, end - p);
-            e = r.nextSibling;
         }
     }
     static constexpr bool EndsName(char c) {
@@ -278,6 +267,12 @@ private:
     bool HasFlag(int index, uint32_t flag) const;
     void SetFlag(int index, uint32_t flag, bool on = true);
     bool IsRecord(int index) const { return index >= 0 && index < m_nNextFree; }
+    // Where a record's name starts in the text s of end bytes: after its '<' and any white space.
+    int NameFrom(const char* s, int end, int record) const {
+        int p = Rec(record).start + Indentation(record) + 1;
+        while (p < end && (s[p] == ' ' || s[p] == '\t' || s[p] == '\n' || s[p] == '\r')) ++p;
+        return p < end ? p : end;
+    }
     int NewRecord();
     // The room an edit needs: count characters at offset (clamped to the text) give way to inserted ones,
     // left unwritten; answers where they go.
