@@ -84,22 +84,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CheckIndex(doc);
 
     // The streamed parse answers and reports as the whole parse, and hands over the root's children as
-    // the whole parse has them.
+    // the whole parse has them: the text in one piece, into a window that holds it.
+    const std::string text = input.c_str();
     std::vector<std::pair<int, int>> whole, handed;
     if (const int root = doc.GetRecord(0)->firstChild)
         for (int c = doc.GetRecord(root)->firstChild; c; c = doc.GetRecord(c)->nextSibling)
             whole.emplace_back(doc.GetRecord(c)->start, doc.GetRecord(c)->length);
     CXmlDocument streamed;
-    const bool streamedWellFormed = streamed.StreamText(CString(input.c_str()), [&](CXmlDocument& d) {
-        CheckIndex(d, d.GetCurrent());
-        for (int c = d.FindSibling(d.GetCurrent(), 0, nullptr); c; c = d.FindSibling(d.GetCurrent(), c, nullptr))
-            handed.emplace_back(d.GetRecord(c)->start, d.GetRecord(c)->length);
-    });
+    bool given = false;
+    const bool streamedWellFormed = streamed.StreamText(
+        [&](CString& out, int) {
+            if (given || text.empty()) return false;
+            out.Insert(out.GetLength(), text.data(), static_cast<int>(text.size()));
+            return given = true;
+        },
+        [&](CXmlDocument& d) {
+            CheckIndex(d, d.GetCurrent());
+            for (int c = d.FindSibling(d.GetCurrent(), 0, nullptr); c; c = d.FindSibling(d.GetCurrent(), c, nullptr))
+                handed.emplace_back(d.GetRecord(c)->start, d.GetRecord(c)->length);
+        },
+        static_cast<int>(text.size()) + 1);
     Require(streamedWellFormed == wellFormed && streamed.GetError() == doc.GetError());
     Require(!wellFormed || handed == whole);
 
     // So does a parse through a small window, read a few bytes at a time; its records point into the window.
-    const std::string text = input.c_str();
     std::vector<std::string> wholeBytes, windowBytes;
     for (const auto& [start, length] : whole) wholeBytes.push_back(text.substr(start, length));
     size_t at = 0;

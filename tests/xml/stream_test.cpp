@@ -42,13 +42,23 @@ Outcome Whole(const std::string& text) {
 Outcome Streamed(const std::string& text, int* maxRecords = nullptr) {
     CXmlDocument doc;
     Outcome o;
-    o.ok = doc.StreamText(CString(text), [&](CXmlDocument& d) {
-        ++o.visits;
-        if (maxRecords && d.GetRecordCount() > *maxRecords) *maxRecords = d.GetRecordCount();
-        const int root = d.GetCurrent();
-        EXPECT_EQ(d.GetRecord(root)->parent, 0);
-        while (d.NextChild(nullptr)) o.children.push_back(Describe(d, d.GetChild()));
-    });
+    // The whole text in one piece, into a window that holds it.
+    bool given = false;
+    const auto whole = [&](CString& out, int) {
+        if (given || text.empty()) return false;
+        out.Insert(out.GetLength(), text.data(), static_cast<int>(text.size()));
+        return given = true;
+    };
+    o.ok = doc.StreamText(
+        whole,
+        [&](CXmlDocument& d) {
+            ++o.visits;
+            if (maxRecords && d.GetRecordCount() > *maxRecords) *maxRecords = d.GetRecordCount();
+            const int root = d.GetCurrent();
+            EXPECT_EQ(d.GetRecord(root)->parent, 0);
+            while (d.NextChild(nullptr)) o.children.push_back(Describe(d, d.GetChild()));
+        },
+        static_cast<int>(text.size()) + 1);
     o.error = Str(doc.GetError());
     return o;
 }

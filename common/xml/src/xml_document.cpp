@@ -105,12 +105,6 @@ bool CXmlDocument::SetText(CString&& text) {
     return Parse();
 }
 
-bool CXmlDocument::StreamText(CString&& text, const ChildVisitor& visit) {
-    m_strText = std::move(text);
-    m_strError.Empty();
-    return Parse(&visit);
-}
-
 bool CXmlDocument::StreamText(const TextSource& source, const ChildVisitor& visit, int window) {
     m_strText.Empty();
     m_strError.Empty();
@@ -522,7 +516,6 @@ int CXmlDocument::ParseElements(XmlScanState& st, int top) {
         cur.lastChild = 0;
         cur.lastRec = nullptr;
         refill();
-        if (!m_pSource) return;
         if (keep == INT_MAX) {
             keep = cur.rec->start + cur.rec->startTagLength;
             keeper = cur.record;

@@ -123,22 +123,20 @@ public:
     void ReserveText(size_t bytes);
     CString GetError() const { return m_strError; }
     bool Parse();
-    // Adopts and parses the text like SetText, but hands the root element's children to visit as soon as
-    // they are complete, a few at a time, and drops their records afterwards: the index holds about one
-    // child's subtree, however long the text. In visit the root is the current element and the children
-    // handed over are its only ones; the root's own length is known only once it has ended. visit reads
-    // and moves the cursor but never edits. Answers what SetText answers; the root is left without children.
+    // Parses like SetText a text that is never held whole, and hands the root element's children to visit as
+    // soon as they are complete, a few at a time, dropping their records afterwards: the index holds about
+    // one child's subtree, however long the text. In visit the root is the current element and the children
+    // handed over are its only ones; the root's own length is known only once it has ended. visit reads and
+    // moves the cursor but never edits. The text comes from source, piece by piece, into a window of about a
+    // MiB (more only while one child of the root needs it); the bytes the children handed over stood on are
+    // dropped. Same answer and report as SetText of the whole text, the report's offsets included; the root
+    // is left without children. The document's text holds the root's start tag followed by the window, and
+    // the records' offsets point into it; once done, the root reads as it did in visit (its start tag and
+    // attributes). window: the bytes it holds at first.
     using ChildVisitor = std::function<void(CXmlDocument&)>;
-    bool StreamText(CString&& text, const ChildVisitor& visit);
     // Supplies a streamed text piece by piece: appends its next bytes, at most room of them, to text, and
     // answers whether it appended any (false once the text has ended).
     using TextSource = std::function<bool(CString& text, int room)>;
-    // StreamText of a text that is never held whole: the document reads it from source into a window of
-    // about a MiB (more only while one child of the root needs it) and drops what the children handed over
-    // stood on. Same answer and report as SetText of the whole text, the report's offsets included. The
-    // document's text holds the root's start tag followed by the window, and the records' offsets point
-    // into it; once done, the root reads as it did in visit (its start tag and attributes). window: the
-    // bytes it holds at first.
     bool StreamText(const TextSource& source, const ChildVisitor& visit, int window = 1 << 20);
     bool ReserveRecords(int count);
     void DeleteRecords();
@@ -328,7 +326,7 @@ private:
     int m_nRecordHint = 0;    // records a block is given room for when it is allocated
     const ChildVisitor* m_pVisit = nullptr;  // set while StreamText parses
     bool m_bHandedOver = false;              // the streamed parse handed children over
-    const TextSource* m_pSource = nullptr;   // set while a windowed StreamText parses
+    const TextSource* m_pSource = nullptr;   // set while StreamText parses
     bool m_bSourceEnded = false;
     bool m_bTooLong = false;                 // the window would have grown beyond what an offset can say
     int m_nWindow = 0;                       // bytes the window's text may hold before it moves or grows
