@@ -441,10 +441,4 @@ char* PutPointText(WriterShape shape, const WrittenPoint& point, char* out) {
     return lines.End();
 }
 
-void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out) {
-    const size_t size = out.size();
-    out.resize(size + PointTextRoom(point));
-    out.resize(static_cast<size_t>(PutPointText(shape, point, out.data() + size) - out.data()));
-}
-
 }  // namespace glorie

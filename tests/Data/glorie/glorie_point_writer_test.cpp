@@ -216,12 +216,11 @@ std::string Oracle(WriterShape shape, const WrittenPoint& p) {
 }
 
 std::string Written(WriterShape shape, const WrittenPoint& p) {
-    std::string out = "before";  // appended to, never replaced
-    AppendPointText(shape, p, out);
-    EXPECT_EQ(out.compare(0, 6, "before"), 0);
+    std::string out(PointTextRoom(p), '\0');
+    out.resize(static_cast<size_t>(PutPointText(shape, p, out.data()) - out.data()));
     // The room a writer sets aside for the point holds it, with the bytes a piece writes past its end.
-    EXPECT_LE(out.size() - 6 + 24, PointTextRoom(p));
-    return out.substr(6);
+    EXPECT_LE(out.size() + 24, PointTextRoom(p));
+    return out;
 }
 
 constexpr WriterShape kShapes[] = {WriterShape::SonyXyz, WriterShape::Kenwood, WriterShape::ItsMoNaviPc};

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstddef>
-#include <string>
 
 #include <platform/platform.h>
 
@@ -45,8 +44,5 @@ size_t PointTextRoom(const WrittenPoint& point);
 // CR LF; values and attribute values escaped as the document's editing escapes them. out has the point's
 // room; answers the end of the text.
 char* PutPointText(WriterShape shape, const WrittenPoint& point, char* out);
-
-// The same text appended to out.
-void AppendPointText(WriterShape shape, const WrittenPoint& point, std::string& out);
 
 }  // namespace glorie
