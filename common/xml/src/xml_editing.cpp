@@ -80,13 +80,6 @@ constexpr xml_scan::ByteSet kSimpleNameBytes =
 
 bool IsSimpleNameByte(char c) { return xml_scan::At(kSimpleNameBytes, c); }
 
-bool IsSimpleName(std::string_view name) {
-    if (name.empty()) return false;
-    for (const char c : name)
-        if (!IsSimpleNameByte(c)) return false;
-    return true;
-}
-
 // Where a line inserted at point starts when only white space stands between point and the next tag (or
 // the end): back over the parent's indentation, but only over tabs and never in front of the point, so a
 // shallower line cannot pull the insertion into an element.
@@ -104,27 +97,6 @@ int SimpleNameLength(const char* s, int pos, int end) {
     int q = pos;
     while (q < end && IsSimpleNameByte(s[q])) ++q;
     return q == end || xml_scan::At(xml_scan::kScanNameStop, s[q]) ? q - pos : 0;
-}
-
-// A value the attribute scan reads back whole: stepping over whole characters ends on its last byte, so
-// no lead byte takes the closing quote for its second byte.
-bool EndsWhole(std::string_view value) {
-    unsigned char high = 0;  // without a byte above 0x7F every character is one byte
-    for (const char c : value) high |= static_cast<unsigned char>(c);
-    if (high < 0x80) return true;
-    size_t i = 0;
-    while (i < value.size()) i += xml_chars::IsLead(value[i]) ? 2 : 1;
-    return i == value.size();
-}
-
-// Whether names (each followed by a NUL) holds name.
-bool HoldsName(const std::string& names, std::string_view name) {
-    for (size_t at = 0; at < names.size();) {
-        const size_t end = names.find('\0', at);
-        if (std::string_view(names).substr(at, end - at) == name) return true;
-        at = end + 1;
-    }
-    return false;
 }
 
 }  // namespace
@@ -361,75 +333,6 @@ int CXmlDocument::InsertNodeText(int parent, int& sibling, XmlInsertion& ins) {
     return place.replaced;
 }
 
-bool CXmlDocument::AppendLast(int parent, int sibling, int record, const NewElement& e, int flags) {
-    const char* const line = e.line;
-    const int lineLength = e.lineLength;
-    if (m_nNextFree > 0x10000) return false;
-    XmlStoredRecord* const rec = m_segments[0];
-    XmlStoredRecord& p = rec[parent];
-    XmlStoredRecord& n = rec[record];
-    if (sibling && rec[sibling].nextSibling) return false;  // elements follow the new one
-    const char* const s = m_strText.GetString();
-    const int length = m_strText.GetLength();
-    const bool top = parent == 0;
-    const int pEndTag = EndTagLength(parent), pIndent = Indentation(parent);
-    const bool noBreak = flags & XML_INSERT_NO_BREAK;
-    const int breakLength = noBreak ? 0 : 2;
-    int grown = 0, start = 0;
-    if (!top && p.startTagLength == p.length) {
-        // <x/> receives its first content, as PlaceNodeText does it: the '/' becomes '>', and the content
-        // and </x> follow it.
-        const int at = p.start + p.startTagLength - 2;
-        if (sibling || p.firstChild || HasFlag(parent, XML_NOT_ENDED) || at <= p.start + pIndent || s[at] != '/')
-            return false;
-        const int nameLength = SimpleNameLength(s, p.start + pIndent + 1, length);
-        grown = breakLength + lineLength + pIndent + 2 + nameLength;
-        char piece[512];
-        if (nameLength == 0 || grown >= static_cast<int>(sizeof piece)) return false;
-        char* out = Put(piece, kLineBreak, static_cast<size_t>(breakLength));
-        out = Put(out, line, static_cast<size_t>(lineLength));
-        out = Put(PutTabs(out, pIndent), "</", 2);
-        *Put(out, s + p.start + pIndent + 1, static_cast<size_t>(nameLength)) = '\0';
-        ReserveToGrow(length + grown);
-        m_strText.SetAt(at, '>');
-        m_strText.Insert(at + 1, piece, grown);
-        p.startTagLength -= 1;
-        SetEndTagLength(parent, nameLength + 3);
-        start = at + 1 + breakLength;
-    } else {
-        if (!top && p.length == p.startTagLength + pEndTag) return false;  // <x></x>
-        int point = sibling ? rec[sibling].start + rec[sibling].length : top ? length : p.start + p.length - pEndTag;
-        if (!noBreak) point = LineStart(s, length, point, pIndent);
-        ReserveToGrow(length + lineLength);
-        m_strText.Insert(point, line, lineLength);
-        grown = lineLength;
-        start = point;
-        if (!sibling && p.firstChild) sibling = rec[p.firstChild].previousSibling;
-    }
-    // Linked as the parent's last child (see LinkElement), and only the ancestors' ends move, with
-    // whatever follows them.
-    if (sibling) {
-        rec[sibling].nextSibling = record;
-        rec[p.firstChild].previousSibling = record;
-    } else {
-        p.firstChild = record;
-    }
-    const int depth = top ? 0 : Depth(parent) + 1;
-    // The record in one store where its packed fields fit their bits (see XmlStoredRecord).
-    if (e.endTagLength < 0xFFF && e.indentation < 0xFF && depth < 0xFF) {
-        const uint32_t packed = static_cast<uint32_t>(e.endTagLength) | static_cast<uint32_t>(e.indentation) << 12 |
-                                static_cast<uint32_t>(depth) << 20;
-        n = XmlStoredRecord{start, e.length, e.startTagLength, packed, parent, 0, 0, sibling ? sibling : record};
-    } else {
-        n = XmlStoredRecord{start, e.length, e.startTagLength, 0, parent, 0, 0, sibling ? sibling : record};
-        SetEndTagLength(record, e.endTagLength);
-        SetIndentation(record, e.indentation);
-        SetDepth(record, depth);
-    }
-    Shift([rec](int i) -> XmlStoredRecord& { return rec[i]; }, record, grown, true);  // it has no children
-    return true;
-}
-
 bool CXmlDocument::AppendElement(const char* name, const char* value, int flags) {
     if ((flags & XML_INSERT_CHILD) && !m_nCurrent) return false;
     if (m_nNextFree == 0) return false;  // records deleted: there is no document record to insert under
@@ -473,21 +376,15 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     if (lineLength > length) out = Put(out, kLineBreak, 2);
     *out = '\0';
 
-    if (!AppendLast(parent, sibling, record, {line, lineLength, length, startTagLength, endTagLength, d}, flags)) {
-        XmlStoredRecord& r = Rec(record);
-        r.length = length;
-        r.startTagLength = startTagLength;
-        SetEndTagLength(record, endTagLength);
-        SetIndentation(record, d);
-        const int before = m_strText.GetLength();
-        Rec(record).start = PlaceNodeText(parent, sibling, flags, line, lineLength, true).offset;
-        LinkElement(parent, sibling, record);
-        ShiftFollowing(record, m_strText.GetLength() - before, true);  // a new element has no children
-    }
-    m_built.record = record;
-    m_built.bytes.clear();  // WriteAttribute checks the new tag's bytes when it first writes into it
-    m_built.names.clear();
-
+    XmlStoredRecord& r = Rec(record);
+    r.length = length;
+    r.startTagLength = startTagLength;
+    SetEndTagLength(record, endTagLength);
+    SetIndentation(record, d);
+    const int before = m_strText.GetLength();
+    Rec(record).start = PlaceNodeText(parent, sibling, flags, line, lineLength, true).offset;
+    LinkElement(parent, sibling, record);
+    ShiftFollowing(record, m_strText.GetLength() - before, true);  // a new element has no children
     if (child) {
         m_nCurrent = parent;
         m_nChild = record;
@@ -498,27 +395,6 @@ bool CXmlDocument::AppendElement(const char* name, const char* value, int flags)
     }
     m_bCurrentIsElement = m_nCurrent != 0;
     return true;
-}
-
-bool CXmlDocument::IsBuiltTag(int record) const {
-    const XmlStoredRecord& r = Rec(record);
-    const int indentation = Indentation(record);
-    const char* const s = m_strText.GetString();
-    const int length = m_strText.GetLength();
-    if (r.start < 0 || r.startTagLength > length - r.start) return false;
-    const char* const tag = s + r.start;
-    if (!m_built.bytes.empty())
-        return indentation == m_built.indentation && static_cast<size_t>(r.startTagLength) == m_built.bytes.size() &&
-               std::memcmp(tag, m_built.bytes.data(), m_built.bytes.size()) == 0;
-    // As AppendElement wrote it: the indentation, '<', a simple name, and "/>" or '>'.
-    const int n = r.startTagLength;
-    int i = 0;
-    while (i < indentation && i < n && tag[i] == '\t') ++i;
-    if (i != indentation || i >= n || tag[i++] != '<') return false;
-    const int nameFirst = i;
-    while (i < n && IsSimpleNameByte(tag[i])) ++i;
-    if (i == nameFirst) return false;
-    return (i + 1 == n && tag[i] == '>') || (i + 2 == n && tag[i] == '/' && tag[i + 1] == '>');
 }
 
 bool CXmlDocument::WriteAttribute(int record, const char* name, const char* value) {
@@ -544,13 +420,7 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     int at, removed = 0;
     std::string_view space, equals;  // with the name between them, what goes before the quoted value
     std::string_view newName;
-    // On the tag as AppendElement built it and this function extended it, simple names only: the scan
-    // would find exactly the names written, so a new one needs no scan.
-    std::string_view simpleName = name;
-    if (!IsSimpleName(simpleName)) simpleName = {};
-    const bool built = record == m_built.record && !simpleName.empty() && IsBuiltTag(record) &&
-                       EndsWhole(escaped) && !HoldsName(m_built.names, simpleName);
-    if (!built && ScanAttribute(st, name)) {
+    if (ScanAttribute(st, name)) {
         if (st.valued) {
             at = st.quoted ? st.nameFirst - 1 : st.nameFirst;
             // A value whose quote is not closed inside the tag stops short of the tag's end.
@@ -578,11 +448,6 @@ bool CXmlDocument::WriteAttribute(int record, const char* name, const char* valu
     Rec(record).startTagLength += difference;
     Rec(record).length += difference;
     ShiftFollowing(record, difference, false);
-    if (built) {
-        m_built.indentation = indentation;
-        m_built.bytes.assign(m_strText.GetString() + r.start, static_cast<size_t>(r.startTagLength + difference));
-        m_built.names.append(simpleName).push_back('\0');
-    }
     return true;
 }
 

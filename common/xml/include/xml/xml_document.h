@@ -285,25 +285,6 @@ private:
     };
     NodePlace PlaceNodeText(int parent, int& sibling, int flags, const char* text, int textLength, bool terminated);
     void CloseNotEnded(int stop, int count);
-    // AppendElement's usual edit: the new element as the parent's last child, placed and linked in one
-    // pass over a one-segment index; false, with nothing changed, where the general edit is needed.
-    struct NewElement {
-        const char* line;  // the element's text as AppendElement built it
-        int lineLength, length, startTagLength, endTagLength, indentation;
-    };
-    bool AppendLast(int parent, int sibling, int record, const NewElement& element, int flags);
-    // Where WriteAttribute may add an attribute without scanning the tag: the element appended last, its
-    // start tag as built (plain names, values a scan reads back whole) once an attribute went in, and the
-    // attribute names it holds. It counts only while the tag's bytes are still these: any other edit or
-    // parse just fails the check.
-    struct BuiltTag {
-        int record = -1;
-        int indentation = 0;
-        std::string bytes;
-        std::string names;  // each followed by a NUL
-    };
-    BuiltTag m_built;
-    bool IsBuiltTag(int record) const;
     void ResetCursor();
     bool Parse(const ChildVisitor* visit);
     // The streamed window: appends from the source up to the window's size; MoreText first doubles a window
