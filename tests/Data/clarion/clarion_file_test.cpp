@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deliverable_host.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -240,6 +241,10 @@ TEST_P(ClarionFile, FailedWritesAnswerZero) {
     Points() = WriterPoints();
     Plugin& plugin = Load(l);
     EXPECT_EQ(host_.ExportFile(plugin, PathOf("no/such/folder/out.pnt")), FALSE);
+    // The last data may fail only as the file is closed.
+    platform::FileFailNextClose(ERROR_DISK_FULL);
+    EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), FALSE);
+    EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), TRUE);
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(host_.ExportFile(plugin, "/dev/full"), FALSE);
     }
