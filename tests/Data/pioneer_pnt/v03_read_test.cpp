@@ -20,7 +20,7 @@ std::string ThreePointImage() {
     Put(image, At(11240, 4, 0), {7});
     PutText(image, At(12440, 44, 0), "ﾄｳｷｮｳ");
     PutText(image, At(21240, 28, 0), "03-1234-5678");
-    PutText(image, At(26840, 32, 0), "BELL.WAV");
+    PutText(image, At(26840, 32, 0), "WARNING.WAV");  // longer than eight bytes, any case
     Put(image, At(39640, 4, 0), {0x31, 0x02, 0x09, 0x20});
     Put(image, At(40440, 4, 0), {0x77, 0x09, 0x05, 0x14});  // byte 0 is not read
     Put(image, At(64040, 2, 0), {90, 0});
@@ -55,7 +55,7 @@ TEST_F(V03Read, EveryFieldReachesTheHostInOrder) {
     EXPECT_EQ(IntOf(a, Field::Mark), 7);
     EXPECT_EQ(TextOf(a, Field::Reading), "ﾄｳｷｮｳ");
     EXPECT_EQ(TextOf(a, Field::Tel), "03-1234-5678");
-    EXPECT_EQ(IntOf(a, Field::Sound), 2);
+    EXPECT_EQ(IntOf(a, Field::Sound), 4);
     EXPECT_EQ(a.GetDateTime(), (DateTime{2009, 2, 31, 14, 5, 9}));
     EXPECT_EQ(TextOf(a, Field::DirectionAngle), "90");
     EXPECT_EQ(IntOf(a, Field::Direction), 1);
