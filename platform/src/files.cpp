@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <mutex>
@@ -201,6 +202,12 @@ BOOL CTime::GetAsSystemTime(SYSTEMTIME& st) const {
     return TRUE;
 }
 
+namespace {
+std::atomic<DWORD> g_failNextClose{0};
+}  // namespace
+
+void platform::FileFailNextClose(DWORD error) { g_failNextClose = error; }
+
 CFile::~CFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
@@ -332,7 +339,14 @@ void CFile::Close() {
     if (m_fd < 0) return;
     int fd = m_fd;
     m_fd = -1;
-    if (::close(fd) != 0 && errno != EINTR) Fail(errno);
+    const int result = ::close(fd);
+    const int err = errno;
+    if (const DWORD injected = g_failNextClose.exchange(0)) {
+        if (m_dwError == 0) m_dwError = injected;
+        SetLastError(injected);
+        return;
+    }
+    if (result != 0 && err != EINTR) Fail(err);
 }
 
 BOOL CFile::GetStatus(CFileStatus& rStatus) const {

@@ -135,4 +135,9 @@ namespace platform {
 std::string ResolveOsPath(const char* path);
 // fopen for a plug-in path (mapped with ResolveOsPath); NULL for a directory.
 std::FILE* FOpen(const char* path, const char* mode);
+#ifndef _WIN32
+// Test hook: the next CFile::Close of an open file still closes it but records the given Windows error, as a
+// close that could not write the file's last data does (a full disk).
+void FileFailNextClose(DWORD error);
+#endif
 }  // namespace platform

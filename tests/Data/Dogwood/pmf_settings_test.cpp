@@ -1,4 +1,5 @@
 // Dogwood's 19 PMF options: registry, Save page, and what the writer takes from them.
+#include <algorithm>
 #include <climits>
 #include <cstring>
 #include <optional>
@@ -79,6 +80,12 @@ protected:
 
     HWND frame_ = nullptr;
 };
+
+std::string Repeat(const char* text, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += text;
+    return s;
+}
 
 const std::vector<std::string> kDefaultsShown = {
     "200", "12", "0800", "0800", "0800", "0800", "FFFF", "00", "20", "32", "20", "20", "20", "13",
@@ -200,6 +207,119 @@ TEST_F(DogwoodSettings, SavedShownAppliedKept) {
     plugin_ = Load();
     EXPECT_EQ(T().GetPointLimit(), 2000);
     EXPECT_EQ(ExportedField(7), "#1234");
+}
+
+// Each setting travels on its own: from its registry name to its control and its field of the written file, and
+// from its control back to its name. A base of distinct values, every one visible in the file, with one setting
+// changed per case: the change must appear at that setting's place alone, so two settings of one kind (the memo
+// limits, two unit radio pairs) that trade places fail here.
+TEST_F(DogwoodSettings, EverySettingHasItsOwnNameControlAndField) {
+    const std::string name = Repeat("名", 20), address = Repeat("住", 20), reading = Repeat("よ", 12);
+    auto fieldsNow = [&] {
+        Point p;
+        p.SetInt(Field::SaveFlag, 1);
+        p.SetInt(Field::Mark, 3);
+        p.SetText(Field::Name, name);
+        p.SetText(Field::Address, address);
+        p.SetText(Field::Comment, Repeat("一", 18) + "\\n" + Repeat("二", 18));
+        p.SetText(Field::Reading, reading);
+        p.SetText(Field::Tel, "03-1234-5678-90");
+        p.SetText(Field::Longitude, "139.758444");  // 139 45 30.4: 218
+        p.SetText(Field::Latitude, "10.000000");    // 10: together 228, above 0x7F
+        Points() = {p};
+        const auto records = Records(Export());
+        return records.size() == 1 ? Fields(records[0]) : std::vector<std::string>{"<no record>"};
+    };
+    const std::pair<const char*, DWORD> base[] = {
+        {"Fixed6Value", 0x0006},     {"Fixed7Value", 0x0007},       {"Fixed8Value", 0x0008},
+        {"Fixed9Value", 0x0009},     {"Fixed26Value", 0x0026},      {"Fixed27Value", 0x27},
+        {"CharPointNameUnit", 0},    {"CharPointNameValue", 11},    {"CharAddressUnit", 0},
+        {"CharAddressValue", 12},    {"CharComment1Unit", 0},       {"CharComment1Value", 13},
+        {"CharComment2Unit", 0},     {"CharComment2Value", 14},     {"CharVoiceWordValue", 15},
+        {"CharTelValue", 9},         {"CheckSumAuto", 0},           {"CheckSumValue", 0x25},
+        {"Enable26After", 1},        {"PointValue", 2000},
+    };
+    auto storeBase = [&](const char* except, DWORD value) {
+        RegDeleteKeyA(HKEY_CURRENT_USER, SaveKey().c_str());
+        for (const auto& [n, v] : base) WriteDword(n, std::strcmp(n, except) == 0 ? value : v);
+        T().LoadSettings();
+    };
+    // Combos 1203-1216, then check boxes 1200 and 1201, then the "bytes" buttons 1218, 1220, 1222, 1224.
+    auto shownAt = [](int id) -> size_t {
+        if (id >= 1203 && id <= 1216) return static_cast<size_t>(id - 1203);
+        const int others[] = {1200, 1201, 1218, 1220, 1222, 1224};
+        return 14 + static_cast<size_t>(std::find(std::begin(others), std::end(others), id) - std::begin(others));
+    };
+
+    storeBase("", 0);
+    T().ShowOptionSettings(FALSE);
+    const std::vector<std::string> baseShown = {"2000", "25", "0006", "0007", "0008", "0009", "0026",
+                                                "27",   "11", "12",   "13",   "14",   "15",   "9",
+                                                "[ ]",  "[x]", "[ ]", "[ ]",  "[ ]",  "[ ]"};
+    ASSERT_EQ(Shown(), baseShown);
+    const std::vector<std::string> baseFields = fieldsNow();
+    ASSERT_EQ(baseFields.size(), 27u);
+    const std::pair<size_t, std::string> baseExpected[] = {
+        {6, "#0006"},  {7, "#0007"},  {8, "#0008"},  {9, "#0009"},
+        {12, "#11"},   {13, "#" + Repeat("名", 11)},  {18, "#" + Repeat("住", 12)},
+        {19, "#" + Repeat("一", 13)},  {20, "#" + Repeat("一", 5) + Repeat("二", 9)},
+        {21, "#" + Repeat("ヨ", 7)},   {24, "#03-1234-5"},  {25, "#25"},  {26, "#0026"},  {27, "#27"},
+    };
+    for (const auto& [field, text] : baseExpected) EXPECT_EQ(baseFields[field - 1], text) << "field " << field;
+
+    struct Case {
+        const char* name;
+        DWORD value;
+        int control;       // the combo typed into, or the button clicked
+        const char* text;  // the combo's text; nullptr: a button, which shows "[x]" or "[ ]" after the change
+        std::vector<std::pair<size_t, std::string>> fields;  // "<absent>": the record ends before the field
+    };
+    const Case cases[] = {
+        {"Fixed6Value", 0x0A06, 1205, "0A06", {{6, "#0A06"}}},
+        {"Fixed7Value", 0x0A07, 1206, "0A07", {{7, "#0A07"}}},
+        {"Fixed8Value", 0x0A08, 1207, "0A08", {{8, "#0A08"}}},
+        {"Fixed9Value", 0x0A09, 1208, "0A09", {{9, "#0A09"}}},
+        {"Fixed26Value", 0x0A26, 1209, "0A26", {{26, "#0A26"}}},
+        {"Fixed27Value", 0x3B, 1210, "3B", {{27, "#3B"}}},
+        {"CharPointNameUnit", 1, 1218, nullptr, {{12, "#05"}, {13, "#" + Repeat("名", 5)}}},
+        {"CharPointNameValue", 3, 1211, "3", {{12, "#03"}, {13, "#" + Repeat("名", 3)}}},
+        {"CharAddressUnit", 1, 1220, nullptr, {{18, "#" + Repeat("住", 6)}}},
+        {"CharAddressValue", 4, 1212, "4", {{18, "#" + Repeat("住", 4)}}},
+        {"CharComment1Unit", 1, 1222, nullptr,
+         {{19, "#" + Repeat("一", 6)}, {20, "#" + Repeat("一", 12) + Repeat("二", 2)}}},
+        {"CharComment1Value", 3, 1213, "3", {{19, "#" + Repeat("一", 3)}, {20, "#" + Repeat("一", 14)}}},
+        {"CharComment2Unit", 1, 1224, nullptr, {{20, "#" + Repeat("一", 5) + Repeat("二", 2)}}},
+        {"CharComment2Value", 6, 1214, "6", {{20, "#" + Repeat("一", 5) + "二"}}},
+        {"CharVoiceWordValue", 5, 1215, "5", {{21, "#" + Repeat("ヨ", 2)}}},
+        {"CharTelValue", 4, 1216, "4", {{24, "#03-1"}}},
+        {"CheckSumAuto", 1, 1200, nullptr, {{25, "#E4"}}},
+        {"CheckSumValue", 0x3A, 1204, "3A", {{25, "#3A"}}},
+        {"Enable26After", 0, 1201, nullptr, {{26, "<absent>"}}},
+        {"PointValue", 0xFFFFFFFF, 1203, "上限無し", {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto shown = baseShown;
+        shown[shownAt(c.control)] = c.text != nullptr ? c.text : baseShown[shownAt(c.control)] == "[x]" ? "[ ]" : "[x]";
+        auto fields = baseFields;
+        for (const auto& [field, text] : c.fields) {
+            if (text == "<absent>") fields.resize(field - 1);
+            else fields[field - 1] = text;
+        }
+        // Registry to page and file.
+        storeBase(c.name, c.value);
+        T().ShowOptionSettings(FALSE);
+        EXPECT_EQ(Shown(), shown);
+        EXPECT_EQ(fieldsNow(), fields);
+        // Page to registry: only this name changes.
+        storeBase("", 0);
+        T().ShowOptionSettings(FALSE);
+        if (c.text != nullptr) Type(c.control, c.text);
+        else ui::ClickDlgButton(Page(), c.control);
+        T().ApplyOptionSettings(TRUE);
+        for (const auto& [n, v] : base) EXPECT_EQ(ReadDword(n), std::strcmp(n, c.name) == 0 ? c.value : v) << n;
+        EXPECT_EQ(fieldsNow(), fields);
+    }
 }
 
 TEST_F(DogwoodSettings, DefaultsButtonShowsTheDefaultsNotTheCurrent) {

@@ -133,6 +133,7 @@ TEST_F(DogwoodWrite, FieldRules) {
         {"distance 9999", text(Field::Distance, "9999"), 16, "#0500"},
         {"coordinate with blanks", text(Field::Latitude, " 35.50\\n4250\n"), 5, "#03530153"},
         {"tenths do not carry", text(Field::Latitude, "35.516656"), 5, "#03530600"},
+        {"checksum of all eight bits", text(Field::Latitude, "10.000000"), 25, "#E4"},  // 218 + 10
         {"name trimmed, LF and TAB removed", text(Field::Name, "  a\tb\nc  "), 13, "#abc"},
         {"name of blanks", text(Field::Name, "   "), 13, "#無題"},
         {"name limited to 20 characters", text(Field::Name, std::string(10, 'x') + "ソソソソソソソソソソソ"), 13,

@@ -252,6 +252,7 @@ TEST_F(ModeTest, OptionPage) {
     t.ResetSession();
     EXPECT_EQ(AngleOf("90"), "180");
     EXPECT_EQ(asked_, 1);
+    EXPECT_EQ(selectedWhenShown_, 0);  // the first mode, not the fixed ACCORD the plug-in holds
 
     // A reload after unsaved changes shows the stored ones, while the plug-in keeps the unsaved ones.
     ASSERT_TRUE(ui::ClickDlgButton(page, 3055));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "deliverable_host.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -98,7 +99,8 @@ protected:
 };
 
 // The points of the writer tests: CP932 names with 0x5C and 0x5B trail bytes and a character without a JIS code
-// (0xFB 0xFC, an IBM extension), readings, an address, telephone numbers, picture names, sounds 0, 17 and 16.
+// (0xFB 0xFC, an IBM extension), readings, an address, telephone numbers, picture names, sounds 0, 17 and 16,
+// groups 3, 6 (the first beyond the device's 0-5) and 5, marks 7, 256 (the first beyond a byte) and 255.
 const DateTime kDate1{2009, 3, 7, 10, 20, 30};
 const DateTime kDate2{2255, 12, 31, 23, 59, 59};
 std::string TwentyFiveA() {
@@ -116,7 +118,7 @@ std::vector<Point> WriterPoints() {
         MakePoint({{Field::Name, "skipped"}}, {{Field::SaveFlag, 0}}),
         MakePoint({{Field::Name, " Aあ\t"}, {Field::Longitude, "135.25"}, {Field::Latitude, "34.5"},
                    {Field::Tel, "12"}, {Field::ImageFile, "s:PHOTO.jpg"}},
-                  {{Field::Mark, 300}, {Field::Sound, 17}, {Field::Group, 7}}, &kDate2),
+                  {{Field::Mark, 256}, {Field::Sound, 17}, {Field::Group, 6}}, &kDate2),
         MakePoint({{Field::Longitude, " 140.0\\n"}, {Field::Latitude, "36.000000"}, {Field::Address, longAddress.c_str()},
                    {Field::ImageFile, "5:PHOTO.jpg"}},
                   {{Field::Mark, 255}, {Field::Sound, 16}, {Field::Group, 5}}),
@@ -240,6 +242,10 @@ TEST_P(ClarionFile, FailedWritesAnswerZero) {
     Points() = WriterPoints();
     Plugin& plugin = Load(l);
     EXPECT_EQ(host_.ExportFile(plugin, PathOf("no/such/folder/out.pnt")), FALSE);
+    // The last data may fail only as the file is closed.
+    platform::FileFailNextClose(ERROR_DISK_FULL);
+    EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), FALSE);
+    EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), TRUE);
     if (std::filesystem::exists("/dev/full")) {
         EXPECT_EQ(host_.ExportFile(plugin, "/dev/full"), FALSE);
     }

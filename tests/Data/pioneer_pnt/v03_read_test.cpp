@@ -20,13 +20,16 @@ std::string ThreePointImage() {
     Put(image, At(11240, 4, 0), {7});
     PutText(image, At(12440, 44, 0), "ﾄｳｷｮｳ");
     PutText(image, At(21240, 28, 0), "03-1234-5678");
-    PutText(image, At(26840, 32, 0), "BELL.WAV");
+    PutText(image, At(26840, 32, 0), "WARNING.WAV");  // longer than eight bytes, any case
     Put(image, At(39640, 4, 0), {0x31, 0x02, 0x09, 0x20});
     Put(image, At(40440, 4, 0), {0x77, 0x09, 0x05, 0x14});  // byte 0 is not read
     Put(image, At(64040, 2, 0), {90, 0});
     Put(image, At(64440, 2, 0), {0x00, 0x01});
-    // Point 1: a 44-byte name without NUL, an unknown sound file, month 13, direction off.
+    // Point 1: a 44-byte name and reading and a 28-byte telephone without NUL, an unknown sound file, month 13,
+    // direction off.
     PutText(image, At(840, 44, 1), std::string(44, 'N'));
+    PutText(image, At(12440, 44, 1), std::string(40, 'R') + "rrrr");
+    PutText(image, At(21240, 28, 1), "012345678901234567890123tttt");  // 24 bytes of number, no NUL
     Put(image, At(11240, 4, 1), {200});
     PutText(image, At(26840, 32, 1), "chime.wav");
     Put(image, At(39640, 4, 1), {0x01, 0x13, 0x09, 0x20});
@@ -52,13 +55,15 @@ TEST_F(V03Read, EveryFieldReachesTheHostInOrder) {
     EXPECT_EQ(IntOf(a, Field::Mark), 7);
     EXPECT_EQ(TextOf(a, Field::Reading), "ﾄｳｷｮｳ");
     EXPECT_EQ(TextOf(a, Field::Tel), "03-1234-5678");
-    EXPECT_EQ(IntOf(a, Field::Sound), 2);
+    EXPECT_EQ(IntOf(a, Field::Sound), 4);
     EXPECT_EQ(a.GetDateTime(), (DateTime{2009, 2, 31, 14, 5, 9}));
     EXPECT_EQ(TextOf(a, Field::DirectionAngle), "90");
     EXPECT_EQ(IntOf(a, Field::Direction), 1);
 
     const Point& b = Store().points[1];
     EXPECT_EQ(TextOf(b, Field::Name), std::string(40, 'N'));
+    EXPECT_EQ(TextOf(b, Field::Reading), std::string(40, 'R'));
+    EXPECT_EQ(TextOf(b, Field::Tel), "012345678901234567890123");
     EXPECT_EQ(IntOf(b, Field::Mark), 200) << "marks are passed on unchanged";
     EXPECT_EQ(IntOf(b, Field::Sound), 1);
     EXPECT_EQ(b.GetDateTime(), FileDate());

@@ -97,6 +97,17 @@ protected:
         return r == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : "(none)";
     }
 
+    std::string StoredDisplayName(const std::string& guid) {
+        std::string key = host_->RegistryRoot() + "\\Option\\DataPlugin\\" + guid;
+        HKEY h = nullptr;
+        if (RegOpenKeyExA(HKEY_CURRENT_USER, key.c_str(), 0, KEY_ALL_ACCESS, &h) != ERROR_SUCCESS) return "(no key)";
+        char buf[256] = {};
+        DWORD size = sizeof buf - 1, type = 0;
+        LONG r = RegQueryValueExA(h, "DisplayName", nullptr, &type, reinterpret_cast<BYTE*>(buf), &size);
+        RegCloseKey(h);
+        return r == ERROR_SUCCESS && type == REG_SZ ? std::string(buf) : "(none)";
+    }
+
     std::unique_ptr<Host> host_;
     std::unique_ptr<Plugin> plugin_;
     HWND frame_ = nullptr;
@@ -354,6 +365,23 @@ TEST_F(Deliverables, OptionPagesPerDeliverable) {
     }
 }
 
+// A deliverable whose only page is the framework's Save page stores its settings when the page is applied with
+// saving, and only then.
+TEST_F(Deliverables, ApplyingTheSavePageAloneWithSavingStoresTheSettings) {
+    for (const Deliverable& d : kAll) {
+        if (d.pages != kSave) continue;
+        SCOPED_TRACE(d.name);
+        const DataDllFunction& t = Load(d.name);
+        const std::string guid = t.GetGuid();
+        ASSERT_TRUE(t.CreateOptionPages(frame_));
+        t.ShowOptionSettings(FALSE);
+        t.ApplyOptionSettings(FALSE);
+        EXPECT_EQ(StoredDisplayName(guid), "(no key)");
+        t.ApplyOptionSettings(TRUE);
+        EXPECT_EQ(StoredDisplayName(guid), t.GetDisplayName());
+    }
+}
+
 // The host's window goes: the pages report no window, and unloading afterwards is clean.
 TEST_F(Deliverables, PagesOutliveTheirWindows) {
     size_t before = ui::WindowCount();
@@ -403,6 +431,7 @@ TEST_F(Deliverables, GroupPageEditsReachTheGridAndTheRegistry) {
     t.ApplyOptionSettings(TRUE);
     EXPECT_EQ(StoredGroup(guid, 3), "ソース屋");
     EXPECT_EQ(StoredGroup(guid, 2), defaults[2]);
+    EXPECT_EQ(StoredGroup(guid, 11), "");  // the last editable group too
     EXPECT_EQ(StoredGroup(guid, 1), "(none)");
     EXPECT_EQ(StoredGroup(guid, 12), "(none)");
     HKEY h = nullptr;
@@ -428,6 +457,23 @@ TEST_F(Deliverables, GroupPageEditsReachTheGridAndTheRegistry) {
     t.ShowOptionSettings(FALSE);  // current values: the grid's
     GetDlgItemTextA(page, 1504, text, sizeof text);
     EXPECT_STREQ(text, "未保存");
+}
+
+// The host's save request stores the group names as well as the plug-in's settings, the edited last row included.
+TEST_F(Deliverables, SaveSettingsStoresTheGroupNames) {
+    const DataDllFunction& t = Load("Aspen");
+    const std::string guid = t.GetGuid();
+    ASSERT_TRUE(t.CreateOptionPages(frame_));
+    t.ShowOptionSettings(FALSE);
+    SetDlgItemTextA(t.GetGroupPageWnd(), 1501, "最初");
+    SetDlgItemTextA(t.GetGroupPageWnd(), 1510, "最後");
+    t.ApplyOptionSettings(FALSE);
+    EXPECT_EQ(StoredGroup(guid, 10), "(no key)");
+    t.SaveSettings();
+    EXPECT_EQ(StoredGroup(guid, 1), "最初");
+    EXPECT_EQ(StoredGroup(guid, 10), "最後");
+    EXPECT_EQ(StoredGroup(guid, 11), "(none)");
+    EXPECT_EQ(StoredDisplayName(guid), "Pioneer V04");
 }
 
 // Stored names survive an unload; values that are empty, of another type or outside the range are not taken.

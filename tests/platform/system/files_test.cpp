@@ -178,6 +178,22 @@ TEST_F(FilesTest, FailedWriteAndSeekAreReportedNotThrown) {
     EXPECT_EQ(f.Read(nullptr, 0), 0u);
 }
 
+// The hook makes the next close fail once; the file is closed all the same.
+TEST_F(FilesTest, AFailedCloseIsReported) {
+    const std::string path = dir + "/c.bin";
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    f.Write("data", 4);
+    platform::FileFailNextClose(ERROR_DISK_FULL);
+    f.Close();
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(f.GetErrorCode(), static_cast<DWORD>(ERROR_DISK_FULL));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_DISK_FULL));
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+    f.Close();
+    EXPECT_EQ(f.GetErrorCode(), 0u);
+}
+
 TEST_F(FilesTest, StatusGivesTheLastWriteTimeAsLocalTime) {
     const char* oldTz = std::getenv("TZ");
     std::string savedTz = oldTz ? oldTz : "";
