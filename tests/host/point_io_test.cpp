@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace pinlore::host;
 
@@ -106,6 +107,48 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
     }
 }
 
+// As spreadsheet programs save it: the byte-order mark is no part of the first column's name.
+TEST(HostPointIo, CsvWithAByteOrderMarkIsRead) {
+    std::istringstream in("\xEF\xBB\xBFName,Id\r\n\xE9\xA7\x85,4\r\n");
+    PointStore s;
+    std::string error;
+    ASSERT_TRUE(ReadPoints(in, PointFormat::Csv, s, &error)) << error;
+    ASSERT_EQ(s.points.size(), 1u);
+    EXPECT_EQ(s.points[0].Text(Field::Name), "駅");
+    EXPECT_EQ(s.points[0].Int(Field::Id), 4);
+}
+
+namespace {
+
+// An output that takes bytes into its buffer and fails when they are to go out, as a full disk does: a text that
+// fits the buffer fails only at the flush.
+class FailingOutput : public std::streambuf {
+public:
+    explicit FailingOutput(size_t buffer) : buffer_(buffer) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    int sync() override { return -1; }
+
+private:
+    std::vector<char> buffer_;
+};
+
+}  // namespace
+
+TEST(HostPointIo, AFailedWriteIsReported) {
+    for (PointFormat f : {PointFormat::Csv, PointFormat::Json}) {
+        for (size_t buffer : {size_t{1} << 16, size_t{16}}) {
+            SCOPED_TRACE(std::string(f == PointFormat::Csv ? "csv " : "json ") + std::to_string(buffer));
+            FailingOutput failing(buffer);
+            std::ostream out(&failing);
+            std::string error;
+            EXPECT_FALSE(WritePoints(Sample(), f, out, &error));
+            EXPECT_EQ(error, "write failed");
+        }
+    }
+}
+
 TEST(HostPointIo, JsonUnicodeEscapesBecomeCp932) {
     std::istringstream in("{\"naviGuid\": \"S0\", \"points\": [{\"Name\": \"\\u6771\\u4eac\", \"Group\": null}]}");
     PointStore s;
@@ -138,11 +181,13 @@ TEST(HostPointIo, FilesPickTheFormatByExtension) {
     for (const char* name : {"p.CSV", "p.json"}) {
         std::string path = (dir / name).string();
         ASSERT_TRUE(SavePointsFile(s, path, &error)) << error;
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
         PointStore back;
         ASSERT_TRUE(LoadPointsFile(path, back, &error)) << error;
         EXPECT_EQ(back.points, s.points);
     }
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // no temporary left beside them
     EXPECT_FALSE(SavePointsFile(s, (dir / "p.txt").string(), &error));
     EXPECT_NE(error.find("not a .csv or .json"), std::string::npos);
     PointStore back;
