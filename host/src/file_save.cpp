@@ -1,7 +1,9 @@
 #include "host/file_save.h"
 
 #include <fcntl.h>
+#include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -28,19 +30,28 @@ std::string NameOf(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// The file path names after following symbolic links (it may not exist yet: a new file, or a link's missing
-// target); *st is its status when *exists. false with errno on a loop or a failing look-up.
-bool FollowLinks(std::string path, std::string* target, struct stat* st, bool* exists) {
+enum class Kind { New, Regular, Other };
+
+// What path names after following symbolic links, and where: a new file (also a link's missing target), a regular
+// file (*st its status), or anything else, to be written in place. A link the kernel makes (/dev/stdout is
+// /proc/self/fd/1) names an open file, not a place in a folder: what it leads to is written in place too.
+// false with errno on a loop or a failing look-up.
+bool FollowLinks(std::string path, std::string* target, struct stat* st, Kind* kind) {
     for (int hops = 0; hops < 40; ++hops) {
+        *target = path;
         if (::lstat(path.c_str(), st) != 0) {
             if (errno != ENOENT) return false;
-            *exists = false;
-            *target = path;
+            *kind = Kind::New;
             return true;
         }
         if (!S_ISLNK(st->st_mode)) {
-            *exists = true;
-            *target = path;
+            *kind = S_ISREG(st->st_mode) ? Kind::Regular : Kind::Other;
+            return true;
+        }
+        struct statfs fs {};
+        if (::statfs(DirOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
+            if (::stat(path.c_str(), st) != 0) return false;
+            *kind = Kind::Other;
             return true;
         }
         std::string to(4096, '\0');
@@ -102,10 +113,11 @@ void SyncFolder(const std::string& dir) {
 bool SaveFile(const std::string& path, std::string_view bytes, std::string* error) {
     std::string target;
     struct stat st {};
-    bool exists = false;
-    if (!FollowLinks(path, &target, &st, &exists)) return Fail(error, path, "cannot look it up", errno);
-    if (exists && !S_ISREG(st.st_mode)) {
-        const int fd = ::open(target.c_str(), O_WRONLY | O_CLOEXEC);
+    Kind kind = Kind::New;
+    if (!FollowLinks(path, &target, &st, &kind)) return Fail(error, path, "cannot look it up", errno);
+    if (kind == Kind::Other) {
+        // Appending: a regular file behind standard output keeps what is in it.
+        const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0) return Fail(error, path, "cannot open", errno);
         bool ok = WriteAll(fd, bytes);
         int err = errno;
@@ -118,7 +130,7 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
     std::string temporary;
     const int fd = CreateUnique(target, &temporary);
     if (fd < 0) return Fail(error, path, "cannot create a file beside it", errno);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && (!exists || ::fchmod(fd, st.st_mode & 07777) == 0);
+    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && (kind == Kind::New || ::fchmod(fd, st.st_mode & 07777) == 0);
     int err = errno;
     if (::close(fd) != 0 && ok) {
         ok = false;
@@ -140,8 +152,8 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
 OldFileAside::OldFileAside(const std::string& path) {
     std::string target;
     struct stat st {};
-    bool exists = false;
-    if (!FollowLinks(path, &target, &st, &exists) || !exists || !S_ISREG(st.st_mode)) return;
+    Kind kind = Kind::New;
+    if (!FollowLinks(path, &target, &st, &kind) || kind != Kind::Regular) return;
     // A name of our own first, so that the move replaces nothing of anyone else's.
     std::string aside;
     const int fd = CreateUnique(target, &aside);

@@ -2,6 +2,7 @@
 #include "host/file_save.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -140,6 +141,32 @@ TEST_F(FileSave, WhatIsNoRegularFileIsWrittenInPlace) {
     EXPECT_FALSE(SaveFile(full.string(), "x", &error));
     EXPECT_EQ(error, full.string() + ": write failed (No space left on device)");
     EXPECT_TRUE(fs::is_character_file(full));
+}
+
+// Standard output and the other open files the kernel's links name: what they lead to is written, never replaced;
+// a regular file there keeps what it holds.
+TEST_F(FileSave, AnOpenFileNamedByTheKernelIsWrittenInPlace) {
+    Put(dir / "log.csv", "kept\n");
+    struct stat before {};
+    ASSERT_EQ(::stat((dir / "log.csv").c_str(), &before), 0);
+    const int file = ::open((dir / "log.csv").c_str(), O_WRONLY | O_APPEND);
+    int pipe_ends[2];
+    ASSERT_GE(file, 0);
+    ASSERT_EQ(::pipe(pipe_ends), 0);
+    std::string error;
+    EXPECT_TRUE(SaveFile("/proc/self/fd/" + std::to_string(file), "new", &error)) << error;
+    EXPECT_TRUE(SaveFile("/dev/fd/" + std::to_string(pipe_ends[1]), "piped", &error)) << error;
+    ::close(file);
+    ::close(pipe_ends[1]);
+    char buffer[16] = {};
+    EXPECT_EQ(::read(pipe_ends[0], buffer, sizeof buffer), 5);
+    ::close(pipe_ends[0]);
+    EXPECT_STREQ(buffer, "piped");
+    struct stat after {};
+    ASSERT_EQ(::stat((dir / "log.csv").c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(Slurp(dir / "log.csv"), "kept\nnew");
+    EXPECT_EQ(Names(), (std::set<std::string>{"log.csv", "real"}));
 }
 
 TEST_F(FileSave, AFailedWriteLeavesTheOldFileAndNoTemporary) {
