@@ -10,8 +10,8 @@ namespace pinlore::host {
 
 // Writes bytes to path. A regular file, or a new one, is written to a uniquely named temporary file beside it,
 // flushed to disk, given the old file's permission bits and renamed over it; through a symbolic link the link's
-// target is replaced. A path that is not a regular file (a device, a pipe) is written directly. false and *error
-// (one line naming path) on failure, with the old file untouched.
+// target is replaced. What is no regular file (a device, a pipe, /dev/stdout) is written in place. false and
+// *error (one line naming path) on failure, with the old file untouched.
 bool SaveFile(const std::string& path, std::string_view bytes, std::string* error);
 
 // For a writer that must write the path itself (a plug-in, which names its memo folders after it): an existing
