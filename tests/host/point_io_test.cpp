@@ -107,6 +107,23 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
     }
 }
 
+// A cell holding a separator, a quote or a line break of either kind stays one cell of one row.
+TEST(HostPointIo, CsvCellsThatWouldSplitARowAreQuoted) {
+    for (const char* text : {"a\nb", "a\rb", "a,b", "a\"b", "\"", "\n"}) {
+        SCOPED_TRACE(text);
+        PointStore s;
+        Point p;
+        p.SetText(Field::Comment, text);
+        p.SetInt(Field::Id, 1);
+        s.points = {p, p};
+        std::istringstream in(Write(s, PointFormat::Csv));
+        PointStore back;
+        std::string error;
+        ASSERT_TRUE(ReadPoints(in, PointFormat::Csv, back, &error)) << error;
+        EXPECT_EQ(back.points, s.points);
+    }
+}
+
 // As spreadsheet programs save it: the byte-order mark is no part of the first column's name.
 TEST(HostPointIo, CsvWithAByteOrderMarkIsRead) {
     std::istringstream in("\xEF\xBB\xBFName,Id\r\n\xE9\xA7\x85,4\r\n");
