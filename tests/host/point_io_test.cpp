@@ -74,6 +74,20 @@ TEST(HostPointIo, CsvBytesAreUtf8WithUsedColumnsOnly) {
               "Id,Name,DateTime\r\n7,\"\xE9\xA7\x85,\xE5\x8C\x97\xE5\x8F\xA3\",2023-12-31 23:59:00\r\n");
 }
 
+TEST(HostPointIo, JsonBytesHaveNumbersForIdAndInts) {
+    PointStore s;
+    s.navi_guid = "G";
+    Point p;
+    p.SetInt(Field::Id, 7);
+    p.SetInt(Field::Mark, -3);
+    p.SetText(Field::Name, "駅");
+    p.SetDateTime({2023, 12, 31, 23, 59, 0});
+    s.points.push_back(p);
+    EXPECT_EQ(Write(s, PointFormat::Json),
+              "{\n  \"naviGuid\": \"G\",\n  \"points\": [\n    {\"Id\": 7, \"Mark\": -3, \"Name\": \"\xE9\xA7\x85\", "
+              "\"DateTime\": \"2023-12-31 23:59:00\"}\n  ]\n}\n");
+}
+
 TEST(HostPointIo, ReadErrorsNameTheReason) {
     struct Case {
         PointFormat format;
