@@ -149,6 +149,21 @@ TEST(HostPointIo, CsvWithAByteOrderMarkIsRead) {
     EXPECT_EQ(s.points[0].Int(Field::Id), 4);
 }
 
+// Hand-written files name fields in any case.
+TEST(HostPointIo, FieldNamesAreReadInAnyCase) {
+    for (auto [format, text] : {std::pair{PointFormat::Csv, "id,NAME\r\n3,x\r\n"},
+                                std::pair{PointFormat::Json, "{\"points\": [{\"id\": 3, \"NAME\": \"x\"}]}"}}) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        PointStore s;
+        std::string error;
+        ASSERT_TRUE(ReadPoints(in, format, s, &error)) << error;
+        ASSERT_EQ(s.points.size(), 1u);
+        EXPECT_EQ(s.points[0].Int(Field::Id), 3);
+        EXPECT_EQ(s.points[0].Text(Field::Name), "x");
+    }
+}
+
 namespace {
 
 // An output that takes bytes into its buffer and fails when they are to go out, as a full disk does: a text that
