@@ -12,6 +12,8 @@
 #include <variant>
 #include <vector>
 
+#include "host/file_save.h"
+
 namespace pinlore::host {
 namespace {
 
@@ -188,7 +190,7 @@ bool WriteCsv(const PointStore& store, std::ostream& out, std::string* error) {
         }
         text += "\r\n";
     }
-    out << text;
+    out << text << std::flush;  // a small text's failure would otherwise surface only at exit, unseen
     return out.good() || Fail(error, "write failed");
 }
 
@@ -449,7 +451,7 @@ bool WriteJson(const PointStore& store, std::ostream& out, std::string* error) {
         text += "}";
     }
     text += store.points.empty() ? "]\n}\n" : "\n  ]\n}\n";
-    out << text;
+    out << text << std::flush;  // a small text's failure would otherwise surface only at exit, unseen
     return out.good() || Fail(error, "write failed");
 }
 
@@ -548,23 +550,7 @@ bool SavePointsFile(const PointStore& store, const std::string& path, std::strin
 bool SavePointsFile(const PointStore& store, const std::string& path, PointFormat format, std::string* error) {
     std::ostringstream text;
     if (!WritePoints(store, format, text, error)) return false;
-    std::string tmp = path + ".tmp";
-    {
-        std::ofstream out(tmp, std::ios::binary | std::ios::trunc);
-        if (!out) return Fail(error, path + ": cannot create");
-        out << text.str();
-        out.flush();
-        if (!out) {
-            out.close();
-            std::remove(tmp.c_str());
-            return Fail(error, path + ": write failed");
-        }
-    }
-    if (std::rename(tmp.c_str(), path.c_str()) != 0) {
-        std::remove(tmp.c_str());
-        return Fail(error, path + ": cannot replace");
-    }
-    return true;
+    return SaveFile(path, text.view(), error);
 }
 
 bool LoadPointsFile(const std::string& path, PointStore& store, std::string* error) {

@@ -2,6 +2,7 @@
 // host's loader and import path need. Variants are chosen by compile definitions.
 #include <pinlore_abi/data_plugin.h>
 
+#include <cstdio>
 #include <cstring>
 #include <type_traits>
 
@@ -22,7 +23,20 @@ R Empty() {
 PINLORE_DATA_DLL_ENTRIES(FAKE_STUB_)
 #undef FAKE_STUB_
 
+#ifdef FAKE_EXPORTER
+LPCSTR WINAPI DisplayName() { return "Fake exporter"; }
+BOOL WINAPI CanExport() { return 1; }
+// Writes the path it was given, then fails when asked for more than two points: an export that stops part-way.
+BOOL WINAPI ExportFile(LPCSTR path, int first, int end, const int*, int) {
+    FILE* f = std::fopen(path, "wb");
+    if (!f) return 0;
+    std::fprintf(f, "%s\n", path);
+    const bool ok = std::fclose(f) == 0;
+    return ok && end - first <= 2;
+}
+#else
 LPCSTR WINAPI DisplayName() { return "Fake"; }
+#endif
 LPCSTR WINAPI Extension(int i) { return i == 0 ? ".fake" : nullptr; }
 int WINAPI ExtensionCount() { return 1; }
 BOOL WINAPI CanImport() { return 1; }
@@ -71,6 +85,10 @@ __attribute__((visibility("default"))) DataDllFunction* WINAPI GetDataDllFunctio
     t.CanImport = &CanImport;
     t.Initialize = &Initialize;
     t.ImportFile = &ImportFile;
+#ifdef FAKE_EXPORTER
+    t.CanExport = &CanExport;
+    t.ExportFile = &ExportFile;
+#endif
     std::memcpy(dst, &t, sizeof t);
     return dst;
 }

@@ -1,7 +1,10 @@
 // pinhost as a person runs it: verbs, exit codes and one-line reasons, with the stand-in plug-in.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,10 +27,11 @@ struct PinhostCli : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    Outcome Pinhost(const std::string& args) {
-        return RunIn(dir, "PINHOST_PLUGIN_DIR='" + std::string(FAKE_PLUGIN_DIR) + "' '" + PINHOST + "' --registry '" +
-                              (dir / "registry.reg").string() + "' " + args);
+    std::string Command(const std::string& args) {
+        return "PINHOST_PLUGIN_DIR='" + std::string(FAKE_PLUGIN_DIR) + "' '" + PINHOST + "' --registry '" +
+               (dir / "registry.reg").string() + "' " + args;
     }
+    Outcome Pinhost(const std::string& args) { return RunIn(dir, Command(args)); }
 };
 
 }  // namespace
@@ -46,13 +50,17 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         {"convert --help", 0, "usage: pinhost convert --from A IN --to B OUT", ""},
         {"import fake_plugin", 2, "", "pinhost: missing arguments"},
         {"import fake_plugin in.fake --yaml", 2, "", "pinhost: unknown option --yaml"},
+        {"import fake_plugin in.fake -y", 2, "", "pinhost: unknown option -y"},
+        // A negative number is a value, not an option.
+        {"import fake_plugin -33.8", 1, "", "pinhost: cannot open -33.8\n"},
+        {"import fake_plugin -.5", 1, "", "pinhost: cannot open -.5\n"},
         {"import fake_plugin missing.fake", 1, "", "pinhost: cannot open missing.fake\n"},
         {"import NoSuchPlugin in.fake", 1, "", "pinhost: no plug-in \"NoSuchPlugin\""},
         {"import fake_plugin in.fake", 0, "2 points, navigation identity FAKE\n#  Id  Name\n0  1   in.fake\n1  2\n", ""},
         {"import Fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n2,\r\n", ""},
         {"import fake_plugin in.fake --json", 0, "\"naviGuid\": \"FAKE\"", ""},
         {"export fake_plugin nothing.csv out.fake", 1, "", "pinhost: nothing.csv: cannot open\n"},
-        {"plugins", 1, "fake_plugin  Fake", "pinhost: "},  // the two broken stand-ins are reported
+        {"plugins", 1, "fake_plugin    Fake ", "pinhost: "},  // the two broken stand-ins are reported
         {"info fake_plugin", 0, "Display name:   Fake\n", ""},
     };
     for (const Case& c : cases) {
@@ -211,5 +219,83 @@ TEST_F(PinhostCli, CompareFailsOnUnreadableFiles) {
         if (c.code == 1) {
             EXPECT_EQ(r.out, "");
         }
+    }
+}
+
+// Saving over a person's files: a link stays a link, a device is written and not replaced, and a file named like a
+// temporary of ours is left alone.
+TEST_F(PinhostCli, HostFilesAreSavedWithoutReplacingWhatThePathIs) {
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real" / "points.csv") << "old";
+    fs::create_symlink("real/points.csv", dir / "points.csv");
+    std::ofstream(dir / "points.csv.tmp") << "mine";
+    Outcome r = Pinhost("convert --from fake_plugin in.fake --to csv points.csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_symlink(dir / "points.csv"));
+    EXPECT_EQ(Slurp(dir / "real" / "points.csv"), "Id,Name\r\n1,in.fake\r\n2,\r\n");
+    EXPECT_EQ(Slurp(dir / "points.csv.tmp"), "mine");
+    // Past a file-size limit the save fails with its reason instead of the program being killed; the old file stays.
+    std::string big = "Name\r\n";
+    for (int i = 0; i < 500; ++i) big += "point number " + std::to_string(i) + "\r\n";
+    std::ofstream(dir / "big.csv") << big;
+    r = RunIn(dir, "(ulimit -f 4; " + Command("convert --from csv big.csv --to csv points.csv") + ")");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pinhost: points.csv: write failed (File too large)\n");
+    EXPECT_EQ(Slurp(dir / "real" / "points.csv"), "Id,Name\r\n1,in.fake\r\n2,\r\n");
+    r = RunIn(dir, "{ " + Command("convert --from fake_plugin in.fake --to csv /dev/stdout") + " | cat; }");
+    EXPECT_EQ(r.out, "Id,Name\r\n1,in.fake\r\n2,\r\nconverted 2 points from in.fake to /dev/stdout\n") << r.err;
+    // The test's own node of the null device: a fault must not replace the system's.
+    if (::mknod((dir / "null.json").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
+        GTEST_SKIP() << "cannot make a device node here";
+    r = Pinhost("convert --from fake_plugin in.fake --to json null.json");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(fs::is_character_file(dir / "null.json"));
+}
+
+// The exporter writes the path it is given and fails when asked for more than two points.
+TEST_F(PinhostCli, AFailedExportLeavesTheOldFile) {
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "three.csv") << "Name\r\na\r\nb\r\nc\r\n";
+    fs::create_directories(dir / "real");
+    std::ofstream(dir / "real" / "out.dat") << "old";
+    fs::permissions(dir / "real" / "out.dat", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink("real/out.dat", dir / "link.dat");
+    const auto before = [&] {
+        std::vector<std::string> names;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().parent_path() != dir || (e.path().filename() != "out.txt" && e.path().filename() != "err.txt"))
+                names.push_back(e.path().lexically_relative(dir).string());
+        std::sort(names.begin(), names.end());
+        return names;
+    };
+    const std::vector<std::string> names = before();
+
+    Outcome r = Pinhost("export fake_exporter three.csv real/out.dat");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pinhost: fake_exporter could not write real/out.dat\n");
+    EXPECT_EQ(Slurp(dir / "real" / "out.dat"), "old");
+    r = Pinhost("convert --from csv three.csv --to fake_exporter link.dat");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Slurp(dir / "real" / "out.dat"), "old");
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dat"));
+
+    r = Pinhost("convert --from csv two.csv --to fake_exporter link.dat");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "real" / "out.dat"), "link.dat\n");  // the path as given, not a temporary
+    EXPECT_TRUE(fs::is_symlink(dir / "link.dat"));
+    EXPECT_EQ(fs::status(dir / "real" / "out.dat").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(before(), names);  // nothing left beside
+}
+
+// Output that cannot be written ends with one line and exit 1, however small it is.
+TEST_F(PinhostCli, AFailedStandardOutputIsReported) {
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
+    for (const char* args : {"import fake_plugin in.fake --csv", "import fake_plugin in.fake --json",
+                             "import fake_plugin in.fake", "--help", "info fake_plugin"}) {
+        SCOPED_TRACE(args);
+        Outcome r = RunIn(dir, "{ " + Command(args) + " >/dev/full; }");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pinhost: standard output: write failed\n");
     }
 }

@@ -89,6 +89,12 @@ TEST_F(PinhostMap, AWorkingMapShowsMovesAndReadsBack) {
     EXPECT_EQ(moved.out,
               "Moved: the map of map_probe to latitude 35.681236, longitude 139.767125\n"
               "Map centre: latitude 35.681236, longitude 139.767125\n");
+    // South and west are negative numbers, not options.
+    Outcome south = Pinhost("gotopoint map_probe -33.8 -151.2 --read", probe_dir);
+    EXPECT_EQ(south.code, 0) << south.err;
+    EXPECT_EQ(south.out,
+              "Moved: the map of map_probe to latitude -33.800000, longitude -151.200000\n"
+              "Map centre: latitude -33.800000, longitude -151.200000\n");
     Outcome refused = Pinhost("gotopoint " + std::string(MAP_PROBE) + " 95 139");
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "pinhost: map_probe did not move its map\n");
@@ -141,6 +147,8 @@ TEST_F(PinhostMap, AWebMapShowsMovesReadsBackAndKeepsItsZoom) {
                               u8"Message box: 取り込みに失敗しました。\n\n地図上に地点が設定された状態で実行してください。\n"
                               u8"(スポット情報の地図などからは取り込みはできません。)\n"));
     EXPECT_EQ(failed.err, "pinhost: Heron read no point from its map\n");
+    Outcome logged = Pinhost("--program-log readpoint Heron --page osprey.page");
+    EXPECT_EQ(logged.out, failed.out);  // the message box once
 
     Outcome zoom = Pinhost("mapoptions Osprey 1203=14 --save");
     EXPECT_EQ(zoom.code, 0) << zoom.err;

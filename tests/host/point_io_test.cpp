@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 using namespace pinlore::host;
 
@@ -73,6 +74,20 @@ TEST(HostPointIo, CsvBytesAreUtf8WithUsedColumnsOnly) {
               "Id,Name,DateTime\r\n7,\"\xE9\xA7\x85,\xE5\x8C\x97\xE5\x8F\xA3\",2023-12-31 23:59:00\r\n");
 }
 
+TEST(HostPointIo, JsonBytesHaveNumbersForIdAndInts) {
+    PointStore s;
+    s.navi_guid = "G";
+    Point p;
+    p.SetInt(Field::Id, 7);
+    p.SetInt(Field::Mark, -3);
+    p.SetText(Field::Name, "駅");
+    p.SetDateTime({2023, 12, 31, 23, 59, 0});
+    s.points.push_back(p);
+    EXPECT_EQ(Write(s, PointFormat::Json),
+              "{\n  \"naviGuid\": \"G\",\n  \"points\": [\n    {\"Id\": 7, \"Mark\": -3, \"Name\": \"\xE9\xA7\x85\", "
+              "\"DateTime\": \"2023-12-31 23:59:00\"}\n  ]\n}\n");
+}
+
 TEST(HostPointIo, ReadErrorsNameTheReason) {
     struct Case {
         PointFormat format;
@@ -103,6 +118,80 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
         EXPECT_FALSE(ReadPoints(in, c.format, s, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(s.points.size(), 2u);  // unchanged on failure
+    }
+}
+
+// A cell holding a separator, a quote or a line break of either kind stays one cell of one row.
+TEST(HostPointIo, CsvCellsThatWouldSplitARowAreQuoted) {
+    for (const char* text : {"a\nb", "a\rb", "a,b", "a\"b", "\"", "\n"}) {
+        SCOPED_TRACE(text);
+        PointStore s;
+        Point p;
+        p.SetText(Field::Comment, text);
+        p.SetInt(Field::Id, 1);
+        s.points = {p, p};
+        std::istringstream in(Write(s, PointFormat::Csv));
+        PointStore back;
+        std::string error;
+        ASSERT_TRUE(ReadPoints(in, PointFormat::Csv, back, &error)) << error;
+        EXPECT_EQ(back.points, s.points);
+    }
+}
+
+// As spreadsheet programs save it: the byte-order mark is no part of the first column's name.
+TEST(HostPointIo, CsvWithAByteOrderMarkIsRead) {
+    std::istringstream in("\xEF\xBB\xBFName,Id\r\n\xE9\xA7\x85,4\r\n");
+    PointStore s;
+    std::string error;
+    ASSERT_TRUE(ReadPoints(in, PointFormat::Csv, s, &error)) << error;
+    ASSERT_EQ(s.points.size(), 1u);
+    EXPECT_EQ(s.points[0].Text(Field::Name), "駅");
+    EXPECT_EQ(s.points[0].Int(Field::Id), 4);
+}
+
+// Hand-written files name fields in any case.
+TEST(HostPointIo, FieldNamesAreReadInAnyCase) {
+    for (auto [format, text] : {std::pair{PointFormat::Csv, "id,NAME\r\n3,x\r\n"},
+                                std::pair{PointFormat::Json, "{\"points\": [{\"id\": 3, \"NAME\": \"x\"}]}"}}) {
+        SCOPED_TRACE(text);
+        std::istringstream in(text);
+        PointStore s;
+        std::string error;
+        ASSERT_TRUE(ReadPoints(in, format, s, &error)) << error;
+        ASSERT_EQ(s.points.size(), 1u);
+        EXPECT_EQ(s.points[0].Int(Field::Id), 3);
+        EXPECT_EQ(s.points[0].Text(Field::Name), "x");
+    }
+}
+
+namespace {
+
+// An output that takes bytes into its buffer and fails when they are to go out, as a full disk does: a text that
+// fits the buffer fails only at the flush.
+class FailingOutput : public std::streambuf {
+public:
+    explicit FailingOutput(size_t buffer) : buffer_(buffer) { setp(buffer_.data(), buffer_.data() + buffer_.size()); }
+
+protected:
+    int_type overflow(int_type) override { return traits_type::eof(); }
+    int sync() override { return -1; }
+
+private:
+    std::vector<char> buffer_;
+};
+
+}  // namespace
+
+TEST(HostPointIo, AFailedWriteIsReported) {
+    for (PointFormat f : {PointFormat::Csv, PointFormat::Json}) {
+        for (size_t buffer : {size_t{1} << 16, size_t{16}}) {
+            SCOPED_TRACE(std::string(f == PointFormat::Csv ? "csv " : "json ") + std::to_string(buffer));
+            FailingOutput failing(buffer);
+            std::ostream out(&failing);
+            std::string error;
+            EXPECT_FALSE(WritePoints(Sample(), f, out, &error));
+            EXPECT_EQ(error, "write failed");
+        }
     }
 }
 
@@ -138,11 +227,13 @@ TEST(HostPointIo, FilesPickTheFormatByExtension) {
     for (const char* name : {"p.CSV", "p.json"}) {
         std::string path = (dir / name).string();
         ASSERT_TRUE(SavePointsFile(s, path, &error)) << error;
-        EXPECT_FALSE(std::filesystem::exists(path + ".tmp"));
         PointStore back;
         ASSERT_TRUE(LoadPointsFile(path, back, &error)) << error;
         EXPECT_EQ(back.points, s.points);
     }
+    size_t files = 0;
+    for (const auto& e : std::filesystem::directory_iterator(dir)) files += e.is_regular_file();
+    EXPECT_EQ(files, 2u);  // no temporary left beside them
     EXPECT_FALSE(SavePointsFile(s, (dir / "p.txt").string(), &error));
     EXPECT_NE(error.find("not a .csv or .json"), std::string::npos);
     PointStore back;

@@ -20,6 +20,12 @@ std::string Lower(std::string s) {
     return s;
 }
 
+// "-33.8" is a value (a southern latitude), not an option.
+bool IsNegativeNumber(const std::string& w) {
+    auto digit = [&](size_t i) { return i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])); };
+    return w.size() > 1 && w[0] == '-' && (digit(1) || (w[1] == '.' && digit(2)));
+}
+
 bool LooksLikePath(const std::string& s) {
     return s.find('/') != std::string::npos || (s.size() > 3 && s.compare(s.size() - 3, 3, ".so") == 0);
 }
@@ -177,7 +183,7 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
             *exit_code = 0;
             return std::nullopt;
         }
-        if (w.size() > 1 && w[0] == '-') {
+        if (w.size() > 1 && w[0] == '-' && !IsNegativeNumber(w)) {
             if (std::find(flags.begin(), flags.end(), w) != flags.end()) {
                 args.options[w] = "";
             } else if (std::find(valued.begin(), valued.end(), w) != valued.end()) {

@@ -1,6 +1,7 @@
 // pinhost VERB [ARGS] — runs data and map plug-ins through the stand-in host.
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -40,9 +41,19 @@ void Usage(std::ostream& out) {
     }
 }
 
+// What was printed must have reached standard output: buffered, a small output's failure shows only now.
+int EndOutput(int code) {
+    if (std::cout.flush()) return code;
+    if (code != 0) return code;  // the reason is printed already
+    std::cerr << "pinhost: standard output: write failed\n";
+    return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Past a file-size limit a write fails and the writer reports it, instead of the process being killed.
+    std::signal(SIGXFSZ, SIG_IGN);
     pinhost::StandInPrograms programs;  // outlives the plug-ins, which may still hold its objects
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();
@@ -83,7 +94,7 @@ int main(int argc, char** argv) {
     }
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         Usage(words.empty() ? std::cerr : std::cout);
-        return words.empty() ? 2 : 0;
+        return EndOutput(words.empty() ? 2 : 0);
     }
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         if (words[0] != v.name) continue;
@@ -94,7 +105,7 @@ int main(int argc, char** argv) {
         ctx.UnloadPlugins();
         ctx.PrintTrace();
         if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
-        return code;
+        return EndOutput(code);
     }
     std::cerr << "pinhost: unknown verb \"" << words[0] << "\" (pinhost --help lists them)\n";
     return 2;

@@ -86,6 +86,8 @@ void InstallBrowser();
 bool LoadBrowserPage(const Args& args, std::string* error);
 BrowserMark MarkBrowser();
 void PrintBrowserActivity(Context& ctx, const BrowserMark& since);
+// "Message box: TEXT" for each message box not printed yet.
+void PrintMessageBoxesNotPrinted(std::ostream& out);
 
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);

@@ -137,7 +137,7 @@ void StandInPrograms::PrintLog(std::ostream& out) const {
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";
         for (const std::string& call : p->CallTexts()) out << "  " << Utf8(call) << "\n";
     }
-    for (const auto& box : ui::MessageBoxLog()) out << "Message box: " << Utf8(box.text) << "\n";
+    PrintMessageBoxesNotPrinted(out);
     if (clock_) out << "Processor clock read " << clock_->clock.Readings() << " times\n";
 }
 

@@ -1,5 +1,6 @@
 #include <ostream>
 
+#include "host/file_save.h"
 #include "host/point_io.h"
 #include "pinhost.h"
 
@@ -12,7 +13,10 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
+    // The plug-in writes the path itself (its memo folders are named after it); a failure puts the old file back.
+    pinlore::host::OldFileAside old(path);
     if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
+    old.Keep();
     return 0;
 }
 

@@ -84,7 +84,8 @@ int Verb_import(Context& ctx, const std::vector<std::string>& words) {
     }
     std::string error;
     auto format = args->Has("--csv") ? pinlore::host::PointFormat::Csv : pinlore::host::PointFormat::Json;
-    if (!pinlore::host::WritePoints(store, format, ctx.out, &error)) return Fail(ctx, error);
+    if (!pinlore::host::WritePoints(store, format, ctx.out, &error))
+        return Fail(ctx, ctx.out.good() ? error : "standard output: " + error);
     return 0;
 }
 

@@ -28,8 +28,7 @@ std::optional<PointFormat> PointFormatOf(std::string_view path);
 // Each answers false and sets *error to a one-line reason on failure; a load leaves store unchanged then.
 bool WritePoints(const PointStore& store, PointFormat format, std::ostream& out, std::string* error);
 bool ReadPoints(std::istream& in, PointFormat format, PointStore& store, std::string* error);
-// Files, in the format their extension names or the one given: written to a temporary file beside the target
-// and renamed over it.
+// Files, in the format their extension names or the one given; saved as SaveFile (host/file_save.h) saves.
 bool SavePointsFile(const PointStore& store, const std::string& path, std::string* error);
 bool SavePointsFile(const PointStore& store, const std::string& path, PointFormat format, std::string* error);
 bool LoadPointsFile(const std::string& path, PointStore& store, std::string* error);
