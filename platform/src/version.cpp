@@ -205,29 +205,28 @@ BOOL VerQueryValueA(LPCVOID pBlock, LPCSTR lpSubBlock, LPVOID* lplpBuffer, PUINT
     std::memcpy(&b, bytes, sizeof b);
     if (b.dwMagic != kBlockMagic || b.dwSize < sizeof b) return FALSE;
     // The caller's block is read, not written; the answer points into it as the Windows function's does.
-    auto answer = [&](size_t offset, UINT len) {
-        *lplpBuffer = const_cast<unsigned char*>(bytes + offset);
+    auto answer = [&](const void* at, UINT len) {
+        *lplpBuffer = const_cast<void*>(at);
         if (puLen != nullptr) *puLen = len;
         return TRUE;
     };
     const std::string query = lpSubBlock;
-    if (query == "\\") return answer(offsetof(Block, fixed), sizeof(VS_FIXEDFILEINFO));
-    if (SameName(query, "\\VarFileInfo\\Translation")) return answer(offsetof(Block, translation), 2 * sizeof(WORD));
+    if (query == "\\") return answer(bytes + offsetof(Block, fixed), sizeof(VS_FIXEDFILEINFO));
+    if (SameName(query, "\\VarFileInfo\\Translation"))
+        return answer(bytes + offsetof(Block, translation), 2 * sizeof(WORD));
     const std::string prefix = "\\StringFileInfo\\" + Hex4(b.translation[0]) + Hex4(b.translation[1]) + "\\";
     if (query.size() <= prefix.size() || !SameName(query.substr(0, prefix.size()), prefix)) return FALSE;
     const std::string wanted = query.substr(prefix.size());
-    size_t at = sizeof b;
+    const char* at = reinterpret_cast<const char*>(bytes) + sizeof b;
     const char* end = reinterpret_cast<const char*>(bytes) + b.dwSize;
     for (DWORD i = 0; i < b.dwStringCount; ++i) {
-        const char* name = reinterpret_cast<const char*>(bytes + at);
-        const size_t nameLen = strnlen(name, static_cast<size_t>(end - name));
-        if (name + nameLen >= end) return FALSE;
-        const char* value = name + nameLen + 1;
+        const size_t nameLen = strnlen(at, static_cast<size_t>(end - at));
+        if (at + nameLen >= end) return FALSE;
+        const char* value = at + nameLen + 1;
         const size_t valueLen = strnlen(value, static_cast<size_t>(end - value));
         if (value + valueLen >= end) return FALSE;
-        if (SameName(std::string(name, nameLen), wanted))
-            return answer(static_cast<size_t>(value - reinterpret_cast<const char*>(bytes)), static_cast<UINT>(valueLen + 1));
-        at = static_cast<size_t>(value + valueLen + 1 - reinterpret_cast<const char*>(bytes));
+        if (SameName(std::string(at, nameLen), wanted)) return answer(value, static_cast<UINT>(valueLen + 1));
+        at = value + valueLen + 1;
     }
     return FALSE;
 }

@@ -71,6 +71,21 @@ struct VersionResource {
     const char* pszProductName = "";
 };
 
+// The resource of a module whose InternalName and OriginalFilename are both its file name, and whose product
+// version is its file version.
+constexpr VersionResource ModuleVersion(WORD wLanguage, WORD wCodePage, const WORD (&version)[4],
+                                        const char* pszFileDescription, const char* pszFileName,
+                                        const char* pszProductName) {
+    VersionResource r{.wLanguage = wLanguage,
+                      .wCodePage = wCodePage,
+                      .pszFileDescription = pszFileDescription,
+                      .pszInternalName = pszFileName,
+                      .pszOriginalFilename = pszFileName,
+                      .pszProductName = pszProductName};
+    for (int i = 0; i < 4; ++i) r.fileVersion[i] = r.productVersion[i] = version[i];
+    return r;
+}
+
 // The section image of a resource: "PLVR", language and code page, the two versions (words, little-endian), then
 // name NUL text NUL for each string, and an empty name to end. A module without a resource has zero bytes there.
 namespace version_image {

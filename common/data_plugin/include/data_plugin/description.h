@@ -103,14 +103,7 @@ struct DeliverableDescription {
 // The version resource of a data deliverable: only the file name (InternalName and OriginalFilename) and the
 // product name differ between them.
 constexpr platform::VersionResource Version(const char* pszFileName, const char* pszProductName) {
-    return {.wLanguage = 0x0411,
-            .wCodePage = 1200,
-            .fileVersion = {1, 0, 100, 3},
-            .productVersion = {1, 0, 100, 3},
-            .pszFileDescription = "PinloreMapmaker Plugin",
-            .pszInternalName = pszFileName,
-            .pszOriginalFilename = pszFileName,
-            .pszProductName = pszProductName};
+    return platform::ModuleVersion(0x0411, 1200, {1, 0, 100, 3}, "PinloreMapmaker Plugin", pszFileName, pszProductName);
 }
 
 }  // namespace data_plugin

@@ -37,14 +37,7 @@ struct MapPluginDescription {
 // The version resource of a map deliverable: only the file name (InternalName and OriginalFilename) and the
 // product name differ between them.
 constexpr platform::VersionResource Version(const char* pszFileName, const char* pszProductName) {
-    return {.wLanguage = 0x0411,
-            .wCodePage = 1200,
-            .fileVersion = {1, 0, 91, 1},
-            .productVersion = {1, 0, 91, 1},
-            .pszFileDescription = "PinloreMapmaker Plugin",
-            .pszInternalName = pszFileName,
-            .pszOriginalFilename = pszFileName,
-            .pszProductName = pszProductName};
+    return platform::ModuleVersion(0x0411, 1200, {1, 0, 91, 1}, "PinloreMapmaker Plugin", pszFileName, pszProductName);
 }
 
 class CMainApp : public CWinApp {
