@@ -110,6 +110,13 @@ TEST_F(VersionTest, AFileNamedTheWindowsWayIsFound) {
 
 TEST_F(VersionTest, FilesWithoutAResourceAnswerWhy) {
     const std::string elf = Slurp(VERSION_PROBE);
+    std::string notElf = elf;
+    notElf[0] = 'X';
+    // The section's name runs on into the next name: another section, not the version's.
+    std::string renamed = elf;
+    const size_t name = renamed.rfind(std::string(".pinlore_version\0", 17));
+    ASSERT_NE(name, std::string::npos);
+    renamed[name + 16] = 'X';
     struct Case {
         std::string path;
         DWORD error;
@@ -117,9 +124,11 @@ TEST_F(VersionTest, FilesWithoutAResourceAnswerWhy) {
         {dir + "/missing.dll", ERROR_FILE_NOT_FOUND},
         {dir, ERROR_ACCESS_DENIED},                                                // a folder
         {Put("text.dll", "not a module at all, only some text"), ERROR_BAD_FORMAT},
+        {Put("not_elf.dll", notElf), ERROR_BAD_FORMAT},
         {Put("header.dll", elf.substr(0, 40)), ERROR_BAD_FORMAT},                  // cut inside the ELF header
         {Put("cut.dll", elf.substr(0, elf.size() / 2)), ERROR_BAD_FORMAT},         // section table beyond the end
         {VERSION_PROBE_NONE, ERROR_RESOURCE_TYPE_NOT_FOUND},                        // states the empty resource
+        {Put("renamed.dll", renamed), ERROR_RESOURCE_TYPE_NOT_FOUND},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path);
@@ -145,6 +154,7 @@ TEST_F(VersionTest, ADamagedImageIsNoResource) {
         {"magic", image, 'X'},
         {"end mark", end + 27, 'x'},
         {"last text unterminated", end + 26, 'x'},
+        {"end mark before the end", end, '\0'},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
