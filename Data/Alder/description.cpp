@@ -53,6 +53,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillSounds = FillSounds,
     },
     .options = {.bSavePage = true, .bGroupPage = true},
+    .version = data_plugin::Version("Alder.dll", "SONY XYZ Plugin"),
 };
 
 }  // namespace Alder

@@ -16,6 +16,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nMaxPointLimit = 200,
     .grid = pioneer::kV04Grid,
     .options = {.bSavePage = true, .bGroupPage = true},
+    .version = data_plugin::Version("Aspen.dll", "Pioneer V04 Plugin"),
 };
 
 }  // namespace Aspen

@@ -55,6 +55,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillSounds = FillSounds,
     },
     .options = {.bSavePage = true},
+    .version = data_plugin::Version("Birch.dll", "KENWOOD XML Plugin"),
 };
 
 }  // namespace Birch

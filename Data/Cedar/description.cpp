@@ -27,6 +27,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillMarks = data_plugin::MarksOnImage0,
     },
     .options = {.bSavePage = true},
+    .version = data_plugin::Version("Cedar.dll", "its-moNaviPC XML Plugin"),
 };
 
 }  // namespace Cedar

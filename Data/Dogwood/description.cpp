@@ -36,6 +36,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     },
     // Its own Save page on dialog 365 is the only page.
     .options = {.pSaveTemplate = &kPmfSavePage},
+    .version = data_plugin::Version("Dogwood.dll", "Panasonic PMF Plugin"),
 };
 
 class CMyGrid : public data_plugin::CGrid {

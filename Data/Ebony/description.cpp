@@ -41,6 +41,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     },
     // No Save or Group page: its own page on dialog 384.
     .options = {.pPluginTemplate = &kOptionPage},
+    .version = data_plugin::Version("Ebony.dll", "Ebony Plugin"),
 };
 
 class CMyGrid : public data_plugin::CGrid {

@@ -15,6 +15,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nDefaultPointLimit = 100,
     .nMaxPointLimit = 100,
     .grid = {.profile = glorie::kKenwoodProfile},
+    .version = data_plugin::Version("Ginkgo.dll", "ALPINE XML Plugin"),
 };
 
 }  // namespace Ginkgo

@@ -16,6 +16,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nMaxPointLimit = 1000,
     .grid = pioneer::kDatGrid,
     .options = {.bSavePage = true, .bGroupPage = true},
+    .version = data_plugin::Version("Hazel.dll", "Pioneer DAT Plugin"),
 };
 
 }  // namespace Hazel

@@ -16,6 +16,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nMaxPointLimit = 100,
     .grid = pioneer::kPntGrid,
     .options = {.bSavePage = true, .bGroupPage = true},
+    .version = data_plugin::Version("Juniper.dll", "Pioneer PNT 1.01 Plugin"),
 };
 
 }  // namespace Juniper

@@ -26,6 +26,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillSounds = clarion::FillSounds,
     },
     .options = {.bSavePage = true, .bGroupPage = true},
+    .version = data_plugin::Version("Larch.dll", "Clarion PNT 550 Plugin"),
 };
 
 // Groups are counted from 1 on the device: group 0 is グループ 1.

@@ -15,6 +15,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nMaxPointLimit = 1,
     .pszAppDataFolder = "IPC MapFan Common",
     .pszFolderLabel = "Olive",
+    .version = data_plugin::Version("Olive.dll", "Olive Plugin"),
 };
 
 }  // namespace Olive

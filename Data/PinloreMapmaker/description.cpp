@@ -12,6 +12,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .extensions = {".plr"},
     .bCanImport = TRUE, .bCanExport = TRUE,
     .options = {.bTemplates = false},
+    .version = data_plugin::Version("PinloreMapmaker.dll", "PinloreMapmaker Plugin"),
 };
 
 }  // namespace PinloreMapmaker

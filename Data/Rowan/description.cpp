@@ -23,6 +23,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillSounds = clarion::FillSounds,
     },
     .options = {.bSavePage = true},
+    .version = data_plugin::Version("Rowan.dll", "Clarion PNT 250 Plugin"),
 };
 
 }  // namespace Rowan

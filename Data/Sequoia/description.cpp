@@ -47,6 +47,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
         .fillSounds = FillAlarms,
     },
     .options = {.bSavePage = true},
+    .version = data_plugin::Version("Sequoia.dll", "MioMap CSV Plugin"),
 };
 
 }  // namespace Sequoia

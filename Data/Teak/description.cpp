@@ -15,6 +15,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
     .nDefaultPointLimit = 200,
     .nMaxPointLimit = 200,
     .grid = {.profile = pioneer::kNaviProfile},
+    .version = data_plugin::Version("Teak.dll", "Pioneer V03 Plugin"),
 };
 
 }  // namespace Teak

@@ -24,6 +24,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
              W::NameDecoration, W::ImageFile, W::RouteName, W::SpeedCamera, W::Comment, W::HomePage,
              W::BusinessHours, W::Access}),
     },
+    .version = data_plugin::Version("Willow.dll", "Pioneer V02 Plugin"),
 };
 
 }  // namespace Willow

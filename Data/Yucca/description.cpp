@@ -25,6 +25,7 @@ constexpr data_plugin::DeliverableDescription kDeliverable{
              W::Mark3D, W::Mark3DSize, W::Mark3DAngle, W::ImageFile, W::RouteName, W::SpeedCamera, W::Comment,
              W::HomePage, W::BusinessHours, W::Access}),
     },
+    .version = data_plugin::Version("Yucca.dll", "KENWOOD MEM Plugin"),
 };
 
 }  // namespace Yucca

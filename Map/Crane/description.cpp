@@ -15,6 +15,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanReadPoint = TRUE,
     .bCanWritePoint = TRUE,
     .crIcon = RGB(0x90, 0x90, 0xA0),
+    .version = map_plugin::Version("Crane.dll", "Crane Plugin"),
 };
 
 }  // namespace Crane

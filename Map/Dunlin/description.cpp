@@ -15,6 +15,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanReadPoint = TRUE,
     .bCanWritePoint = TRUE,
     .crIcon = RGB(0x60, 0x50, 0x40),
+    .version = map_plugin::Version("Dunlin.dll", "Dunlin Plugin"),
 };
 
 // The program's own installation decides these; the texts here stand in for them.

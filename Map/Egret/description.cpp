@@ -17,6 +17,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "10",
     .crIcon = RGB(0xF0, 0xF0, 0xE8),
+    .version = map_plugin::Version("Egret.dll", "Egret Plugin"),
 };
 
 constexpr web_maps::Service kService{

@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "500",
     .crIcon = RGB(0xD0, 0x20, 0x30),
+    .version = map_plugin::Version("Finch.dll", "MAPPLE Plugin"),
 };
 
 // Seconds of arc.

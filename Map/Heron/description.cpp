@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "12",
     .crIcon = RGB(0x1F, 0x5F, 0xAF),
+    .version = map_plugin::Version("Heron.dll", "Heron Plugin"),
 };
 
 constexpr web_maps::Service kService{

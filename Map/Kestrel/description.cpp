@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "",
     .crIcon = RGB(0xA0, 0x60, 0x30),
+    .version = map_plugin::Version("Kestrel.dll", "Kestrel Plugin"),
 };
 
 // The start page is the host alone; Kestrel keeps no settings and offers no page.

@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "18",
     .crIcon = RGB(0xC8, 0xA8, 0x50),
+    .version = map_plugin::Version("Lark.dll", "Lark Plugin"),
 };
 
 constexpr web_maps::Service kService{

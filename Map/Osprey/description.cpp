@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "18",
     .crIcon = RGB(0x30, 0x90, 0x40),
+    .version = map_plugin::Version("Osprey.dll", "Osprey Plugin"),
 };
 
 constexpr web_maps::Service kService{

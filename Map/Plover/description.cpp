@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "15",
     .crIcon = RGB(0xE0, 0x60, 0x10),
+    .version = map_plugin::Version("Plover.dll", "いつもNAVI Plugin"),
 };
 
 // Milliseconds of arc: divided by 3600, then by 1000.

@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "18",
     .crIcon = RGB(0xC0, 0x40, 0x20),
+    .version = map_plugin::Version("Robin.dll", "Robin Plugin"),
 };
 
 constexpr web_maps::Service kService{

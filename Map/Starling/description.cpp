@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "19",
     .crIcon = RGB(0x20, 0x20, 0x50),
+    .version = map_plugin::Version("Starling.dll", "Starling Plugin"),
 };
 
 constexpr web_maps::Service kService{

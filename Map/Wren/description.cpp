@@ -16,6 +16,7 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .bCanWritePoint = TRUE,
     .pszDefaultZoom = "12",
     .crIcon = RGB(0x7A, 0x4A, 0x2A),
+    .version = map_plugin::Version("Wren.dll", "Wren Plugin"),
 };
 
 constexpr web_maps::Service kService{

@@ -165,3 +165,33 @@ TEST_F(PinhostMap, AWebMapShowsMovesReadsBackAndKeepsItsZoom) {
     EXPECT_NE(saved.out.find("combo\t1203\t\"9\"\n"), std::string::npos) << saved.out;
     EXPECT_NE(Slurp(dir / "registry.reg").find("\"Zoom\"=\"14\""), std::string::npos) << "an apply alone stores nothing";
 }
+
+// info shows a map plug-in as it shows a data one, each with the version resource of its file.
+TEST_F(PinhostMap, InfoShowsTheVersionOfADataOrAMapPlugIn) {
+    Outcome map = Pinhost("info Plover");
+    ASSERT_EQ(map.code, 0) << map.err;
+    EXPECT_NE(map.out.find("Show map:       yes\n"), std::string::npos) << map.out;
+    EXPECT_NE(map.out.find(reinterpret_cast<const char*>(u8"Version:        language 0x0411, code page 1200\n"
+                                                         u8"  FileVersion       1.0.91.1\n"
+                                                         u8"  ProductVersion    1.0.91.1\n"
+                                                         u8"  FileDescription   PinloreMapmaker Plugin\n"
+                                                         u8"  InternalName      Plover.dll\n"
+                                                         u8"  OriginalFilename  Plover.dll\n"
+                                                         u8"  ProductName       いつもNAVI Plugin\n"
+                                                         u8"  Fixed info        file 1.0.91.1, product 1.0.91.1\n")),
+              std::string::npos)
+        << map.out;
+
+    Outcome data = Pinhost("info Willow");
+    ASSERT_EQ(data.code, 0) << data.err;
+    EXPECT_NE(data.out.find("Display name:   Pioneer V01\n"), std::string::npos) << data.out;
+    EXPECT_NE(data.out.find("  InternalName      Willow.dll\n"), std::string::npos) << data.out;
+    EXPECT_NE(data.out.find("  ProductName       Pioneer V02 Plugin\n"
+                            "  Fixed info        file 1.0.100.3, product 1.0.100.3\n"),
+              std::string::npos)
+        << data.out;
+
+    Outcome none = Pinhost("info Nowhere");
+    EXPECT_EQ(none.code, 1);
+    EXPECT_NE(none.err.find("pinhost: no plug-in \"Nowhere\""), std::string::npos) << none.err;
+}

@@ -1,6 +1,11 @@
+#include <cstdio>
 #include <ostream>
+#include <string>
+#include <vector>
 
 #include "pinhost.h"
+#include "platform/version.h"
+#include "platform/win_errors.h"
 
 namespace pinhost {
 namespace {
@@ -8,18 +13,74 @@ namespace {
 std::string Limit(int n) { return n == -1 ? "none" : std::to_string(n); }
 const char* YesNo(bool b) { return b ? "yes" : "no"; }
 
+std::string Dotted(DWORD ms, DWORD ls) {
+    return std::to_string(ms >> 16) + "." + std::to_string(ms & 0xFFFF) + "." + std::to_string(ls >> 16) + "." +
+           std::to_string(ls & 0xFFFF);
+}
+
+// The version resource of the module's file, read as a host reads it.
+void PrintVersion(std::ostream& o, const std::string& path) {
+    const DWORD size = GetFileVersionInfoSizeA(path.c_str(), nullptr);
+    std::vector<unsigned char> block(size);
+    if (size == 0 || !GetFileVersionInfoA(path.c_str(), 0, size, block.data())) {
+        o << "Version:        none (error " << GetLastError() << ")\n";
+        return;
+    }
+    LPVOID value = nullptr;
+    UINT len = 0;
+    if (!VerQueryValueA(block.data(), "\\VarFileInfo\\Translation", &value, &len) || len < 4) {
+        o << "Version:        no translation\n";
+        return;
+    }
+    const WORD* translation = static_cast<const WORD*>(value);
+    char code[9];
+    std::snprintf(code, sizeof code, "%04x%04x", translation[0], translation[1]);
+    o << "Version:        language 0x" << std::string(code, 4) << ", code page " << translation[1] << "\n";
+    for (const char* name :
+         {"FileVersion", "ProductVersion", "FileDescription", "InternalName", "OriginalFilename", "ProductName"}) {
+        const std::string query = std::string("\\StringFileInfo\\") + code + "\\" + name;
+        o << "  " << name << std::string(18 - std::char_traits<char>::length(name), ' ')
+          << (VerQueryValueA(block.data(), query.c_str(), &value, &len) ? Utf8(static_cast<const char*>(value))
+                                                                          : std::string("-"))
+          << "\n";
+    }
+    if (VerQueryValueA(block.data(), "\\", &value, &len) && len >= sizeof(VS_FIXEDFILEINFO)) {
+        const auto* fixed = static_cast<const VS_FIXEDFILEINFO*>(value);
+        o << "  Fixed info        file " << Dotted(fixed->dwFileVersionMS, fixed->dwFileVersionLS) << ", product "
+          << Dotted(fixed->dwProductVersionMS, fixed->dwProductVersionLS) << "\n";
+    }
+}
+
+int InfoOfMap(Context& ctx, const pinlore::host::MapPlugin& plugin) {
+    pinlore::host::MapIdentity id = plugin.ReadIdentity();
+    ctx.out << "Plug-in:        " << plugin.FileStem() << " (" << plugin.Path() << "), a map\n"
+            << "Display name:   " << Utf8(id.display_name) << "\n"
+            << "Description:    " << Utf8(id.description) << "\n"
+            << "GUID:           " << id.guid << "\n"
+            << "Show map:       " << YesNo(id.can_show_map) << "\n"
+            << "Read point:     " << YesNo(id.can_read_point) << "\n"
+            << "Write point:    " << YesNo(id.can_write_point) << "\n";
+    PrintVersion(ctx.out, plugin.Path());
+    return 0;
+}
+
 }  // namespace
 
 int Verb_info(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
         "usage: pinhost info PLUGIN\n"
-        "Shows one plug-in: identity, capabilities, point limits and the value lists it gives the host's grid.\n";
+        "Shows one plug-in: identity, capabilities and version resource; for a data plug-in also its point limits\n"
+        "and the value lists it gives the host's grid. A name that no data plug-in has is looked for among the maps.\n";
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {}, 1, 1, &code);
     if (!args) return code;
     std::string error;
     pinlore::host::Plugin* plugin = ctx.Plugin(args->positional[0], true, &error);
-    if (!plugin) return Fail(ctx, error);
+    if (!plugin) {
+        std::string map_error;
+        pinlore::host::MapPlugin* map = ctx.MapPlugin(args->positional[0], false, &map_error);
+        return map ? InfoOfMap(ctx, *map) : Fail(ctx, error);
+    }
     pinlore::host::Identity id = plugin->ReadIdentity();
     const DataDllFunction& t = plugin->Entries();
     std::ostream& o = ctx.out;
@@ -56,6 +117,7 @@ int Verb_info(Context& ctx, const std::vector<std::string>& words) {
     list("3D marks", t.IsMark3DListEnabled(), std::to_string(ctx.Host().Counts().mark3d));
     list("3D sizes", t.IsMark3DSizeListEnabled(), std::to_string(ctx.Host().Counts().mark3d_sizes));
     list("3D angles", t.IsMark3DAngleListEnabled(), std::to_string(ctx.Host().Counts().mark3d_angles));
+    PrintVersion(o, plugin->Path());
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include <platform/platform.h>
+#include <platform/version.h>
 #include <ui/resources.h>
 
 #include "data_plugin/column_profile.h"
@@ -96,6 +97,13 @@ struct DeliverableDescription {
     const char* pszFolderLabel = nullptr;
     GridDescription grid = {};
     OptionDescription options = {};
+    platform::VersionResource version = {};
 };
+
+// The version resource of a data deliverable: only the file name (InternalName and OriginalFilename) and the
+// product name differ between them.
+constexpr platform::VersionResource Version(const char* pszFileName, const char* pszProductName) {
+    return platform::ModuleVersion(0x0411, 1200, {1, 0, 100, 3}, "PinloreMapmaker Plugin", pszFileName, pszProductName);
+}
 
 }  // namespace data_plugin

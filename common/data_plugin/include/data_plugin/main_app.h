@@ -115,12 +115,13 @@ private:
 #define PINLORE_DATA_PLUGIN_STARTUP(app) static platform::CModuleStartup s_moduleStartup(app)
 
 // The module of one deliverable described by `description` (a constexpr DeliverableDescription in namespace ns):
-// its state, its resources, its application object theApp, whose registration creates ns::CMyPlugin, ns::CMyGrid
+// its state, its resources (the version resource among them), its application object theApp, whose registration creates ns::CMyPlugin, ns::CMyGrid
 // and ns::CMyOption, and its start-up object. PINLORE_DATA_PLUGIN also defines CMyGrid and CMyOption as the
 // description's grid and pages; PINLORE_DATA_PLUGIN_CLASSES takes all three from the deliverable.
 #define PINLORE_DATA_PLUGIN_CLASSES(ns, description)                                             \
     PINLORE_DATA_PLUGIN_STATE();                                                                 \
     namespace ns {                                                                               \
+    PLATFORM_VERSION_RESOURCE(description.version);                                              \
     const data_plugin::DeliverableResources theResources(ui::ThisModule(), description);         \
     class CMyMainApp : public data_plugin::CMainApp {                                            \
     public:                                                                                      \

@@ -6,6 +6,7 @@
 #include <platform/module_startup.h>
 #include <platform/module_state.h>
 #include <platform/platform.h>
+#include <platform/version.h>
 #include <ui/resources.h>
 
 #include <pinlore_abi/map_plugin.h>
@@ -30,7 +31,14 @@ struct MapPluginDescription {
     BOOL bCanWritePoint = FALSE;
     const char* pszDefaultZoom = nullptr;  // nullptr: keeps no zoom; "": a zoom without an option page
     COLORREF crIcon = 0;
+    platform::VersionResource version = {};
 };
+
+// The version resource of a map deliverable: only the file name (InternalName and OriginalFilename) and the
+// product name differ between them.
+constexpr platform::VersionResource Version(const char* pszFileName, const char* pszProductName) {
+    return platform::ModuleVersion(0x0411, 1200, {1, 0, 91, 1}, "PinloreMapmaker Plugin", pszFileName, pszProductName);
+}
 
 class CMainApp : public CWinApp {
 public:
@@ -93,11 +101,12 @@ public:
     CString map_plugin::CMainApp::m_strDescription;                 \
     CString map_plugin::CMainApp::m_strGuid
 
-// The module's state, its application object theApp in namespace ns, whose registration creates TPlugin and
-// TOption from description, and its start-up object.
+// The module's state, its version resource, its application object theApp in namespace ns, whose registration
+// creates TPlugin and TOption from description, and its start-up object.
 #define PINLORE_MAP_PLUGIN_APP(ns, description, TPlugin, TOption)                   \
     PINLORE_MAP_PLUGIN_STATE();                                                     \
     namespace ns {                                                                  \
+    PLATFORM_VERSION_RESOURCE((description).version);                               \
     class CMyMainApp : public map_plugin::CMainApp {                                \
     public:                                                                         \
         void RegisterPlugin() override { Register<TPlugin, TOption>(description); } \
