@@ -53,9 +53,12 @@ public:
     RECT m_rcWindow{};
     LONG m_nLatMs = 0;
     LONG m_nLonMs = 0;
+    CString m_strServerImage;  // the program's executable, as its class is registered
 
 private:
     BOOL TitleMatches(HWND hWnd) const;
+    // The title holds the program's title and the window is the program's own (when its executable is known).
+    BOOL IsProgramWindow(HWND hWnd) const;
 };
 
 }  // namespace Crane

@@ -14,6 +14,16 @@ namespace {
 
 HWND WindowOf(LONG handle) { return reinterpret_cast<HWND>(static_cast<LONG_PTR>(handle)); }
 
+// The program that made the window still runs (a crashed one can leave its window behind for a while).
+bool ProgramRuns(HWND hWnd) {
+    DWORD process = 0;
+    if (!GetWindowThreadProcessId(hWnd, &process)) return false;
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!h) return false;
+    CloseHandle(h);
+    return true;
+}
+
 }  // namespace
 
 std::vector<DunlinProduct> DunlinProducts(LPCSTR pszVendorKeyA, LPCSTR pszVendorKeyB) {
@@ -98,6 +108,15 @@ BOOL CDunlin::IsConnected() {
 BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) {
     if (IsConnected()) return TRUE;
     ReleaseDispatch();
+    // While the program's window exists and its program runs, that program is the map: take its running object
+    // again when it has registered one, and never start a second copy beside it.
+    if (IsWindow(m_hMainWnd) && ProgramRuns(m_hMainWnd)) {
+        CLSID clsid{};
+        if (SUCCEEDED(desktop_map::ClsidFromProgId(m_strProgId, &clsid)) &&
+            desktop_map::AttachRunningObject(*this, clsid) == S_OK && WindowOf(GetHwndMain()) != m_hMainWnd)
+            ReleaseDispatch();  // another copy's object
+        return TRUE;
+    }
     if (!IsProductInstalled(pszKey)) return FALSE;
     m_strProgId = pszProgId;
     CLSID clsid{};

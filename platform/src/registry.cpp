@@ -74,6 +74,7 @@ using platform::reg::Value;
 struct Handle {
     std::shared_ptr<Node> node;
     REGSAM access;
+    bool machine;  // below HKEY_LOCAL_MACHINE
 };
 
 struct Store {
@@ -84,7 +85,22 @@ struct Store {
     ULONG_PTR nextHandle = 0x1000;
     LONG failOpen = ERROR_SUCCESS;
     LONG failCreate = ERROR_SUCCESS;
+    bool standardUser = false;
 };
+
+// What a standard user may ask for under HKEY_LOCAL_MACHINE: reading and being told of changes.
+constexpr REGSAM kStandardUserMachineAccess = KEY_READ | KEY_NOTIFY;
+
+bool UnderMachine(const Store& s, HKEY key) {
+    if (key == HKEY_LOCAL_MACHINE) return true;
+    auto it = s.handles.find(reinterpret_cast<ULONG_PTR>(key));
+    return it != s.handles.end() && it->second.machine;
+}
+
+// Whether the caller may open a key below base with these rights.
+bool Permitted(const Store& s, HKEY base, REGSAM access) {
+    return !s.standardUser || !UnderMachine(s, base) || (access & ~kStandardUserMachineAccess) == 0;
+}
 
 Store& TheStore() {
     static Store store;
@@ -112,7 +128,8 @@ std::shared_ptr<Node> Resolve(Store& s, HKEY key, REGSAM need, LONG& rc) {
         rc = ERROR_KEY_DELETED;
         return nullptr;
     }
-    if ((access & need) != need) {
+    if ((access & need) != need ||
+        (s.standardUser && key == HKEY_LOCAL_MACHINE && (need & ~kStandardUserMachineAccess) != 0)) {
         rc = ERROR_ACCESS_DENIED;
         return nullptr;
     }
@@ -120,10 +137,10 @@ std::shared_ptr<Node> Resolve(Store& s, HKEY key, REGSAM need, LONG& rc) {
     return node;
 }
 
-HKEY NewHandle(Store& s, std::shared_ptr<Node> node, REGSAM access) {
+HKEY NewHandle(Store& s, HKEY base, std::shared_ptr<Node> node, REGSAM access) {
     ULONG_PTR id = s.nextHandle;
     s.nextHandle += 4;
-    s.handles[id] = Handle{std::move(node), access};
+    s.handles[id] = Handle{std::move(node), access, UnderMachine(s, base)};
     return reinterpret_cast<HKEY>(id);
 }
 
@@ -188,7 +205,8 @@ LONG RegOpenKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, REGSAM samDesired, PHKEY p
     if (rc != ERROR_SUCCESS) return rc;
     node = Walk(node, parts, parts.size());
     if (!node) return ERROR_FILE_NOT_FOUND;
-    *phkResult = NewHandle(s, std::move(node), samDesired);
+    if (!Permitted(s, hKey, samDesired)) return ERROR_ACCESS_DENIED;
+    *phkResult = NewHandle(s, hKey, std::move(node), samDesired);
     return ERROR_SUCCESS;
 }
 
@@ -202,6 +220,8 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions, 
     std::vector<std::string> parts;
     LONG rc = StartOpen(s, s.failCreate, hKey, lpSubKey, node, parts);
     if (rc != ERROR_SUCCESS) return rc;
+    // Creating a key is writing to its parent, whatever rights are asked for the new handle.
+    if (!Permitted(s, hKey, samDesired | KEY_CREATE_SUB_KEY)) return ERROR_ACCESS_DENIED;
     DWORD disposition = REG_OPENED_EXISTING_KEY;
     for (const std::string& part : parts) {
         auto it = node->subkeys.find(platform::reg::FoldName(part));
@@ -212,7 +232,7 @@ LONG RegCreateKeyExA(HKEY hKey, LPCSTR lpSubKey, DWORD, LPSTR, DWORD dwOptions, 
         }
         node = it->second;
     }
-    *phkResult = NewHandle(s, std::move(node), samDesired);
+    *phkResult = NewHandle(s, hKey, std::move(node), samDesired);
     if (lpdwDisposition) *lpdwDisposition = disposition;
     return ERROR_SUCCESS;
 }
@@ -339,6 +359,19 @@ void RegistryReset() {
     s.handles.clear();
     s.failOpen = ERROR_SUCCESS;
     s.failCreate = ERROR_SUCCESS;
+    s.standardUser = false;
+}
+
+void RegistrySetStandardUser(bool standardUser) {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.standardUser = standardUser;
+}
+
+size_t RegistryOpenKeyCount() {
+    Store& s = TheStore();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.handles.size();
 }
 
 bool RegistryToText(std::string& out) {

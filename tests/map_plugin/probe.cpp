@@ -62,6 +62,19 @@ public:
         g_map = {TRUE, lat, m_pPointInfo->longitude};
         return TRUE;
     }
+#ifdef PROBE_FLAGS_OFF
+    // A plug-in object that never looks at the capability flags itself: only the entries guard them.
+    PointInfo* ReadPoint() override {
+        static PointInfo record{};
+        record.latitude = g_map.latitude;
+        record.longitude = g_map.longitude;
+        return &record;
+    }
+    BOOL WritePoint(PointInfo* pPoint) override {
+        g_map = {TRUE, pPoint ? pPoint->latitude : 0, pPoint ? pPoint->longitude : 0};
+        return TRUE;
+    }
+#endif
     void LoadSettings() override { Count(*this, "Loads"); }
     void SaveSettings() override { Count(*this, "Saves"); }
 };
@@ -88,11 +101,16 @@ public:
     }
 };
 
-// PROBE_NO_SHOW_WRITE builds the variant that may only read.
+// PROBE_NO_SHOW_WRITE builds the variant that may only read; PROBE_FLAGS_OFF one that may only show.
 #ifdef PROBE_NO_SHOW_WRITE
 constexpr BOOL kShowWrite = FALSE;
 #else
 constexpr BOOL kShowWrite = TRUE;
+#endif
+#ifdef PROBE_FLAGS_OFF
+constexpr BOOL kReadWrite = FALSE;
+#else
+constexpr BOOL kReadWrite = TRUE;
 #endif
 
 constexpr map_plugin::MapPluginDescription kDeliverable{
@@ -100,8 +118,8 @@ constexpr map_plugin::MapPluginDescription kDeliverable{
     .pszDescription = "Probe Plugin",
     .pszGuid = "00000000-0000-4000-8000-0000000000AA",
     .bCanShowMap = kShowWrite,
-    .bCanReadPoint = TRUE,
-    .bCanWritePoint = kShowWrite,
+    .bCanReadPoint = kReadWrite,
+    .bCanWritePoint = kShowWrite && kReadWrite,
 };
 
 }  // namespace MapProbe

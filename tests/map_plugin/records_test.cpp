@@ -146,6 +146,20 @@ TEST_F(MapRecords, CapabilityFlagsGuardShowingAndWriting) {
     EXPECT_EQ(p->latitude, 0);  // the map never moved
 }
 
+// The plug-in object of this probe would read and move regardless: the entries alone refuse.
+TEST_F(MapRecords, TheEntriesAnswerNothingWhenReadingOrWritingIsOff) {
+    probe.reset();
+    auto flagsOff = Load(MAP_PROBE_FLAGS_OFF);
+    ASSERT_TRUE(flagsOff);
+    ASSERT_EQ(flagsOff->Initialize(host.Table()), 1);
+    const MapDllFunction& t = flagsOff->Entries();
+    EXPECT_EQ(t.CanReadPoint(), 0);
+    EXPECT_EQ(t.CanWritePoint(), 0);
+    ASSERT_EQ(t.ShowMap(), 1);
+    EXPECT_EQ(t.ReadPoint(), nullptr);
+    EXPECT_EQ(flagsOff->WritePoint({35, 135}), 0);
+}
+
 TEST_F(MapRecords, ASecondInitializeTakesTheNewTableButDoesNotInitialiseAgain) {
     const std::string first = host.RegistryRoot();
     EXPECT_EQ(ReadCount(first, kProbeGuid, "Loads"), 1u);  // Init loaded the settings once

@@ -7,6 +7,7 @@
 
 #include "platform/registry.h"
 #include "platform/win_time.h"
+#include "ui/headless.h"
 #include "ui/win_ui.h"
 
 namespace com_standin {
@@ -39,7 +40,8 @@ public:
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** ppv) override {
         if (!ppv) return E_POINTER;
         *ppv = nullptr;
-        if (riid != IID_IUnknown && riid != IID_IDispatch) return E_NOINTERFACE;
+        if (riid != IID_IUnknown && (riid != IID_IDispatch || !program_->Description().offersDispatch))
+            return E_NOINTERFACE;
         *ppv = static_cast<IDispatch*>(this);
         AddRef();
         return S_OK;
@@ -137,6 +139,7 @@ std::string MemberCall::Describe() const {
 }
 
 Program::Program(ProgramDescription description, bool byUser) : description_(std::move(description)), byUser_(byUser) {
+    process_ = ui::StartProcess(description_.imagePath);
     values_ = description_.properties;
     if (description_.windowAtStart || byUser_) OpenWindow();
     if (byUser_ || description_.visibleAtStart) ShowWindow(true);
@@ -148,8 +151,10 @@ Program::~Program() {
 
 void Program::OpenWindow() {
     if (IsWindow(window_) || !alive_) return;
+    DWORD caller = ui::SetCreatingProcess(process_);
     window_ = CreateWindowExA(0, "StandInProgram", description_.windowTitle.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0,
                               800, 600, nullptr, nullptr, nullptr, nullptr);
+    ui::SetCreatingProcess(caller);
 }
 
 void Program::ShowWindow(bool visible) { ::ShowWindow(window_, visible ? SW_SHOW : SW_HIDE); }
@@ -162,6 +167,7 @@ void Program::CloseWindow() {
 
 void Program::Die(bool windowToo) {
     alive_ = false;
+    ui::EndProcess(process_);
     if (object) {
         IUnknown* running = nullptr;
         if (SUCCEEDED(GetActiveObject(description_.clsid, nullptr, &running))) {
@@ -278,6 +284,17 @@ void Install(const ProgramDescription& description) {
         return hr;
     };
     com::RegisterClass(description.progId, description.clsid, CLSCTX_LOCAL_SERVER, create);
+    if (!description.imagePath.empty()) {
+        std::string path = "Software\\Classes\\CLSID\\" + com::GuidText(description.clsid) + "\\LocalServer32";
+        HKEY key = nullptr;
+        if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
+                            nullptr, &key, nullptr) == ERROR_SUCCESS) {
+            std::string command = "\"" + description.imagePath + "\" /automation";
+            RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+                           static_cast<DWORD>(command.size() + 1));
+            RegCloseKey(key);
+        }
+    }
     auto& classes = programs().classes;
     if (std::find(classes.begin(), classes.end(), description.clsid) == classes.end())
         classes.push_back(description.clsid);
@@ -309,6 +326,15 @@ void ResetPrograms() {
         com::SetCreateFailure(c, S_OK);
     }
     all.classes.clear();
+}
+
+HWND OpenOtherProgramWindow(const std::string& title, const std::string& imagePath) {
+    DWORD caller = ui::SetCreatingProcess(ui::StartProcess(imagePath));
+    HWND h = CreateWindowExA(0, "OtherProgram", title.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0, 640, 480, nullptr,
+                             nullptr, nullptr, nullptr);
+    ui::SetCreatingProcess(caller);
+    ShowWindow(h, SW_SHOW);
+    return h;
 }
 
 long LiveServerObjects() { return g_liveServers.load(); }
@@ -343,6 +369,7 @@ ProgramDescription CraneProgram() {
     s.progId = "Mapple.Document";
     s.clsid = {0x5A3C1E20, 0x7B41, 0x4C8E, {0x9D, 0x12, 0x6E, 0x0F, 0x3A, 0x55, 0xC1, 0x01}};
     s.windowTitle = "Crane - 地図";
+    s.imagePath = "C:\\Program Files\\Crane\\CRANE.EXE";
     Member visible{"Visible", Member::Property, VT_I4, {}, true, true, {}, {}, {}};
     visible.put = [](Program& p, const AutoValue& v) { p.ShowWindow(v.i != 0); };
     auto store = [](std::vector<const char*> names) {
@@ -394,6 +421,7 @@ ProgramDescription DunlinProgram(const std::string& progId) {
     s.clsid = {0x6D0B2F31, 0x1C52, 0x4E07, {0xA3, 0x40, 0, 0, 0, 0, 0, 0}};
     for (size_t k = 0; k < progId.size(); ++k) s.clsid.Data4[2 + k % 6] ^= static_cast<BYTE>(progId[k] + k);
     s.windowTitle = "Dunlin";
+    s.imagePath = "C:\\Program Files\\Dunlin\\" + progId.substr(0, progId.find('.')) + ".exe";
     s.visibleAtStart = false;
     Member hwnd = Getter("HwndMain");
     hwnd.get = [](Program& p) {

@@ -224,7 +224,8 @@ protected:
     void* Find(REFIID riid) override {
         std::string tag = Lower(description_.tag);
         if (riid == IID_IHTMLElement) return static_cast<IHTMLElement*>(this);
-        if (riid == IID_IHTMLAnchorElement && tag == "a") return static_cast<IHTMLAnchorElement*>(this);
+        if (description_.plain) return Base(riid);
+        if (riid == IID_IHTMLAnchorElement && (tag == "a" || description_.linkInterface)) return static_cast<IHTMLAnchorElement*>(this);
         if (riid == IID_IHTMLInputElement && tag == "input") return static_cast<IHTMLInputElement*>(this);
         if (riid == IID_IHTMLOptionElement && tag == "option") return static_cast<IHTMLOptionElement*>(this);
         return Base(riid);
@@ -263,6 +264,7 @@ public:
         *pdisp = nullptr;
         // A number as the name picks by position; the index then picks among same-named items, which
         // positions do not have.
+        world().log.items.emplace_back(name.vt == VT_I4 ? name.lVal : -1, index.vt == VT_I4 ? index.lVal : -1);
         if (name.vt != VT_I4 || (index.vt != VT_I4 && index.vt != VT_EMPTY)) return E_INVALIDARG;
         if (name.lVal < 0 || static_cast<size_t>(name.lVal) >= descriptions_.size()) return S_OK;
         size_t i = static_cast<size_t>(name.lVal);
@@ -437,6 +439,11 @@ private:
             }
         }
         HRESULT hr = Put(res, answer);
+        if (FAILED(hr) && page_.failureLeavesResult && res) {
+            VariantClear(res);
+            res->vt = VT_I4;
+            res->lVal = -1;
+        }
         if (hr == DISP_E_EXCEPTION && ei) {
             std::memset(ei, 0, sizeof *ei);
             ei->bstrSource = com::AllocBstr("JScript");
@@ -517,6 +524,15 @@ public:
     // BrowserState.
     HWND Frame() const override { return frame_; }
     void CloseByUser() override { DestroyWindow(frame_); }
+    void LoseWindow() override {
+        answersWithoutWindow_ = true;
+        DestroyWindow(frame_);
+    }
+    void SetReadyStateAtRead(int read, READYSTATE state) override {
+        pendingAt_ = readyStateReads_ + read;
+        pendingState_ = state;
+    }
+    int ReadyStateReads() const override { return readyStateReads_; }
     bool Visible() const override { return visible_; }
     bool QuitCalled() const override { return quit_; }
     std::string Url() const override { return url_; }
@@ -596,6 +612,7 @@ public:
     HRESULT STDMETHODCALLTYPE Quit() override {
         if (!Alive()) return RPC_E_DISCONNECTED;
         quit_ = true;
+        ++world().log.quits;
         DestroyWindow(frame_);
         return S_OK;
     }
@@ -614,6 +631,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_ReadyState(READYSTATE* p) override {
         if (!p) return E_POINTER;
         if (!Alive()) return RPC_E_DISCONNECTED;
+        if (++readyStateReads_ == pendingAt_) readyState_ = pendingState_;
         *p = readyState_;
         return S_OK;
     }
@@ -626,7 +644,7 @@ protected:
 
 private:
     // A browser whose window is gone (closed by the user, or quit) has left its process.
-    bool Alive() const { return IsWindow(frame_) != FALSE; }
+    bool Alive() const { return answersWithoutWindow_ || IsWindow(frame_) != FALSE; }
     HWND NewFrame() {
         const std::string& text = ownText_ ? windowText_ : page_.title;
         return CreateWindowExA(0, "IEFrame", text.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0, 800, 600, nullptr,
@@ -653,6 +671,10 @@ private:
     READYSTATE readyState_ = READYSTATE_COMPLETE;
     bool visible_ = false;
     bool quit_ = false;
+    bool answersWithoutWindow_ = false;
+    int readyStateReads_ = 0;
+    int pendingAt_ = -1;
+    READYSTATE pendingState_ = READYSTATE_COMPLETE;
     std::map<std::string, int> commands_;
 };
 
@@ -729,7 +751,7 @@ public:
     HRESULT STDMETHODCALLTYPE get_responseText(BSTR* p) override {
         if (!p) return E_POINTER;
         *p = nullptr;
-        if (!sent_ || answer_.transportFailure) return E_FAIL;
+        if (!sent_ || answer_.transportFailure || answer_.textUnreadable) return E_FAIL;
         return Out(p, answer_.text);
     }
 

@@ -100,10 +100,19 @@ private:
 
 
 template <class T>
-CString ReadText(T* object, HRESULT (STDMETHODCALLTYPE T::*get)(BSTR*)) {
+bool ReadText(T* object, HRESULT (STDMETHODCALLTYPE T::*get)(BSTR*), CString* out) {
     Bstr b;
-    if (!object || FAILED((object->*get)(b.out()))) return CString();
-    return NarrowBstr(b.get());
+    if (!object || FAILED((object->*get)(b.out()))) return false;
+    *out = NarrowBstr(b.get());
+    return true;
+}
+
+// The text, or an empty one when it cannot be read.
+template <class T>
+CString ReadText(T* object, HRESULT (STDMETHODCALLTYPE T::*get)(BSTR*)) {
+    CString text;
+    ReadText(object, get, &text);
+    return text;
 }
 
 // Runs an operation; anything thrown (out of memory) gives its failure result instead.
@@ -321,8 +330,8 @@ BOOL CIe::WaitReady(int nTimeout) {
     DWORD start = GetTickCount();
     for (;;) {
         READYSTATE state = READYSTATE_UNINITIALIZED;
-        // A browser that no longer answers (its window was closed) will never complete.
-        if (FAILED(m_pBrowser->get_ReadyState(&state))) return FALSE;
+        // A browser whose window is gone, or that no longer answers, will never complete.
+        if (!IsWindow(m_hWnd) || FAILED(m_pBrowser->get_ReadyState(&state))) return FALSE;
         if (state == READYSTATE_COMPLETE) return TRUE;
         Sleep(250);
         if (nTimeout > 0 && GetTickCount() - start > static_cast<DWORD>(nTimeout))
@@ -529,7 +538,8 @@ BOOL CIe::FindAnchor(BOOL bClick, BOOL bFocus, BOOL bUseName, BOOL bUseText, BOO
     return Guarded<BOOL>(FALSE, [&] {
         return ForEachElement(*this, [&](IHTMLElement* element) -> int {
             if (!element) return 0;
-            CString tag = ReadText(element, &IHTMLElement::get_tagName);
+            CString tag;
+            if (!ReadText(element, &IHTMLElement::get_tagName, &tag)) return -1;
             if (tag != "a" && tag != "A") return 0;
             Ref<IHTMLAnchorElement> anchor;
             if (!As(element, IID_IHTMLAnchorElement, &anchor)) return 0;
@@ -537,12 +547,12 @@ BOOL CIe::FindAnchor(BOOL bClick, BOOL bFocus, BOOL bUseName, BOOL bUseText, BOO
                 BOOL use;
                 CString* pattern;
                 CString value;
-            } criteria[] = {
-                {bUseName, pName, ReadText(anchor.get(), &IHTMLAnchorElement::get_name)},
-                {bUseText, pText, ReadText(element, &IHTMLElement::get_outerText)},
-                {bUseTitle, pTitle, ReadText(element, &IHTMLElement::get_title)},
-                {bUseHref, pHref, ReadText(anchor.get(), &IHTMLAnchorElement::get_href)},
-            };
+            } criteria[] = {{bUseName, pName, {}}, {bUseText, pText, {}}, {bUseTitle, pTitle, {}}, {bUseHref, pHref, {}}};
+            if (!ReadText(anchor.get(), &IHTMLAnchorElement::get_name, &criteria[0].value) ||
+                !ReadText(element, &IHTMLElement::get_outerText, &criteria[1].value) ||
+                !ReadText(element, &IHTMLElement::get_title, &criteria[2].value) ||
+                !ReadText(anchor.get(), &IHTMLAnchorElement::get_href, &criteria[3].value))
+                return -1;
             for (const auto& c : criteria)
                 if (c.use && !MatchNoCase(c.pattern ? c.pattern->GetString() : "", c.value)) return 0;
             for (auto& c : criteria)
@@ -560,17 +570,23 @@ BOOL CIe::FindInput(BOOL bClick, BOOL bSelect, BOOL bSetValue, BOOL bSetChecked,
     return Guarded<BOOL>(FALSE, [&] {
         return ForEachElement(*this, [&](IHTMLElement* element) -> int {
             if (!element) return 0;
-            if (Lowered(ReadText(element, &IHTMLElement::get_tagName)) != "input") return 0;
+            CString tag, type, name, value;
+            if (!ReadText(element, &IHTMLElement::get_tagName, &tag)) return -1;
+            if (Lowered(tag) != "input") return 0;
             Ref<IHTMLInputElement> input;
             if (!As(element, IID_IHTMLInputElement, &input)) return 0;
-            if (bUseType && !MatchNoCase(pszType, ReadText(input.get(), &IHTMLInputElement::get_type))) return 0;
-            if (bUseName && !MatchNoCase(pszName, ReadText(input.get(), &IHTMLInputElement::get_name))) return 0;
-            if (bUseValue && !MatchNoCase(pszValue, ReadText(input.get(), &IHTMLInputElement::get_value))) return 0;
+            if (!ReadText(input.get(), &IHTMLInputElement::get_type, &type) ||
+                !ReadText(input.get(), &IHTMLInputElement::get_name, &name) ||
+                !ReadText(input.get(), &IHTMLInputElement::get_value, &value))
+                return -1;
+            if (bUseType && !MatchNoCase(pszType, type)) return 0;
+            if (bUseName && !MatchNoCase(pszName, name)) return 0;
+            if (bUseValue && !MatchNoCase(pszValue, value)) return 0;
             if (bSetChecked) input->put_checked(bChecked ? VARIANT_TRUE : VARIANT_FALSE);
             if (bSetValue) {
-                Bstr value;
-                if (!value.Set(pszNewValue)) return -1;
-                input->put_value(value.get());
+                Bstr newValue;
+                if (!newValue.Set(pszNewValue)) return -1;
+                input->put_value(newValue.get());
             }
             if (bSelect) input->select();
             if (bClick) element->click();
@@ -583,11 +599,16 @@ BOOL CIe::FindOption(BOOL bClick, BOOL bUseValue, BOOL bUseText, LPCSTR pszValue
     return Guarded<BOOL>(FALSE, [&] {
         return ForEachElement(*this, [&](IHTMLElement* element) -> int {
             if (!element) return 0;
-            if (Lowered(ReadText(element, &IHTMLElement::get_tagName)) != "option") return 0;
+            CString tag, value, text;
+            if (!ReadText(element, &IHTMLElement::get_tagName, &tag)) return -1;
+            if (Lowered(tag) != "option") return 0;
             Ref<IHTMLOptionElement> option;
             if (!As(element, IID_IHTMLOptionElement, &option)) return 0;
-            if (bUseValue && !MatchNoCase(pszValue, ReadText(option.get(), &IHTMLOptionElement::get_value))) return 0;
-            if (bUseText && !MatchNoCase(pszText, ReadText(option.get(), &IHTMLOptionElement::get_text))) return 0;
+            if (!ReadText(option.get(), &IHTMLOptionElement::get_value, &value) ||
+                !ReadText(option.get(), &IHTMLOptionElement::get_text, &text))
+                return -1;
+            if (bUseValue && !MatchNoCase(pszValue, value)) return 0;
+            if (bUseText && !MatchNoCase(pszText, text)) return 0;
             option->put_selected(VARIANT_TRUE);
             if (bClick) element->click();
             return 1;
@@ -599,11 +620,15 @@ BOOL CIe::GetInputValue(LPCSTR pszName, CString& strValue) {
     return Guarded<BOOL>(FALSE, [&] {
         return ForEachElement(*this, [&](IHTMLElement* element) -> int {
             if (!element) return -1;
-            if (Lowered(ReadText(element, &IHTMLElement::get_tagName)) != "input") return 0;
+            CString tag, name, value;
+            if (!ReadText(element, &IHTMLElement::get_tagName, &tag)) return -1;
+            if (Lowered(tag) != "input") return 0;
             Ref<IHTMLInputElement> input;
             if (!As(element, IID_IHTMLInputElement, &input)) return -1;
-            if (!MatchNoCase(pszName, ReadText(input.get(), &IHTMLInputElement::get_name))) return 0;
-            strValue = ReadText(input.get(), &IHTMLInputElement::get_value);
+            if (!ReadText(input.get(), &IHTMLInputElement::get_name, &name)) return -1;
+            if (!MatchNoCase(pszName, name)) return 0;
+            if (!ReadText(input.get(), &IHTMLInputElement::get_value, &value)) return -1;
+            strValue = value;
             return 1;
         });
     });
@@ -623,10 +648,11 @@ BOOL CIe::FindElement(BOOL bExact, BOOL bPattern, BOOL bKeepCase, BOOL bClick, B
             for (auto& p : patterns) p.MakeLower();
         return ForEachElement(*this, [&](IHTMLElement* element) -> int {
             if (!element) return 0;
-            *out[0] = ReadText(element, &IHTMLElement::get_tagName);
-            *out[1] = ReadText(element, &IHTMLElement::get_outerHTML);
-            *out[2] = ReadText(element, &IHTMLElement::get_innerHTML);
-            *out[3] = ReadText(element, &IHTMLElement::get_title);
+            if (!ReadText(element, &IHTMLElement::get_tagName, out[0]) ||
+                !ReadText(element, &IHTMLElement::get_outerHTML, out[1]) ||
+                !ReadText(element, &IHTMLElement::get_innerHTML, out[2]) ||
+                !ReadText(element, &IHTMLElement::get_title, out[3]))
+                return -1;
             for (int k = 0; k < 4; ++k) {
                 if (!use[k]) continue;
                 CString value = *out[k];

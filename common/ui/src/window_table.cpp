@@ -10,9 +10,21 @@
 namespace ui::detail {
 namespace {
 
+struct Process {
+    std::string image;
+    bool running = true;
+};
+
 struct Table {
     std::map<HWND, std::unique_ptr<Window>> windows;
     uintptr_t next = 0x10000;
+    // Programs by process id; the calling program is kOwnProcessId, the one whose windows are being made
+    // is `creating`.
+    std::map<DWORD, Process> processes{{ui::kOwnProcessId, Process{}}};
+    DWORD nextProcess = ui::kOwnProcessId + 4;
+    DWORD creating = ui::kOwnProcessId;
+    std::map<uintptr_t, DWORD> processHandles;
+    uintptr_t nextProcessHandle = 0x7000;
 };
 
 Table& table() {
@@ -186,6 +198,7 @@ HWND Create(ControlKind kind, const std::string& className, HWND parent, int id,
     w->rect = rect;
     w->style = style;
     w->exStyle = exStyle;
+    w->process = parent ? Find(parent)->process : t.creating;
     HWND h = w->hwnd;
     t.windows.emplace(h, std::move(w));
     if (parent) Find(parent)->children.push_back(h);
@@ -435,6 +448,37 @@ std::vector<HWND> GetChildWindows(HWND hWnd) {
 
 size_t WindowCount() { return detail::table().windows.size(); }
 
+DWORD StartProcess(const std::string& image) {
+    detail::Table& t = detail::table();
+    DWORD id = t.nextProcess;
+    t.nextProcess += 4;
+    t.processes[id] = detail::Process{image, true};
+    return id;
+}
+
+void EndProcess(DWORD processId) {
+    auto& ps = detail::table().processes;
+    auto it = ps.find(processId);
+    if (it != ps.end() && processId != kOwnProcessId) it->second.running = false;
+}
+
+void SetOwnProcessImage(const std::string& image) { detail::table().processes[kOwnProcessId].image = image; }
+
+DWORD SetCreatingProcess(DWORD processId) {
+    detail::Table& t = detail::table();
+    DWORD previous = t.creating;
+    t.creating = processId;
+    return previous;
+}
+
+std::string WindowProgram(HWND hWnd) {
+    detail::Window* w = detail::Find(hWnd);
+    if (!w) return {};
+    auto& ps = detail::table().processes;
+    auto it = ps.find(w->process);
+    return it == ps.end() ? std::string() : it->second.image;
+}
+
 const char* ControlKindName(ControlKind kind) {
     switch (kind) {
     case ControlKind::GroupBox: return "group";
@@ -476,3 +520,37 @@ bool SelectComboItem(HWND hCombo, int index) {
 }
 
 }  // namespace ui
+
+DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId) {
+    ui::detail::Window* w = Find(hWnd);
+    if (lpdwProcessId) *lpdwProcessId = w ? w->process : 0;
+    return w ? 1 : 0;  // one thread a program
+}
+
+HANDLE WINAPI OpenProcess(DWORD, BOOL, DWORD dwProcessId) {
+    ui::detail::Table& t = ui::detail::table();
+    auto it = t.processes.find(dwProcessId);
+    if (it == t.processes.end() || !it->second.running) return nullptr;
+    uintptr_t h = t.nextProcessHandle;
+    t.nextProcessHandle += 4;
+    t.processHandles[h] = dwProcessId;
+    return reinterpret_cast<HANDLE>(h);
+}
+
+BOOL WINAPI QueryFullProcessImageNameA(HANDLE hProcess, DWORD, LPSTR lpExeName, LPDWORD lpdwSize) {
+    ui::detail::Table& t = ui::detail::table();
+    auto h = t.processHandles.find(reinterpret_cast<uintptr_t>(hProcess));
+    if (h == t.processHandles.end() || !lpExeName || !lpdwSize) return FALSE;
+    const std::string& image = t.processes[h->second].image;
+    if (image.empty() || image.size() + 1 > *lpdwSize) return FALSE;
+    std::copy(image.begin(), image.end(), lpExeName);
+    lpExeName[image.size()] = '\0';
+    *lpdwSize = static_cast<DWORD>(image.size());
+    return TRUE;
+}
+
+BOOL WINAPI CloseHandle(HANDLE hObject) {
+    return ui::detail::table().processHandles.erase(reinterpret_cast<uintptr_t>(hObject)) ? TRUE : FALSE;
+}
+
+size_t ui::OpenProcessHandleCount() { return ui::detail::table().processHandles.size(); }

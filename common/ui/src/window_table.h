@@ -30,6 +30,7 @@ struct Window {
     HICON icon = nullptr;
     HFONT font = nullptr;
     UINT templateId = 0;
+    DWORD process = 0;                 // the program that made it
     CWnd* owner = nullptr;             // the object attached to the window, if any
     std::unique_ptr<CWnd> wrapper;     // made on demand for a window that has no object (FromHandle)
 };

@@ -84,7 +84,12 @@ bool RegistryFromText(const std::string& text);
 // Test hooks. The next RegOpenKeyExA / RegCreateKeyExA answers the given error and opens nothing.
 void RegistryFailNextOpen(LONG error);
 void RegistryFailNextCreate(LONG error);
-// Empties both hives, closes every handle and clears pending failures.
+// Empties both hives, closes every handle, clears pending failures and runs as an administrator again.
 void RegistryReset();
+// As a standard user, every open or create under HKEY_LOCAL_MACHINE that asks for more than KEY_READ (and
+// KEY_NOTIFY), and every write through the hive handle itself, answers ERROR_ACCESS_DENIED.
+void RegistrySetStandardUser(bool standardUser);
+// Handles opened or created and not yet closed (the two hive handles are not counted).
+size_t RegistryOpenKeyCount();
 
 }  // namespace platform

@@ -160,3 +160,39 @@ TEST_F(CraneClient, ARunningProgramWithoutAWindowIsWaitedForAsANewOne) {
     EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
     EXPECT_EQ(clock->Readings(), 7);
 }
+
+// Another program's window that carries the name in its title, above the program's own: attaching takes the
+// window the program itself made, as the process behind each window tells.
+TEST_F(CraneClient, AttachingTakesTheProgramsOwnWindowNotAnotherProgramsOfTheSameName) {
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
+    HWND notes = com_standin::OpenOtherProgramWindow("crane notes.txt - editor");
+    ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), notes);  // on top
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
+    EXPECT_EQ(ui::OpenProcessHandleCount(), 0u);
+    DestroyWindow(notes);
+}
+
+TEST_F(CraneClient, WithoutItsExecutableRegisteredNoWindowCanBeToldAsTheProgramsOwn) {
+    description.imagePath.clear();  // no LocalServer32
+    com_standin::Install(description);
+    com_standin::Start(description);
+    HWND notes = com_standin::OpenOtherProgramWindow("crane notes.txt - editor");
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, nullptr);
+    DestroyWindow(notes);
+}
+
+TEST_F(CraneClient, ARunningObjectWithoutDispatchGivesNoConnection) {
+    description.offersDispatch = false;
+    com_standin::Install(description);
+    com_standin::Start(description);
+    Crane::CMapple m;
+    EXPECT_FALSE(m.Connect("Mapple.Document"));
+    EXPECT_FALSE(m.IsAlive());
+    EXPECT_EQ(m.m_lpDispatch, nullptr);
+    EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u) << "no second program is started";
+}

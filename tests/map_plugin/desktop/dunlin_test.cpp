@@ -94,6 +94,13 @@ TEST_F(DunlinClient, AProductIsInstalledWhenItsAppPathNamesAFile) {
     std::string missing = (dir / "gone.exe").string();
     std::string withJunk = app + std::string("\0junk", 5);
     std::string longer(1024, 'x');  // fills the buffer with no NUL in it
+    // A file whose path is exactly 1024 bytes long: stored without a NUL it still fills the buffer to the end.
+    fs::path deep = dir;
+    while (deep.string().size() + 1 + 255 < 1024) deep /= std::string(200, 'd');
+    fs::create_directories(deep);
+    std::string full = (deep / std::string(1024 - deep.string().size() - 1, 'f')).string();
+    ASSERT_EQ(full.size(), 1024u);
+    std::ofstream(full) << "stand-in";
     std::string tooLong(1500, 'y');
     struct Case {
         const char* what;
@@ -108,6 +115,8 @@ TEST_F(DunlinClient, AProductIsInstalledWhenItsAppPathNamesAFile) {
         {"no such file", missing + '\0', true, false},
         {"empty", std::string(1, '\0'), true, false},
         {"1024 bytes without a NUL", longer, true, false},
+        {"a 1024-byte path without a NUL", full, true, true},
+        {"a 1024-byte path with its NUL", full + '\0', true, false},  // 1025 bytes: more than the buffer
         {"longer than the buffer", tooLong + '\0', true, false},
         {"no AppPath", "", false, false},
     };
@@ -129,6 +138,12 @@ TEST_F(DunlinClient, AProductIsInstalledWhenItsAppPathNamesAFile) {
     EXPECT_FALSE(Dunlin::IsProductInstalled("Vendor\\Nothing"));
     platform::RegistryFailNextOpen(ERROR_ACCESS_DENIED);
     EXPECT_FALSE(Dunlin::IsProductInstalled("Vendor\\P0"));
+    // A standard user may only read below HKEY_LOCAL_MACHINE; the key is closed again.
+    platform::RegistrySetStandardUser(true);
+    size_t open = platform::RegistryOpenKeyCount();
+    EXPECT_TRUE(Dunlin::IsProductInstalled("Vendor\\P0"));
+    EXPECT_FALSE(Dunlin::IsProductInstalled("Vendor\\P3"));
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), open);
 }
 
 TEST_F(DunlinClient, DetectionTriesTheVersionsNewestFirst) {

@@ -180,6 +180,43 @@ TEST_F(CraneModule, ARunningProgramIsAttachedWithItsWindowAndReleasedWithoutClos
     EXPECT_DOUBLE_EQ(read->longitude, 139.25);
 }
 
+// The read-back divides by 60, 60 and 1000 in turn; a single division by 3600000 differs in the last places.
+TEST_F(CraneModule, ReadingDividesInItsOwnOrderExactly) {
+    com_standin::Install(description);
+    Load(CRANE_MODULE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    const LONG lat = 127800009, lon = 501300036;  // every other order of the divisions differs too
+    const double latitude = static_cast<double>(lat) / 60 / 60 / 1000;
+    const double longitude = static_cast<double>(lon) / 60 / 60 / 1000;
+    ASSERT_NE(latitude, lat / 3600000.0);
+    ASSERT_NE(longitude, lon / 3600000.0);
+    Last()->Set("GetLat", AutoValue::I4(lat));
+    Last()->Set("GetLon", AutoValue::I4(lon));
+    auto read = plugin->ReadPoint();
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->latitude, latitude);
+    EXPECT_EQ(read->longitude, longitude);
+}
+
+TEST_F(CraneModule, GoingToAPointOnAnAttachedProgramMovesOnlyTheMap) {
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
+    Load(CRANE_MODULE);
+    ASSERT_TRUE(plugin->WritePoint({35.5, 139.25}));
+    EXPECT_EQ(running->CallTexts(),
+              (std::vector<std::string>{"put Visible = I4 2", "Move(I4 501300000, I4 127800000)"}));
+}
+
+TEST_F(CraneModule, AttachingHandsTheHostTheProgramsOwnWindow) {
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
+    HWND notes = com_standin::OpenOtherProgramWindow("crane notes.txt - editor");
+    Load(CRANE_MODULE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    EXPECT_EQ(E().GetMapWnd(), running->MainWindow());
+    DestroyWindow(notes);
+}
+
 TEST_F(CraneModule, EveryWaitIsBoundedByTheClock) {
     description.windowAtStart = false;  // the new program's window never comes
     com_standin::Install(description);
@@ -273,4 +310,60 @@ TEST_F(DunlinModule, TheVisibilityWaitIsBoundedByTheClock) {
     EXPECT_EQ(clock->Now(), 10001);
     EXPECT_FALSE(IsWindowVisible(E().GetMapWnd()));
     EXPECT_EQ(E().IsMapOpen(), 1);  // the connection counts all the same
+}
+
+// Version W2 does not register itself as the running object: while its window is there, showing again after the
+// driver was released must not start a second copy.
+TEST_F(DunlinModule, ARunningProgramThatCannotBeAttachedIsNotStartedTwice) {
+    com_standin::ProgramDescription description = InstallVersion(3);
+    description.registersRunning = false;
+    com_standin::Install(description);
+    Load(DUNLIN_MODULE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    HWND first = E().GetMapWnd();
+    ASSERT_TRUE(IsWindow(first));
+    E().OpenMap(FALSE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    EXPECT_EQ(E().GetMapWnd(), first);
+    EXPECT_TRUE(plugin->WritePoint({35.5, 139.25}));  // nothing to move it with, as before the release
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    EXPECT_TRUE(Messages().empty());
+
+    // Once the user has closed its window, the program no longer counts: the next show starts it anew.
+    Program* p = Last("DunlinW2.Map");
+    p->CloseWindow();
+    EXPECT_EQ(E().IsMapOpen(), 0);
+    ASSERT_EQ(E().ShowMap(), 1);
+    ASSERT_EQ(com_standin::Programs().size(), 2u);
+    EXPECT_EQ(E().GetMapWnd(), Last("DunlinW2.Map")->MainWindow());
+    EXPECT_EQ(E().IsMapOpen(), 1);
+}
+
+TEST_F(DunlinModule, AProgramWhoseWindowTheUserClosedIsAttachedAgainWithItsNewWindow) {
+    InstallVersion(1);
+    Load(DUNLIN_MODULE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    Program* p = Last("DunlinSV.Map");
+    p->CloseWindow();
+    EXPECT_EQ(E().IsMapOpen(), 0);
+    EXPECT_FALSE(plugin->ReadPoint());
+    p->OpenWindow();  // the program shows a new main window
+    ASSERT_EQ(E().ShowMap(), 1);
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    EXPECT_EQ(E().GetMapWnd(), p->MainWindow());
+    EXPECT_EQ(E().IsMapOpen(), 1);
+}
+
+TEST_F(DunlinModule, ARunningObjectWithoutDispatchGivesNoConnection) {
+    com_standin::ProgramDescription description = InstallVersion(0);
+    description.offersDispatch = false;
+    com_standin::Install(description);
+    com_standin::Start(description);
+    Load(DUNLIN_MODULE);
+    EXPECT_EQ(E().ShowMap(), 0);
+    EXPECT_EQ(E().IsMapOpen(), 0);
+    EXPECT_EQ(E().GetMapWnd(), nullptr);
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    EXPECT_EQ(Messages(), std::vector<std::string>{kDunlinNoAnswer});
 }

@@ -647,3 +647,127 @@ TEST_F(IeTest, SearchesWithoutABrowserOrDocument) {
 }
 
 }  // namespace
+
+TEST_F(IeTest, QuitAsksTheBrowserToQuit) {
+    Created();
+    ie->Quit();
+    EXPECT_EQ(Calls().quits, 1) << "releasing the last reference alone would also close the stand-in's window";
+}
+
+// The page completes while the driver waits: the stand-in changes its ready state at a chosen read.
+TEST_F(IeTest, WaitReadyFollowsTheStateDuringTheWait) {
+    Config().readyState = READYSTATE_LOADING;
+    BrowserState* b = Created();
+    int before = b->ReadyStateReads();
+    b->SetReadyStateAtRead(3, READYSTATE_COMPLETE);
+    EXPECT_TRUE(ie->WaitReady(0)) << "no timeout waits until the page is complete";
+    EXPECT_EQ(b->ReadyStateReads() - before, 3);
+
+    // Read 1 and 2 before the timeout runs out; the state is read once more when it has.
+    b->SetReadyState(READYSTATE_LOADING);
+    b->SetReadyStateAtRead(3, READYSTATE_COMPLETE);
+    EXPECT_TRUE(ie->WaitReady(400));
+    b->SetReadyState(READYSTATE_LOADING);
+    b->SetReadyStateAtRead(3, READYSTATE_COMPLETE);
+    EXPECT_TRUE(ie->WaitReady(-1)) << "a negative timeout waits without limit too";
+}
+
+TEST_F(IeTest, WaitReadyEndsWhenTheWindowIsGoneThoughTheBrowserStillAnswersLoading) {
+    Config().readyState = READYSTATE_LOADING;
+    BrowserState* b = Created();
+    b->LoseWindow();
+    int before = b->ReadyStateReads();
+    b->SetReadyStateAtRead(12, READYSTATE_COMPLETE);  // ends a wait that went on regardless, after 3 seconds
+    EXPECT_FALSE(ie->WaitReady(0));
+    EXPECT_LE(b->ReadyStateReads() - before, 1);
+}
+
+TEST_F(IeTest, HttpTextNeedsAStatusAndAReadableText) {
+    Config().http = {
+        {"http://q.example/zero", {0, "stale", false, false}},
+        {"http://q.example/unreadable", {200, "ok", false, true}},
+    };
+    CString text("unchanged");
+    EXPECT_EQ(ie->HttpRequest("http://q.example/zero", nullptr, nullptr), nullptr) << "status 0: no answer came";
+    EXPECT_FALSE(ie->HttpGetText("http://q.example/zero", nullptr, nullptr, text));
+    EXPECT_FALSE(ie->HttpGetText("http://q.example/unreadable", nullptr, nullptr, text));
+    EXPECT_EQ(text, "unchanged");
+}
+
+TEST_F(IeTest, GetScriptPropertyEmptiesWhatAFailedReadLeftInTheOutput) {
+    Config().page.properties["broken"] = ScriptValue::Fail();
+    Config().page.failureLeavesResult = true;
+    Created();
+    IDispatch* script = ie->GetScript();
+    ASSERT_NE(script, nullptr);
+    VARIANT v;
+    EXPECT_FALSE(ie->GetScriptProperty(script, "broken", &v));
+    EXPECT_EQ(v.vt, VT_EMPTY);
+    script->Release();
+}
+
+TEST_F(IeTest, NavigateWithANegativePostLengthSendsTheWholeText) {
+    Created();
+    ie->Navigate("http://map.example/", 0, nullptr, nullptr, "a=1&b=2", -4);
+    ASSERT_EQ(Calls().navigations.size(), 1u);
+    const Navigation& n = Calls().navigations[0];
+    EXPECT_EQ(n.postType, VT_ARRAY | VT_UI1);
+    EXPECT_EQ(std::string(n.post.begin(), n.post.end()), "a=1&b=2");
+}
+
+// However many allocations succeed before they fail, a search either finds the element and copies its real values,
+// or answers 0 and copies nothing: a value that could not be read is never taken for an empty one.
+TEST_F(IeTest, SearchesFailWhenAnAttributeCannotBeRead) {
+    Config().page = FormPage();
+    Created();
+    bool sawFailure = false, sawSuccess = false;
+    for (long n = 0; n < 24; ++n) {
+        SCOPED_TRACE(n);
+        CString value("unchanged");
+        com::FailAllocationsAfter(n);
+        BOOL found = ie->GetInputValue("*", value);
+        com::FailAllocationsAfter(-1);
+        EXPECT_EQ(value, found ? "old" : "unchanged");
+
+        CString name("*"), text("unchanged"), title("unchanged"), href("unchanged");
+        com::FailAllocationsAfter(n);
+        found = ie->FindAnchor(FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, &name, &text, &title, &href);
+        com::FailAllocationsAfter(-1);
+        if (found) {
+            EXPECT_EQ(text, "Go");
+            EXPECT_EQ(title, "t1");
+            EXPECT_EQ(href, "http://a.example/1");
+        } else {
+            EXPECT_EQ(text + title + href, "unchangedunchangedunchanged");
+        }
+        (found ? sawSuccess : sawFailure) = true;
+    }
+    EXPECT_TRUE(sawFailure && sawSuccess);
+}
+
+TEST_F(IeTest, ElementSearchesTakeTheirTagAndInterfaceOnly) {
+    Page p = FormPage();
+    // An input that offers no input interface ends GetInputValue; an element that is no anchor never matches
+    // FindAnchor, even when it offers the anchor interface.
+    p.elements.insert(p.elements.begin(), ElementDescription{"INPUT", {{"name", "q"}, {"value", "hidden"}}, false, true});
+    p.elements.insert(p.elements.begin(),
+                      ElementDescription{"AREA", {{"name", "zone"}, {"href", "http://a.example/z"}}, false, false, true});
+    Config().page = p;
+    Created();
+    CString value("unchanged");
+    EXPECT_FALSE(ie->GetInputValue("q", value));
+    EXPECT_EQ(value, "unchanged");
+    CString zone("zone");
+    EXPECT_FALSE(ie->FindAnchor(FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, &zone, nullptr, nullptr, nullptr));
+    CString upper("first");  // an anchor spelt A
+    EXPECT_TRUE(ie->FindAnchor(FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, &upper, nullptr, nullptr, nullptr));
+}
+
+TEST_F(IeTest, CollectionItemsAreAskedForByTheirIndex) {
+    Config().page = FormPage();
+    Created();
+    CString value;
+    ASSERT_TRUE(ie->GetInputValue("q", value));
+    std::vector<std::pair<LONG, LONG>> asked = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
+    EXPECT_EQ(Calls().items, asked);
+}

@@ -214,6 +214,68 @@ TEST_F(RegistryTest, InjectedFailuresHitOnlyTheNextCallOfTheirKind) {
     EXPECT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "S", 0, KEY_READ, &key), ERROR_FILE_NOT_FOUND);
 }
 
+// A standard user reads below HKEY_LOCAL_MACHINE but may not write there; below HKEY_CURRENT_USER everything.
+TEST_F(RegistryTest, AStandardUserMayOnlyReadTheMachineKeys) {
+    HKEY product = Create(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product");
+    Set(product, "AppPath", REG_SZ, Sz("C:\\app.exe"));
+    RegCloseKey(product);
+    platform::RegistrySetStandardUser(true);
+    struct Case {
+        HKEY root;
+        const char* path;
+        REGSAM access;
+        LONG open;
+    } cases[] = {
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", KEY_QUERY_VALUE, ERROR_SUCCESS},
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", KEY_READ, ERROR_SUCCESS},
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", KEY_SET_VALUE, ERROR_ACCESS_DENIED},
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", KEY_ALL_ACCESS, ERROR_ACCESS_DENIED},
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", KEY_WRITE, ERROR_ACCESS_DENIED},
+        {HKEY_LOCAL_MACHINE, "Software\\Vendor\\Missing", KEY_QUERY_VALUE, ERROR_FILE_NOT_FOUND},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.access);
+        HKEY key = nullptr;
+        EXPECT_EQ(RegOpenKeyExA(c.root, c.path, 0, c.access, &key), c.open);
+        EXPECT_EQ(key == nullptr, c.open != ERROR_SUCCESS);
+        if (key) RegCloseKey(key);
+    }
+    HKEY key = nullptr;
+    EXPECT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\New", 0, nullptr, 0, KEY_READ, nullptr, &key,
+                              nullptr),
+              ERROR_ACCESS_DENIED);
+    // Nor through a key it opened for reading, nor through the hive handle itself.
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor", 0, KEY_READ, &key), ERROR_SUCCESS);
+    HKEY sub = nullptr;
+    EXPECT_EQ(RegOpenKeyExA(key, "Product", 0, KEY_SET_VALUE, &sub), ERROR_ACCESS_DENIED);
+    EXPECT_EQ(RegCreateKeyExA(key, "Other", 0, nullptr, 0, KEY_READ, nullptr, &sub, nullptr), ERROR_ACCESS_DENIED);
+    RegCloseKey(key);
+    EXPECT_EQ(RegSetValueExA(HKEY_LOCAL_MACHINE, "x", 0, REG_SZ, reinterpret_cast<const BYTE*>(""), 1),
+              ERROR_ACCESS_DENIED);
+    HKEY user = Create(HKEY_CURRENT_USER, "Software\\Mine");
+    EXPECT_NE(user, nullptr);
+    RegCloseKey(user);
+    // As an administrator again.
+    platform::RegistrySetStandardUser(false);
+    ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Vendor\\Product", 0, KEY_ALL_ACCESS, &key), ERROR_SUCCESS);
+    RegCloseKey(key);
+}
+
+TEST_F(RegistryTest, OpenKeysAreCountedUntilClosed) {
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), 0u);
+    HKEY a = Create(HKEY_CURRENT_USER, "Software\\A");
+    HKEY b = Create(HKEY_LOCAL_MACHINE, "Software\\B");
+    HKEY again = nullptr;
+    ASSERT_EQ(RegOpenKeyExA(HKEY_CURRENT_USER, "Software\\A", 0, KEY_READ, &again), ERROR_SUCCESS);
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), 3u);
+    RegCloseKey(a);
+    RegCloseKey(HKEY_CURRENT_USER);  // the hive handles are not counted
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), 2u);
+    RegCloseKey(b);
+    RegCloseKey(again);
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), 0u);
+}
+
 TEST_F(RegistryTest, SavedTextHasTheDocumentedForm) {
     HKEY key = Create(HKEY_CURRENT_USER, "Software\\ソフト");
     Set(key, "Path", REG_SZ, Sz("C:\\dir\\ソ"));

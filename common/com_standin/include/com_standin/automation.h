@@ -67,6 +67,9 @@ struct ProgramDescription {
     bool windowAtStart = true;    // the main window exists as soon as the program starts (else OpenWindow)
     bool visibleAtStart = false;  // the main window starts visible (a program the user started always is)
     bool registersRunning = true; // a started program registers itself as its class's running object
+    bool offersDispatch = true;   // false: its object answers no IDispatch (QueryInterface fails)
+    // The executable: the process image of its windows, and the class's LocalServer32 (Install).
+    std::string imagePath;
 };
 
 struct MemberCall {
@@ -89,6 +92,7 @@ public:
     HWND MainWindow() const { return window_; }
     bool Alive() const { return alive_; }
     bool StartedByUser() const { return byUser_; }
+    DWORD ProcessId() const { return process_; }
 
     // Creates the main window when the description deferred it (a no-op when it exists).
     void OpenWindow();
@@ -123,6 +127,7 @@ public:
 private:
     ProgramDescription description_;
     bool byUser_;
+    DWORD process_ = 0;
     bool alive_ = true;
     HWND window_ = nullptr;
     std::map<std::string, AutoValue> values_;  // by member name
@@ -130,7 +135,9 @@ private:
     std::vector<ProgramLookup> lookups_;
 };
 
-// Registers the program's class; CoCreateInstance then starts a new Program of it.
+// Registers the program's class, and its executable as the class's LocalServer32 command line under
+// HKEY_LOCAL_MACHINE "Software\Classes\CLSID" (volatile) when the description names one; CoCreateInstance then
+// starts a new Program of it.
 COM_STANDIN_API void Install(const ProgramDescription& description);
 // A program the user started: running, its window open and visible.
 COM_STANDIN_API Program* Start(const ProgramDescription& description);
@@ -139,6 +146,9 @@ COM_STANDIN_API std::vector<Program*> Programs();
 COM_STANDIN_API std::vector<Program*> Programs(const std::string& progId);
 // Ends every program, destroys their windows, unregisters their classes and running objects.
 COM_STANDIN_API void ResetPrograms();
+// A top-level window of another program (by default a text editor), made on top of the others.
+COM_STANDIN_API HWND OpenOtherProgramWindow(const std::string& title,
+                                            const std::string& imagePath = "C:\\Windows\\notepad.exe");
 // Live server objects (references held by clients or the running table) of all programs.
 COM_STANDIN_API long LiveServerObjects();
 

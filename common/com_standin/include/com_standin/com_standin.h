@@ -46,6 +46,8 @@ struct ElementDescription {
     std::string tag;
     std::map<std::string, std::string> attrs;
     bool unreadable = false;
+    bool plain = false;  // offers IHTMLElement only, whatever its tag
+    bool linkInterface = false;  // offers IHTMLAnchorElement whatever its tag (a link-like element)
 };
 
 // A script method of the page: receives its argument texts in parameter order.
@@ -64,6 +66,7 @@ struct Page {
     bool html = true;        // the document offers IHTMLDocument2
     bool script = true;      // the document has a script object
     bool dispatchEx = true;  // the script object offers IDispatchEx
+    bool failureLeavesResult = false;  // a failing script call leaves I4 -1 in its result, as some hosts do
     // JSON.parse; when unset: surrounding white space dropped, a number gives VT_R8, a string without escapes
     // its text, an object or array ({...}, [...]) and true, false, null a script object of that source;
     // anything else is a script error (SyntaxError).
@@ -74,6 +77,7 @@ struct HttpAnswer {
     LONG status = 200;
     std::string text;
     bool transportFailure = false;  // no response at all: send fails and the status cannot be read
+    bool textUnreadable = false;    // the status comes, the response text cannot be read
 };
 
 struct Settings {
@@ -148,6 +152,8 @@ struct Log {
     std::vector<ElementAction> elementActions;
     std::vector<HttpCall> http;
     int browsersCreated = 0;
+    int quits = 0;  // IWebBrowser2::Quit calls
+    std::vector<std::pair<LONG, LONG>> items;  // element collection items asked for: name, index (-1: no I4)
 };
 
 class BrowserState;
@@ -178,6 +184,11 @@ public:
     virtual bool QuitCalled() const = 0;
     virtual std::string Url() const = 0;
     virtual void SetReadyState(READYSTATE state) = 0;
+    // The ready state becomes `state` at the read-th ReadyState read from now (1: the next one).
+    virtual void SetReadyStateAtRead(int read, READYSTATE state) = 0;
+    virtual int ReadyStateReads() const = 0;  // since the browser was made
+    // The frame window disappears while the object goes on answering (its ready state included).
+    virtual void LoseWindow() = 0;
     virtual int Commands(const std::string& name) const = 0;  // Refresh, Stop, GoBack, GoForward
 };
 

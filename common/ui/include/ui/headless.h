@@ -30,6 +30,19 @@ UI_API std::vector<HWND> GetChildWindows(HWND hWnd);  // in creation (template) 
 UI_API size_t WindowCount();                          // windows alive in the process
 UI_API const char* ControlKindName(ControlKind kind);
 
+// Programs: every window belongs to the program that made it (GetWindowThreadProcessId), a child to its
+// parent's. The calling program is kOwnProcessId; a stand-in program started with StartProcess makes its windows
+// between SetCreatingProcess(its id) and setting the previous one back. An ended program's windows stay until
+// destroyed, but it can no longer be opened (OpenProcess).
+inline constexpr DWORD kOwnProcessId = 0x400;
+UI_API DWORD StartProcess(const std::string& image);  // the executable's full path
+UI_API void EndProcess(DWORD processId);
+UI_API void SetOwnProcessImage(const std::string& image);
+UI_API DWORD SetCreatingProcess(DWORD processId);  // answers the one before
+// The image of the program that made the window ("" for none known).
+UI_API std::string WindowProgram(HWND hWnd);
+UI_API size_t OpenProcessHandleCount();  // OpenProcess handles not yet closed
+
 // A click as a user makes it: ignored on a disabled control; check boxes toggle, radio buttons check themselves and
 // clear their group; then the parent is told (WM_COMMAND, BN_CLICKED).
 UI_API bool ClickButton(HWND hControl);

@@ -28,6 +28,7 @@
 #define WS_VISIBLE 0x10000000L
 #define WS_DISABLED 0x08000000L
 #define WS_CAPTION 0x00C00000L
+#define PROCESS_QUERY_LIMITED_INFORMATION 0x1000
 #define WS_BORDER 0x00800000L
 #define WS_VSCROLL 0x00200000L
 #define WS_HSCROLL 0x00100000L
@@ -221,6 +222,12 @@ UI_API BOOL WINAPI IsWindowVisible(HWND hWnd);
 // order, are the top-level windows, the newest on top; a window's own children come in creation order.
 UI_API HWND WINAPI GetDesktopWindow();
 UI_API HWND WINAPI GetWindow(HWND hWnd, UINT uCmd);
+// The program that made a window (see ui/headless.h); answers its thread, 0 for no window.
+UI_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
+// Processes, as far as a window's owner is asked about: NULL once the program has ended.
+UI_API HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
+UI_API BOOL WINAPI QueryFullProcessImageNameA(HANDLE hProcess, DWORD dwFlags, LPSTR lpExeName, LPDWORD lpdwSize);
+UI_API BOOL WINAPI CloseHandle(HANDLE hObject);
 UI_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nId, UINT uCheck);
 UI_API UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nId);
 UI_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nFirst, int nLast, int nCheck);
