@@ -156,11 +156,40 @@ TEST_F(PinhostMapscript, CraneWithTheViewItAnswersOrAProgramThatCannotStart) {
     }
 }
 
+// Attaching to a program that already runs: Crane takes its own program's window, not another program's window
+// of a like title above it; a running object that answers no IDispatch is no connection, so Crane fails and Dunlin
+// goes on to the next version it finds.
+TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch) {
+    struct Case {
+        const char* args;
+        std::string out;
+    } cases[] = {
+        {"--program 'crane:running:other-window=Crane - copy' mapscript Crane getmapwnd showmap getmapwnd",
+         "getmapwnd: NULL\nshowmap: TRUE\n" +
+             Utf8(u8"getmapwnd: \"Crane - 地図\" of C:\\Program Files\\Crane\\CRANE.EXE (Mapple.Document #1)\n")},
+        {"--program crane:running:nodispatch mapscript Crane showmap ismapopen getmapwnd",
+         "showmap: FALSE\n" +
+             Utf8(u8"Message box: Crane からの応答がありません。\nしばらくしてから再度実行してみてください。\n") +
+             "ismapopen: FALSE\ngetmapwnd: NULL\n"},
+        {"--program dunlin-sv2:running:nodispatch --program dunlin-w2 mapscript Dunlin showmap getmapwnd",
+         "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinW2.exe (DunlinW2.Map #1)\n"},
+        {"--program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap getmapwnd",
+         "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV2.exe (DunlinSV2.Map #1)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome o = Pinhost(c.args);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
+}
+
 // ShowMap, OpenMap(FALSE), ShowMap: the program the first ShowMap started is taken again, no second one starts.
 TEST_F(PinhostMapscript, DunlinShowMapAfterOpenMapFalseStartsNoSecondProgram) {
     Outcome o = Pinhost("--program dunlin-w2 --program-log mapscript Dunlin showmap openmap=0 showmap getmapwnd");
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_NE(o.out.find("showmap: TRUE\nopenmap=0: done\nshowmap: TRUE\ngetmapwnd: \"Dunlin\" of DunlinW2.Map #1\n"),
+    EXPECT_NE(o.out.find("showmap: TRUE\nopenmap=0: done\nshowmap: TRUE\ngetmapwnd: \"Dunlin\" of "
+                         "C:\\Program Files\\Dunlin\\DunlinW2.exe (DunlinW2.Map #1)\n"),
               std::string::npos)
         << o.out;
     EXPECT_EQ(Count(o.out, "DunlinW2.Map ("), 1u) << o.out;
@@ -177,10 +206,10 @@ TEST_F(PinhostMapscript, DunlinAfterItsProgramStoppedAnsweringAndItsWindowClosed
                      "stop-server: stopped DunlinSV.Map #1\n"
                      "readpoint: NULL\n" +
                          Utf8(u8"Message box: 取り込みに失敗しました。\n") +
-                         "getmapwnd: \"Dunlin\" of DunlinSV.Map #1\n"
+                         "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #1)\n"
                          "close-window: closed DunlinSV.Map #1\n"
                          "showmap: TRUE\n"
-                         "getmapwnd: \"Dunlin\" of DunlinSV.Map #2\n"
+                         "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #2)\n"
                          "readpoint: latitude 35.68123583333333, longitude 139.767125\n");
 }
 

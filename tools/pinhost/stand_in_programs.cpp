@@ -83,11 +83,6 @@ StandInPrograms::~StandInPrograms() {
     if (!wanted_.empty()) com_standin::ResetPrograms();
 }
 
-bool StandInPrograms::IsOtherWindow(HWND window) const {
-    for (HWND w : other_windows_)
-        if (w == window) return true;
-    return false;
-}
 
 const char* StandInPrograms::Usage() {
     return "  --program NAME[:OPTION...]  a stand-in desktop map program, installed: crane, dunlin-sv2, dunlin-sv,\n"
@@ -98,7 +93,7 @@ const char* StandInPrograms::Usage() {
            "                             map centre in milliseconds of arc\n"
            "      centre=LATMS,LONMS     the map centre it answers, in milliseconds of arc\n"
            "      nocreate               registered, but starting it fails\n"
-           "      nodispatch             its running object answers no IDispatch\n"
+           "      nodispatch             its object, running or started, answers no IDispatch\n"
            "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
            "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
            "                             the windows of the programs already running\n"
@@ -206,6 +201,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
             description.properties[property] = property == "GetMapClass"
                                                    ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
                                                    : com_standin::AutoValue::I4(static_cast<LONG>(value));
+        description.offersDispatch = !w.nodispatch;
         com_standin::Install(description);
         if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);
         if (w.running) com_standin::Start(description);
@@ -219,8 +215,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
             *error = "--program other-window=" + w.other_title + ": the title has no CP932 form";
             return false;
         }
-        other_windows_.push_back(CreateWindowExA(0, "StandInOtherProgram", title->c_str(), WS_OVERLAPPED | WS_CAPTION | WS_VISIBLE,
-                                                 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr));
+        other_windows_.push_back(com_standin::OpenOtherProgramWindow(*title));
     }
     if (deferred) {
         clock_->clock.AtReading(window_after_, [] {

@@ -27,8 +27,6 @@ public:
     // clock; 0: at once.
     bool SetWindowAfter(const std::string& readings, std::string* error);
     void SetLog(bool log) { log_ = log; }
-    // A window of another program made for other-window=.
-    bool IsOtherWindow(HWND window) const;
     bool Empty() const { return wanted_.empty(); }
 
     // Before any map plug-in loads: the registry file, the classes, Dunlin's product keys (under the vendor keys

@@ -5,6 +5,7 @@
 #include "com_standin/automation.h"
 #include "com_standin/com_standin.h"
 #include "pinhost.h"
+#include "ui/headless.h"
 #include "ui/win_ui.h"
 
 namespace pinhost {
@@ -102,13 +103,14 @@ std::string NameOf(com_standin::Program* program) {
     return program->Description().progId + " #" + std::to_string(n);
 }
 
-// Who made a window: a stand-in program, the stand-in browser, or some other program.
+// The program that made a window, by its executable, and which of the stand-in programs it is.
 std::string OwnerOf(HWND window) {
+    const std::string image = Utf8(ui::WindowProgram(window));
     for (com_standin::Program* p : com_standin::Programs())
-        if (p->MainWindow() == window) return NameOf(p);
+        if (p->MainWindow() == window) return image + " (" + NameOf(p) + ")";
     for (com_standin::BrowserState* b : com_standin::LiveBrowsers())
         if (b->Frame() == window) return "the browser";
-    return "another program";
+    return image.empty() ? "pinhost" : image;
 }
 
 std::string DescribeWindow(HWND window) {
