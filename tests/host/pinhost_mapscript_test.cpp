@@ -152,7 +152,8 @@ TEST_F(PinhostMapscript, CraneWithTheViewItAnswersOrAProgramThatCannotStart) {
         SCOPED_TRACE(c.args);
         Outcome o = Pinhost(c.args);
         EXPECT_EQ(o.code, 0) << o.err;
-        for (const std::string& want : c.out) EXPECT_NE(o.out.find(want), std::string::npos) << want << "\nin:\n" << o.out;
+        for (const std::string& want : c.out)
+            EXPECT_NE(o.out.find(want), std::string::npos) << want << "\nin:\n" << o.out;
     }
 }
 

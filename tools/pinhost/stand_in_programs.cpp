@@ -44,7 +44,8 @@ const char* VendorKey(const char* variable, const char* fallback) {
 std::vector<std::string> Split(const std::string& s, char sep) {
     std::vector<std::string> out;
     size_t start = 0;
-    for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1) out.push_back(s.substr(start, at - start));
+    for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+        out.push_back(s.substr(start, at - start));
     out.push_back(s.substr(start));
     return out;
 }
@@ -109,7 +110,8 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
     bool known = false;
     for (const Known& k : kKnown) known = known || w.name == k.name;
     if (!known) {
-        *error = "--program " + word + ": no stand-in program of that name (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2)";
+        *error = "--program " + word +
+                 ": no stand-in program of that name (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2)";
         return false;
     }
     const bool crane = w.name == "crane";
@@ -125,7 +127,8 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
         const bool valued = key == "view" || key == "centre" || key == "other-window";
         const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir";
         if (!valued && !flag)
-            return bad("unknown option " + key + " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=)");
+            return bad("unknown option " + key +
+                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
         if (key == "running") {

@@ -67,7 +67,8 @@ bool ParseStep(const std::string& word, Step* step, std::string* error) {
     const size_t eq = word.find('=');
     step->name = word.substr(0, eq);
     const std::string value = eq == std::string::npos ? std::string() : word.substr(eq + 1);
-    static const char* const kPlain[] = {"showmap", "readpoint", "ismapopen", "getmapwnd", "close-window", "stop-server"};
+    static const char* const kPlain[] = {"showmap",   "readpoint",    "ismapopen",
+                                         "getmapwnd", "close-window", "stop-server"};
     for (const char* plain : kPlain) {
         if (step->name != plain) continue;
         if (eq == std::string::npos) return true;
