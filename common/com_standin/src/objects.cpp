@@ -196,20 +196,20 @@ public:
     Element(ElementDescription description, size_t index) : description_(std::move(description)), index_(index) {}
 
     HRESULT STDMETHODCALLTYPE get_tagName(BSTR* p) override { return Out(p, description_.tag); }
-    HRESULT STDMETHODCALLTYPE get_title(BSTR* p) override { return Out(p, Attr("title")); }
+    HRESULT STDMETHODCALLTYPE get_title(BSTR* p) override { return Read(p, "title"); }
     HRESULT STDMETHODCALLTYPE click() override { return Act("click", ""); }
-    HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* p) override { return Out(p, Attr("innerHTML")); }
-    HRESULT STDMETHODCALLTYPE get_outerHTML(BSTR* p) override { return Out(p, Attr("outerHTML")); }
-    HRESULT STDMETHODCALLTYPE get_outerText(BSTR* p) override { return Out(p, Attr("outerText")); }
-    HRESULT STDMETHODCALLTYPE get_href(BSTR* p) override { return Out(p, Attr("href")); }
-    HRESULT STDMETHODCALLTYPE get_name(BSTR* p) override { return Out(p, Attr("name")); }
+    HRESULT STDMETHODCALLTYPE get_innerHTML(BSTR* p) override { return Read(p, "innerHTML"); }
+    HRESULT STDMETHODCALLTYPE get_outerHTML(BSTR* p) override { return Read(p, "outerHTML"); }
+    HRESULT STDMETHODCALLTYPE get_outerText(BSTR* p) override { return Read(p, "outerText"); }
+    HRESULT STDMETHODCALLTYPE get_href(BSTR* p) override { return Read(p, "href"); }
+    HRESULT STDMETHODCALLTYPE get_name(BSTR* p) override { return Read(p, "name"); }
     HRESULT STDMETHODCALLTYPE focus() override { return Act("focus", ""); }
-    HRESULT STDMETHODCALLTYPE get_type(BSTR* p) override { return Out(p, Attr("type")); }
+    HRESULT STDMETHODCALLTYPE get_type(BSTR* p) override { return Read(p, "type"); }
     HRESULT STDMETHODCALLTYPE put_value(BSTR v) override {
         description_.attrs["value"] = Text(v);
         return Act("value", Text(v));
     }
-    HRESULT STDMETHODCALLTYPE get_value(BSTR* p) override { return Out(p, Attr("value")); }
+    HRESULT STDMETHODCALLTYPE get_value(BSTR* p) override { return Read(p, "value"); }
     HRESULT STDMETHODCALLTYPE select() override { return Act("select", ""); }
     HRESULT STDMETHODCALLTYPE put_checked(VARIANT_BOOL v) override {
         description_.attrs["checked"] = v ? "1" : "0";
@@ -218,7 +218,7 @@ public:
     HRESULT STDMETHODCALLTYPE put_selected(VARIANT_BOOL v) override {
         return Act("selected", v == VARIANT_TRUE ? "true" : (v ? "other" : "false"));
     }
-    HRESULT STDMETHODCALLTYPE get_text(BSTR* p) override { return Out(p, Attr("text")); }
+    HRESULT STDMETHODCALLTYPE get_text(BSTR* p) override { return Read(p, "text"); }
 
 protected:
     void* Find(REFIID riid) override {
@@ -232,6 +232,13 @@ protected:
     }
 
 private:
+    HRESULT Read(BSTR* p, const char* name) {
+        if (description_.failingAttribute && std::strcmp(description_.failingAttribute, name) == 0) {
+            if (p) *p = nullptr;
+            return E_FAIL;
+        }
+        return Out(p, Attr(name));
+    }
     std::string Attr(const char* name) const {
         auto it = description_.attrs.find(name);
         return it == description_.attrs.end() ? std::string() : it->second;

@@ -4,6 +4,7 @@
 
 #include "leak_check.h"
 #include "mapple.h"
+#include "ui/headless.h"
 #include "ui/win_ui.h"
 
 using com_standin::AutoValue;

@@ -27,6 +27,8 @@ void DesktopFixture::ExpectNothingLeft() {
     EXPECT_EQ(com::LiveObjectCount(), objectsAtStart);
     EXPECT_EQ(com::LiveBstrCount(), bstrsAtStart);
     EXPECT_EQ(com::BadFreeCount(), 0);
+    EXPECT_EQ(ui::OpenProcessHandleCount(), 0u);
+    EXPECT_EQ(platform::RegistryOpenKeyCount(), 0u);
 }
 
 std::vector<std::string> DesktopFixture::Messages() {

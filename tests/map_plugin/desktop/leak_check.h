@@ -1,5 +1,6 @@
 // Shared by the desktop-map tests: each test starts with no program, no registry, no message box and a stepping
-// processor clock, and ends with every server object, BSTR and VARIANT of the stand-in COM released.
+// processor clock, and ends with every server object, BSTR and VARIANT of the stand-in COM, every process handle
+// and every registry key released.
 #pragma once
 #include <gtest/gtest.h>
 

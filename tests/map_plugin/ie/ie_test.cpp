@@ -1,6 +1,7 @@
 // CIe over the stand-in browser: what reaches the COM objects and what comes back.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -770,4 +771,58 @@ TEST_F(IeTest, CollectionItemsAreAskedForByTheirIndex) {
     ASSERT_TRUE(ie->GetInputValue("q", value));
     std::vector<std::pair<LONG, LONG>> asked = {{0, 0}, {1, 1}, {2, 2}, {3, 3}};
     EXPECT_EQ(Calls().items, asked);
+}
+
+// One attribute of one element cannot be read, the same attribute of a later element can: the search fails at
+// the first rather than passing on to the second.
+TEST_F(IeTest, ASearchEndsAtTheFirstAttributeThatCannotBeRead) {
+    struct Case {
+        const char* what;
+        std::vector<ElementDescription> elements;
+        std::function<BOOL(CIe&)> search;
+    } cases[] = {
+        {"anchor title",
+         {{"a", {{"name", "one"}, {"title", "t1"}}, false, false, false, "title"}, {"a", {{"name", "two"}, {"title", "t2"}}}},
+         [](CIe& ie) {
+             CString name("*"), title("unchanged");
+             BOOL found = ie.FindAnchor(FALSE, FALSE, TRUE, FALSE, FALSE, FALSE, &name, nullptr, &title, nullptr);
+             EXPECT_EQ(title, "unchanged");
+             return found;
+         }},
+        {"input value",
+         {{"input", {{"name", "q"}, {"value", "v1"}}, false, false, false, "value"}, {"input", {{"name", "q"}, {"value", "v2"}}}},
+         [](CIe& ie) {
+             CString value("unchanged");
+             BOOL found = ie.GetInputValue("q", value);
+             EXPECT_EQ(value, "unchanged");
+             return found;
+         }},
+        {"input name",
+         {{"input", {{"name", "q"}, {"value", "v1"}}, false, false, false, "name"}, {"input", {{"name", "q"}, {"value", "v2"}}}},
+         [](CIe& ie) {
+             CString value("unchanged");
+             return ie.GetInputValue("*", value);
+         }},
+        {"input type",
+         {{"input", {{"type", "text"}}, false, false, false, "type"}, {"input", {{"type", "text"}}}},
+         [](CIe& ie) { return ie.FindInput(TRUE, FALSE, FALSE, FALSE, TRUE, FALSE, FALSE, "text", nullptr, nullptr, FALSE, nullptr); }},
+        {"option text",
+         {{"option", {{"value", "v"}, {"text", "t"}}, false, false, false, "text"}, {"option", {{"value", "v"}, {"text", "t"}}}},
+         [](CIe& ie) { return ie.FindOption(TRUE, TRUE, FALSE, "v", nullptr); }},
+        {"element title",
+         {{"div", {{"title", "x"}}, false, false, false, "title"}, {"div", {{"title", "x"}}}},
+         [](CIe& ie) {
+             return ie.FindElement(FALSE, FALSE, FALSE, TRUE, TRUE, FALSE, FALSE, FALSE, "div", nullptr, nullptr, nullptr,
+                                   nullptr, nullptr, nullptr, nullptr);
+         }},
+    };
+    Created();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Config().page.elements = c.elements;
+        ie->Navigate("http://map.example/", 0, nullptr, nullptr, nullptr, 0);
+        Calls().elementActions.clear();
+        EXPECT_FALSE(c.search(*ie));
+        EXPECT_TRUE(Calls().elementActions.empty());
+    }
 }

@@ -8,6 +8,7 @@
 #include "map_plugin/main_app.h"
 #include "map_plugin/plugin_ie.h"
 #include "platform/registry.h"
+#include "platform/registry_key.h"
 #include "ui/headless.h"
 
 using com_standin::Calls;
@@ -167,3 +168,24 @@ TEST_F(QueryJson, EvalScriptAndTheMemberListing) {
 }
 
 }  // namespace
+
+// The hosts stored for the deliverable replace the built-in ones, the query's host too.
+TEST_F(QueryJson, TheQueryGoesToTheStoredHost) {
+    platform::RegistryKey key;
+    ASSERT_TRUE(key.Create(HKEY_CURRENT_USER, (std::string(Root()) + "\\Option\\MapPlugin\\" +
+                                               CMainApp::m_strGuid.GetString()).c_str()));
+    ASSERT_TRUE(key.WriteString("ServiceHost", "stored.test.invalid"));
+    ASSERT_TRUE(key.WriteString("QueryHost", "stored.test.invalid"));
+    key.Close();
+    CMainApp::m_pPlugin->Init();
+    const std::string builtIn = QUERY_URL;
+    const std::string stored = "http://stored.test.invalid" + builtIn.substr(builtIn.find('/', 7));
+    Config().http[stored] = {200, "{\"a\":1}", false};
+    ASSERT_TRUE(plugin->ShowMap());
+    Variant out;
+    EXPECT_TRUE(Query(out));
+    ASSERT_EQ(Calls().http.size(), 1u);
+    EXPECT_EQ(Calls().http[0].url, stored);
+    platform::RegistryReset();
+    CMainApp::m_pPlugin->Init();  // the built-in hosts again for the other tests
+}

@@ -48,6 +48,7 @@ struct ElementDescription {
     bool unreadable = false;
     bool plain = false;  // offers IHTMLElement only, whatever its tag
     bool linkInterface = false;  // offers IHTMLAnchorElement whatever its tag (a link-like element)
+    const char* failingAttribute = nullptr;  // reading this attribute fails, the others read
 };
 
 // A script method of the page: receives its argument texts in parameter order.
