@@ -130,13 +130,14 @@ TEST_F(PinhostMap, AWebMapShowsMovesReadsBackAndKeepsItsZoom) {
     Outcome moved = Pinhost("gotopoint Osprey 35 135 --read --page osprey.page");
     EXPECT_EQ(moved.code, 0) << moved.err;
     EXPECT_EQ(moved.out,
-              "Moved: the map of Osprey to latitude 35.000000, longitude 135.000000\n"
+              "Moved: the map of Osprey to latitude 35, longitude 135\n"
               "Browser: http://osprey.maps.example/maps/?cp=35.003216~134.997218&lvl=18\n"
-              "Map centre: latitude 35.000000, longitude 135.000000\n");
+              "Map centre: latitude 34.999999947576555, longitude 135.00000017704485\n");
 
     Outcome read = Pinhost("readpoint Osprey --page osprey.page");
     EXPECT_EQ(read.code, 0) << read.err;
-    EXPECT_EQ(read.out, "Browser: http://osprey.maps.example/maps/\nMap centre: latitude 35.000000, longitude 135.000000\n");
+    EXPECT_EQ(read.out, "Browser: http://osprey.maps.example/maps/\n"
+                        "Map centre: latitude 34.999999947576555, longitude 135.00000017704485\n");
 
     // Heron's page does not answer these expressions: its own message, and no point.
     Outcome failed = Pinhost("readpoint Heron --page osprey.page");

@@ -4,11 +4,16 @@
 
 #include <charconv>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
 
 #include "com_standin/automation.h"
+#include "host/point_io.h"
 #include "pinhost.h"
 #include "ui/headless.h"
+#include "ui/win_ui.h"
+
+namespace fs = std::filesystem;
 
 namespace pinhost {
 namespace {
@@ -17,6 +22,9 @@ struct Known {
     const char* name;
     const char* progId;  // nullptr: Crane's
 };
+
+// What a local server answers when its program cannot be started.
+constexpr HRESULT kServerExecFailure = static_cast<HRESULT>(0x80080005L);
 
 constexpr Known kKnown[] = {
     {"crane", nullptr},
@@ -31,6 +39,29 @@ const char* VendorKey(const char* variable, const char* fallback) {
     if (value && *value) return value;
     ::setenv(variable, fallback, 1);
     return std::getenv(variable);
+}
+
+std::vector<std::string> Split(const std::string& s, char sep) {
+    std::vector<std::string> out;
+    size_t start = 0;
+    for (size_t at; (at = s.find(sep, start)) != std::string::npos; start = at + 1)
+        out.push_back(s.substr(start, at - start));
+    out.push_back(s.substr(start));
+    return out;
+}
+
+// count whole numbers of 32 bits, separated by commas.
+bool Numbers(const std::string& text, size_t count, std::vector<long>* out) {
+    std::vector<std::string> fields = Split(text, ',');
+    if (fields.size() != count) return false;
+    for (const std::string& f : fields) {
+        long v = 0;
+        auto r = std::from_chars(f.data(), f.data() + f.size(), v);
+        if (f.empty() || r.ec != std::errc() || r.ptr != f.data() + f.size() || v < -2147483648L || v > 2147483647L)
+            return false;
+        out->push_back(v);
+    }
+    return true;
 }
 
 std::string SelfPath() {
@@ -48,36 +79,87 @@ struct StandInPrograms::ClockHolder {
 StandInPrograms::StandInPrograms() = default;
 
 StandInPrograms::~StandInPrograms() {
+    for (HWND w : other_windows_)
+        if (IsWindow(w)) DestroyWindow(w);
     if (!wanted_.empty()) com_standin::ResetPrograms();
 }
 
+
 const char* StandInPrograms::Usage() {
-    return "  --program NAME[:running]   a stand-in desktop map program: crane, dunlin-sv2, dunlin-sv, dunlin-w3 or\n"
-           "                             dunlin-w2 (installed; with :running also already running); repeatable\n"
+    return "  --program NAME[:OPTION...]  a stand-in desktop map program, installed: crane, dunlin-sv2, dunlin-sv,\n"
+           "                             dunlin-w3 or dunlin-w2; repeatable. OPTIONs, separated by colons:\n"
+           "      running                already running (its window open and shown)\n"
+           "      view=Z,C,L,T,R,B,LATMS,LONMS\n"
+           "                             Crane's view answers: zoom, map class, window left, top, right, bottom,\n"
+           "                             map centre in milliseconds of arc\n"
+           "      centre=LATMS,LONMS     the map centre it answers, in milliseconds of arc\n"
+           "      nocreate               registered, but starting it fails\n"
+           "      nodispatch             its object, running or started, answers no IDispatch\n"
+           "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
+           "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
+           "                             the windows of the programs already running\n"
            "  --program-window-after N   a program the plug-in starts opens or shows its window at the N-th reading\n"
            "                             of the processor clock (which moves on 1 ms a reading)\n"
            "  --program-log              print what the plug-in asked of the programs and its message boxes\n";
 }
 
 bool StandInPrograms::Add(const std::string& word, std::string* error) {
-    std::string name = word;
-    bool running = false;
-    if (size_t colon = word.find(':'); colon != std::string::npos) {
-        name = word.substr(0, colon);
-        if (word.substr(colon + 1) != "running") {
-            *error = "--program " + word + ": expected NAME or NAME:running";
+    std::vector<std::string> parts = Split(word, ':');
+    Wanted w;
+    w.name = parts[0];
+    bool known = false;
+    for (const Known& k : kKnown) known = known || w.name == k.name;
+    if (!known) {
+        *error = "--program " + word +
+                 ": no stand-in program of that name (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2)";
+        return false;
+    }
+    const bool crane = w.name == "crane";
+    for (size_t k = 1; k < parts.size(); ++k) {
+        const std::string& option = parts[k];
+        const size_t eq = option.find('=');
+        const std::string key = option.substr(0, eq);
+        const std::string value = eq == std::string::npos ? std::string() : option.substr(eq + 1);
+        auto bad = [&](const std::string& why) {
+            *error = "--program " + word + ": " + why;
             return false;
+        };
+        const bool valued = key == "view" || key == "centre" || key == "other-window";
+        const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir";
+        if (!valued && !flag)
+            return bad("unknown option " + key +
+                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=)");
+        if (valued && eq == std::string::npos) return bad(key + " needs a value");
+        if (flag && eq != std::string::npos) return bad(key + " takes no value");
+        if (key == "running") {
+            w.running = true;
+        } else if (key == "view") {
+            static const char* const kView[] = {"GetZoom",        "GetMapClass",   "GetWindowLeft", "GetWindowTop",
+                                                "GetWindowRight", "GetWindowBottom", "GetLat",      "GetLon"};
+            std::vector<long> v;
+            if (!crane) return bad("view= is Crane's");
+            if (!Numbers(value, 8, &v) || v[1] < -32768 || v[1] > 32767)
+                return bad("view= takes eight whole numbers Z,C,L,T,R,B,LATMS,LONMS (C fits 16 bits)");
+            for (size_t i = 0; i < 8; ++i) w.answers.emplace_back(kView[i], v[i]);
+        } else if (key == "centre") {
+            std::vector<long> v;
+            if (!Numbers(value, 2, &v)) return bad("centre= takes two whole numbers LATMS,LONMS");
+            w.answers.emplace_back(crane ? "GetLat" : "LatitudeOfMap", v[0]);
+            w.answers.emplace_back(crane ? "GetLon" : "LongitudeOfMap", v[1]);
+        } else if (key == "nocreate") {
+            w.nocreate = true;
+        } else if (key == "nodispatch") {
+            w.nodispatch = true;
+        } else if (key == "apppath-dir") {
+            if (crane) return bad("apppath-dir is Dunlin's");
+            w.apppath_dir = true;
+        } else {
+            w.other_window = true;
+            w.other_title = value;
         }
-        running = true;
     }
-    for (const Known& k : kKnown) {
-        if (name == k.name) {
-            wanted_.push_back({name, running});
-            return true;
-        }
-    }
-    *error = "--program " + word + ": no stand-in program of that name (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2)";
-    return false;
+    wanted_.push_back(std::move(w));
+    return true;
 }
 
 bool StandInPrograms::SetWindowAfter(const std::string& readings, std::string* error) {
@@ -107,17 +189,36 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
             } else {
                 description = com_standin::DunlinProgram(k.progId);
                 description.visibleAtStart = !deferred;
+                // A folder for AppPath: the product key is there, but names nothing the plug-in can start.
+                const std::string appPath = w.apppath_dir ? fs::path(SelfPath()).parent_path().string() : SelfPath();
                 for (const auto& v : com_standin::DunlinVersions()) {
                     if (description.progId != v.progId) continue;
-                    if (!com_standin::InstallDunlinProduct(v.vendorA ? vendorA : vendorB, v.product, SelfPath())) {
+                    if (!com_standin::InstallDunlinProduct(v.vendorA ? vendorA : vendorB, v.product, appPath)) {
                         *error = "cannot install the product key of " + description.progId;
                         return false;
                     }
                 }
             }
         }
+        for (const auto& [property, value] : w.answers)
+            description.properties[property] = property == "GetMapClass"
+                                                   ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
+                                                   : com_standin::AutoValue::I4(static_cast<LONG>(value));
+        description.offersDispatch = !w.nodispatch;
         com_standin::Install(description);
+        if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);
         if (w.running) com_standin::Start(description);
+    }
+    // Made after the running programs, so they lie above their windows in Z order; a program the plug-in starts
+    // later opens its window above them, as a new window would.
+    for (const Wanted& w : wanted_) {
+        if (!w.other_window) continue;
+        auto title = pinlore::host::Utf8ToCp932(w.other_title);
+        if (!title) {
+            *error = "--program other-window=" + w.other_title + ": the title has no CP932 form";
+            return false;
+        }
+        other_windows_.push_back(com_standin::OpenOtherProgramWindow(*title));
     }
     if (deferred) {
         clock_->clock.AtReading(window_after_, [] {

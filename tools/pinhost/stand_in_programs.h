@@ -4,7 +4,10 @@
 #include <iosfwd>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "platform/win_types.h"
 
 namespace pinhost {
 
@@ -17,7 +20,8 @@ public:
     StandInPrograms(const StandInPrograms&) = delete;
     StandInPrograms& operator=(const StandInPrograms&) = delete;
 
-    // NAME or NAME:running (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2); false for another name.
+    // NAME[:OPTION…] (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2; options as Usage() lists them);
+    // false for another name or a bad option.
     bool Add(const std::string& word, std::string* error);
     // A program the plug-in starts opens (Crane) or shows (Dunlin) its window at this reading of the processor
     // clock; 0: at once.
@@ -37,13 +41,18 @@ public:
 private:
     struct Wanted {
         std::string name;
-        bool running;
+        bool running = false;
+        std::vector<std::pair<std::string, long>> answers;  // property -> value, set in this order
+        bool nocreate = false, nodispatch = false, apppath_dir = false;
+        bool other_window = false;
+        std::string other_title;  // UTF-8 as typed
     };
     std::vector<Wanted> wanted_;
     long window_after_ = 0;
     bool log_ = false;
     struct ClockHolder;
     std::unique_ptr<ClockHolder> clock_;
+    std::vector<HWND> other_windows_;
 };
 
 }  // namespace pinhost

@@ -1,14 +1,19 @@
-#include <cstdio>
+#include <charconv>
 #include <ostream>
 
 #include "pinhost.h"
 
 namespace pinhost {
 
+std::string ShortestNumber(double value) {
+    char text[32];  // the longest shortest form of a double takes 24 characters
+    auto end = std::to_chars(text, text + sizeof text, value).ptr;
+    return std::string(text, end);
+}
+
+// The shortest text that reads back to the same double: a position the map rounds or a datum shifts shows as it is.
 std::string FormatPosition(const pinlore::host::MapPosition& p) {
-    char text[80];
-    std::snprintf(text, sizeof text, "latitude %.6f, longitude %.6f", p.latitude, p.longitude);
-    return text;
+    return "latitude " + ShortestNumber(p.latitude) + ", longitude " + ShortestNumber(p.longitude);
 }
 
 int ReadBack(Context& ctx, pinlore::host::MapPlugin& plugin) {

@@ -14,6 +14,7 @@
     X(showmap, "have a map plug-in show its map")                                          \
     X(gotopoint, "move a map plug-in's map to a point, and read it back")                 \
     X(readpoint, "read the centre of a map plug-in's map")                                 \
+    X(mapscript, "run steps on a map plug-in (show, read, move, close ...) in one run")    \
     X(mapoptions, "show a map plug-in's option page; type into it, apply and save")
 
 namespace pinhost {

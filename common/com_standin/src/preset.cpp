@@ -85,6 +85,8 @@ bool LoadPreset(const std::string& text, std::string* error) {
             s.readyState = static_cast<READYSTATE>(state);
         } else if (key == "nodispex") {
             s.page.dispatchEx = false;
+        } else if (key == "noscript") {
+            s.page.script = false;
         } else {
             return fail("unknown keyword");
         }

@@ -39,11 +39,11 @@ TEST_F(PinhostDesktop, DrivesBothAdaptersAgainstTheStandInPrograms) {
         {"--program crane maps", 0, {"Crane     Crane         show, read, write"}},
         {"--program crane --program-log gotopoint Crane 35.5 139.25 --read",
          0,
-         {"Moved: the map of Crane to latitude 35.500000, longitude 139.250000\n",
+         {"Moved: the map of Crane to latitude 35.5, longitude 139.25\n",
           "Mapple.Document (started by the plug-in), window shown:\n",
           "  put Visible = I4 2\n  SetZoom(I4 5)\n  SetMapClass(I2 1)\n  MoveWindow(I4 100, I4 80, I4 900, I4 680)\n"
           "  Move(I4 501300000, I4 127800000)\n",
-          "Map centre: latitude 35.500000, longitude 139.250000\n"}},
+          "Map centre: latitude 35.5, longitude 139.25\n"}},
         // Attached to the running program: its window, no wait, no view read.
         {"--program crane:running --program-log showmap Crane",
          0,
@@ -54,11 +54,11 @@ TEST_F(PinhostDesktop, DrivesBothAdaptersAgainstTheStandInPrograms) {
          0,
          {"Shown: the map of Dunlin\n", "DunlinW2.Map (started by the plug-in), window shown:\n",
           "Processor clock read 40 times\n"}},
-        // Newest first; the MoveTo texts; the map read back.
+        // Newest first; the MoveTo texts; the map read back, as the program's milliseconds of arc give it.
         {"--program dunlin-w2 --program dunlin-sv2 --program-log gotopoint Dunlin 35.658581 139.767125 --read",
          0,
          {"DunlinSV2.Map (started by the plug-in)", "  MoveTo(BSTR \"35/39/30892\", BSTR \"139/46/1650\")\n",
-          "Map centre: latitude 35.658581, longitude 139.767125\n"}},
+          "Map centre: latitude 35.65858111111111, longitude 139.767125\n"}},
         {"--program-log readpoint Dunlin", 1, {Utf8(u8"Message box: 取り込みに失敗しました。\n")}},
         {"--program-log gotopoint Crane 35 135",
          1,
@@ -81,5 +81,5 @@ TEST_F(PinhostDesktop, RefusesUnknownProgramsAndBadCounts) {
     EXPECT_EQ(count.code, 2);
     EXPECT_NE(count.err.find("expected a count of readings"), std::string::npos) << count.err;
     Outcome help = Pinhost("--help");
-    EXPECT_NE(help.out.find("--program NAME[:running]"), std::string::npos);
+    EXPECT_NE(help.out.find("--program NAME[:OPTION...]"), std::string::npos);
 }

@@ -204,7 +204,8 @@ COM_STANDIN_API bool JsonTextOf(IDispatch* object, std::string* source);
 //   property <name>\t<i4|r8|bstr|error|json>\t<value>     (json: a script object of that JSON source)
 //   http <url>\t<status>\t<response text>      http <url>\tfail
 //   readystate <0-4>
-//   nodispex
+//   nodispex                                   the script object offers no IDispatchEx
+//   noscript                                   the document has no script object
 // Blank lines and lines starting with # are skipped. On a bad line nothing is changed and *error names it.
 COM_STANDIN_API bool LoadPreset(const std::string& text, std::string* error);
 COM_STANDIN_API bool LoadPresetFile(const std::string& path, std::string* error);
