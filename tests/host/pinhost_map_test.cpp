@@ -93,8 +93,8 @@ TEST_F(PinhostMap, AWorkingMapShowsMovesAndReadsBack) {
     Outcome south = Pinhost("gotopoint map_probe -33.8 -151.2 --read", probe_dir);
     EXPECT_EQ(south.code, 0) << south.err;
     EXPECT_EQ(south.out,
-              "Moved: the map of map_probe to latitude -33.800000, longitude -151.200000\n"
-              "Map centre: latitude -33.800000, longitude -151.200000\n");
+              "Moved: the map of map_probe to latitude -33.8, longitude -151.2\n"
+              "Map centre: latitude -33.8, longitude -151.2\n");
     Outcome refused = Pinhost("gotopoint " + std::string(MAP_PROBE) + " 95 139");
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, "pinhost: map_probe did not move its map\n");
