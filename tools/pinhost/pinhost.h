@@ -89,6 +89,9 @@ void PrintBrowserActivity(Context& ctx, const BrowserMark& since);
 // "Message box: TEXT" for each message box not printed yet.
 void PrintMessageBoxesNotPrinted(std::ostream& out);
 
+// "latitude LAT, longitude LON", each in the shortest form that reads back to the same double.
+std::string FormatPosition(const pinlore::host::MapPosition& p);
+
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);
 

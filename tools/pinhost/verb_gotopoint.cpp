@@ -6,7 +6,6 @@
 
 namespace pinhost {
 
-std::string FormatPosition(const pinlore::host::MapPosition& p);
 int ReadBack(Context& ctx, pinlore::host::MapPlugin& plugin);
 
 namespace {

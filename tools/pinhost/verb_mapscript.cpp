@@ -10,8 +10,6 @@
 
 namespace pinhost {
 
-std::string FormatPosition(const pinlore::host::MapPosition& p);
-
 namespace {
 
 const char kUsage[] =

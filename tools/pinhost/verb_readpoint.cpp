@@ -4,12 +4,15 @@
 #include "pinhost.h"
 
 namespace pinhost {
+namespace {
 
 std::string ShortestNumber(double value) {
     char text[32];  // the longest shortest form of a double takes 24 characters
     auto end = std::to_chars(text, text + sizeof text, value).ptr;
     return std::string(text, end);
 }
+
+}  // namespace
 
 // The shortest text that reads back to the same double: a position the map rounds or a datum shifts shows as it is.
 std::string FormatPosition(const pinlore::host::MapPosition& p) {
