@@ -100,6 +100,17 @@ bool WriteAll(int fd, std::string_view bytes) {
     return true;
 }
 
+// Closes fd after writing it; false with *err the first failure's errno when the writing (ok false) or the close
+// failed, for a close can report what the writes did not.
+bool Close(int fd, bool ok, int* err) {
+    *err = ok ? 0 : errno;
+    if (::close(fd) != 0 && ok) {
+        *err = errno;
+        return false;
+    }
+    return ok;
+}
+
 // The rename itself reaches the disk only with its folder.
 void SyncFolder(const std::string& dir) {
     const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -119,24 +130,17 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
         // Appending: a regular file behind standard output keeps what is in it.
         const int fd = ::open(target.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC);
         if (fd < 0) return Fail(error, path, "cannot open", errno);
-        bool ok = WriteAll(fd, bytes);
-        int err = errno;
-        if (::close(fd) != 0 && ok) {
-            ok = false;
-            err = errno;
-        }
+        int err = 0;
+        const bool ok = Close(fd, WriteAll(fd, bytes), &err);
         return ok || Fail(error, path, "write failed", err);
     }
     std::string temporary;
     const int fd = CreateUnique(target, &temporary);
     if (fd < 0) return Fail(error, path, "cannot create a file beside it", errno);
-    bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0 && (kind == Kind::New || ::fchmod(fd, st.st_mode & 07777) == 0);
-    int err = errno;
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        err = errno;
-    }
-    if (!ok) {
+    int err = 0;
+    const bool written =
+        WriteAll(fd, bytes) && ::fsync(fd) == 0 && (kind == Kind::New || ::fchmod(fd, st.st_mode & 07777) == 0);
+    if (!Close(fd, written, &err)) {
         ::unlink(temporary.c_str());
         return Fail(error, path, "write failed", err);
     }
