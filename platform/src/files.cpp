@@ -14,6 +14,7 @@
 
 #include "ascii_fold.h"
 #include "platform/paths.h"
+#include "platform/write_set.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
         return INVALID_FILE_ATTRIBUTES;
     }
     struct stat st;
-    std::string osPath = platform::ResolveOsPath(lpFileName);
+    std::string osPath = platform::detail::StagedPath(platform::ResolveOsPath(lpFileName));
     if (stat(osPath.c_str(), &st) != 0) {
         FailFor(osPath, errno);
         return INVALID_FILE_ATTRIBUTES;
@@ -166,6 +167,7 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     std::string osPath = platform::ResolveOsPath(lpPathName);
     if (mkdir(osPath.c_str(), 0777) == 0) {
         NoteCreated(osPath);
+        platform::detail::NoteNewFolder(osPath);
         return TRUE;
     }
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
@@ -238,17 +240,23 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
         if (!(nOpenFlags & modeNoTruncate)) flags |= O_TRUNC;
     }
     std::string osPath = platform::ResolveOsPath(lpszFileName);
-    int fd;
-    do {
-        fd = ::open(osPath.c_str(), flags, 0666);
-    } while (fd < 0 && errno == EINTR);
+    // Within a write set, writing goes to the file's temporary and reading sees it.
+    const bool writing = (flags & O_ACCMODE) != O_RDONLY;
+    int fd = writing ? platform::detail::OpenStaged(osPath, flags) : -2;
+    if (!writing) osPath = platform::detail::StagedPath(osPath);
+    const bool staged = fd != -2;
+    if (!staged) {
+        do {
+            fd = ::open(osPath.c_str(), flags, 0666);
+        } while (fd < 0 && errno == EINTR);
+    }
     if (fd < 0) return FailFor(osPath, errno);
     if (IsDirectoryFd(fd)) {
         ::close(fd);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (flags & O_CREAT) NoteCreated(osPath);
+    if ((flags & O_CREAT) && !staged) NoteCreated(osPath);
     m_fd = fd;
     m_strFileName = lpszFileName;
     return TRUE;
@@ -368,9 +376,47 @@ BOOL CFile::GetStatus(CFileStatus& rStatus) const {
 
 namespace platform {
 
+namespace {
+
+// open(2) flags for an fopen mode that writes, or 0 for one that only reads.
+int WriteFlags(const char* mode) {
+    const bool plus = std::strchr(mode, '+') != nullptr;
+    int flags = plus ? O_RDWR : O_WRONLY;
+    switch (mode[0]) {
+    case 'w': flags |= O_CREAT | O_TRUNC; break;
+    case 'a': flags |= O_CREAT | O_APPEND; break;
+    case 'r': return plus ? O_RDWR : 0;
+    default: return 0;
+    }
+    if (std::strchr(mode, 'x')) flags |= O_EXCL;
+    return flags;
+}
+
+}  // namespace
+
 std::FILE* FOpen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     std::string osPath = ResolveOsPath(path);
+    if (const int flags = WriteFlags(mode)) {
+        const int fd = detail::OpenStaged(osPath, flags);
+        if (fd >= 0) {
+            if (IsDirectoryFd(fd)) {
+                ::close(fd);
+                errno = EISDIR;
+                return nullptr;
+            }
+            // fdopen knows no 'x': the exclusive creation is done.
+            std::string plain;
+            for (const char* m = mode; *m; ++m)
+                if (*m != 'x') plain += *m;
+            std::FILE* f = ::fdopen(fd, plain.c_str());
+            if (!f) ::close(fd);
+            return f;
+        }
+        if (fd != -2) return nullptr;
+    } else {
+        osPath = detail::StagedPath(osPath);
+    }
     std::FILE* f = std::fopen(osPath.c_str(), mode);
     if (f && IsDirectoryFd(fileno(f))) {
         std::fclose(f);

@@ -6,6 +6,10 @@
 #include <cstring>
 #include <type_traits>
 
+#ifdef FAKE_EXPORTER
+#include "platform/files.h"  // it writes as the deliverables do
+#endif
+
 #pragma GCC diagnostic ignored "-Wunused-parameter"
 
 namespace {
@@ -28,7 +32,7 @@ LPCSTR WINAPI DisplayName() { return "Fake exporter"; }
 BOOL WINAPI CanExport() { return 1; }
 // Writes the path it was given, then fails when asked for more than two points: an export that stops part-way.
 BOOL WINAPI ExportFile(LPCSTR path, int first, int end, const int*, int) {
-    FILE* f = std::fopen(path, "wb");
+    FILE* f = platform::FOpen(path, "wb");
     if (!f) return 0;
     std::fprintf(f, "%s\n", path);
     const bool ok = std::fclose(f) == 0;

@@ -15,7 +15,6 @@
 #include <sstream>
 #include <thread>
 
-using pinlore::host::OldFileAside;
 using pinlore::host::SaveFile;
 namespace fs = std::filesystem;
 
@@ -182,53 +181,4 @@ TEST_F(FileSave, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 
     EXPECT_FALSE(SaveFile((dir / "no" / "p.csv").string(), "x", &error));
     EXPECT_NE(error.find("no/p.csv: "), std::string::npos) << error;
-}
-
-// A writer that writes the path itself, directly or through a link: success keeps what it wrote with the old
-// file's bits, failure puts the old file back; nothing is left beside.
-TEST_F(FileSave, AnOldFileMovedAsideComesBackOnFailure) {
-    for (const bool through_link : {false, true}) {
-        for (const bool succeeded : {false, true}) {
-            SCOPED_TRACE(std::string(through_link ? "link " : "file ") + (succeeded ? "kept" : "failed"));
-            SetUp();
-            const fs::path file = dir / "real" / "out.dat";
-            const fs::path path = through_link ? dir / "link.dat" : file;
-            if (through_link) fs::create_symlink("real/out.dat", path);
-            Put(file, "old contents");
-            ::chmod(file.c_str(), 0604);
-            {
-                OldFileAside aside(path.string());
-                EXPECT_FALSE(fs::exists(file));  // the writer starts on a new file
-                Put(path, "part");
-                if (succeeded) aside.Keep();
-            }
-            EXPECT_EQ(Slurp(file), succeeded ? "part" : "old contents");
-            EXPECT_EQ(ModeOf(file), 0604u);
-            EXPECT_EQ(fs::is_symlink(path), through_link);
-            std::set<std::string> expected = {"real", "real/out.dat"};
-            if (through_link) expected.insert("link.dat");
-            EXPECT_EQ(Names(), expected);
-        }
-    }
-}
-
-TEST_F(FileSave, NothingIsMovedWhenThereIsNoOldRegularFile) {
-    {
-        OldFileAside aside((dir / "new.dat").string());
-        Put(dir / "new.dat", "part");
-    }
-    EXPECT_EQ(Slurp(dir / "new.dat"), "part");  // no old file to bring back
-    ASSERT_EQ(::mkfifo((dir / "pipe").c_str(), 0600), 0);
-    {
-        OldFileAside aside((dir / "pipe").string());
-        EXPECT_TRUE(fs::is_fifo(dir / "pipe"));
-    }
-    // Success with no file written: the old one stays where it was.
-    Put(dir / "kept.dat", "old");
-    {
-        OldFileAside aside((dir / "kept.dat").string());
-        aside.Keep();
-    }
-    EXPECT_EQ(Slurp(dir / "kept.dat"), "old");
-    EXPECT_EQ(Names(), (std::set<std::string>{"kept.dat", "new.dat", "pipe", "real"}));
 }

@@ -243,7 +243,8 @@ TEST_F(PinhostCli, HostFilesAreSavedWithoutReplacingWhatThePathIs) {
     EXPECT_EQ(r.err, "pinhost: points.csv: write failed (File too large)\n");
     EXPECT_EQ(Slurp(dir / "real" / "points.csv"), "Id,Name\r\n1,in.fake\r\n2,\r\n");
     r = RunIn(dir, "{ " + Command("convert --from fake_plugin in.fake --to csv /dev/stdout") + " | cat; }");
-    EXPECT_EQ(r.out, "Id,Name\r\n1,in.fake\r\n2,\r\nconverted 2 points from in.fake to /dev/stdout\n") << r.err;
+    EXPECT_EQ(r.out, "Id,Name\r\n1,in.fake\r\n2,\r\n") << r.err;
+    EXPECT_EQ(r.err, "converted 2 points from in.fake to /dev/stdout\n");
     // The test's own node of the null device: a fault must not replace the system's.
     if (::mknod((dir / "null.json").c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0)
         GTEST_SKIP() << "cannot make a device node here";

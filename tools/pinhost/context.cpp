@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
@@ -33,6 +36,13 @@ bool LooksLikePath(const std::string& s) {
 }  // namespace
 
 Context::~Context() { UnloadPlugins(); }
+
+std::ostream& Context::Status(const std::string& written_path) {
+    struct stat file {}, standard_output {};
+    const bool same = ::stat(written_path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &standard_output) == 0 &&
+                      file.st_dev == standard_output.st_dev && file.st_ino == standard_output.st_ino;
+    return same ? err : out;
+}
 
 Host& Context::Host() {
     if (host_) return *host_;

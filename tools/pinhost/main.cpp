@@ -1,13 +1,16 @@
 // pinhost VERB [ARGS] — runs data and map plug-ins through the stand-in host.
+#include <pthread.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <thread>
 #include <cstdlib>
 #include <iostream>
 #include <string>
 #include <vector>
 
 #include "pinhost.h"
+#include "platform/write_set.h"
 #include "stand_in_programs.h"
 
 namespace {
@@ -41,6 +44,22 @@ void Usage(std::ostream& out) {
     }
 }
 
+// Ctrl-C, kill and a closed terminal end the command with every file it was writing as it was: the signals are
+// taken by a thread of their own, which puts the open write set back before the process ends (exit 128 + signal).
+void EndCleanlyOnSignals() {
+    sigset_t signals;
+    sigemptyset(&signals);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, s);
+    pthread_sigmask(SIG_BLOCK, &signals, nullptr);
+    std::thread([signals] {
+        int signal = 0;
+        while (sigwait(&signals, &signal) != 0) {
+        }
+        platform::AbandonWriteSets();
+        _exit(128 + signal);
+    }).detach();
+}
+
 // What was printed must have reached standard output: buffered, a small output's failure shows only now.
 int EndOutput(int code) {
     if (std::cout.flush()) return code;
@@ -54,6 +73,7 @@ int EndOutput(int code) {
 int main(int argc, char** argv) {
     // Past a file-size limit a write fails and the writer reports it, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
+    EndCleanlyOnSignals();
     pinhost::StandInPrograms programs;  // outlives the plug-ins, which may still hold its objects
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();

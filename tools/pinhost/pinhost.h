@@ -43,6 +43,9 @@ public:
     void EndProgress() {
         if (progress_line_) progress_line_->Finish();
     }
+    // Where a line about the command's outcome goes: err when the file it wrote is standard output, which holds
+    // what was written and nothing else; out otherwise.
+    std::ostream& Status(const std::string& written_path);
     // With --trace, prints the host's call log to err, one call a line: Entry(arguments).
     void PrintTrace();
 

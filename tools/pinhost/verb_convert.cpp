@@ -46,12 +46,13 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         return rc;
     }
     if (auto f = HostFormat(to)) {
+        ctx.out.flush();
         if (!pinlore::host::SavePointsFile(ctx.Host().Store(), out, *f, &error)) return Fail(ctx, error);
     } else if (int rc = ExportWithPlugin(ctx, to, out)) {
         return rc;
     }
     ctx.EndProgress();
-    ctx.out << "converted " << ctx.Host().Store().points.size() << " points from " << in << " to " << out << "\n";
+    ctx.Status(out) << "converted " << ctx.Host().Store().points.size() << " points from " << in << " to " << out << "\n";
     return 0;
 }
 

@@ -13,10 +13,10 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
-    // The plug-in writes the path itself (its memo folders are named after it); a failure puts the old file back.
-    pinlore::host::OldFileAside old(path);
+    if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
+    // What was printed goes before what the plug-in writes, should the file be standard output.
+    ctx.out.flush();
     if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
-    old.Keep();
     return 0;
 }
 
@@ -31,7 +31,7 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     if (!pinlore::host::LoadPointsFile(args->positional[1], ctx.Host().Store(), &error)) return Fail(ctx, error);
     if (int rc = ExportWithPlugin(ctx, args->positional[0], args->positional[2])) return rc;
     ctx.EndProgress();
-    ctx.out << "wrote " << args->positional[2] << " from " << ctx.Host().Store().points.size() << " points\n";
+    ctx.Status(args->positional[2]) << "wrote " << args->positional[2] << " from " << ctx.Host().Store().points.size() << " points\n";
     return 0;
 }
 

@@ -182,6 +182,8 @@ public:
     // left uncommitted at the end is dropped.
     BOOL ImportFile(Plugin& plugin, const std::string& path, UINT open_flags = kImportOpenFlags);
     // Every point of the store, or the range [first, end) with an optional index list, as the entry takes it.
+    // All or nothing: every file the plug-in writes (its memo files too) is written within a write set of the
+    // platform and put in place only when the entry succeeds; on failure every file and folder is as it was.
     BOOL ExportFile(Plugin& plugin, const std::string& path);
     BOOL ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list);
 

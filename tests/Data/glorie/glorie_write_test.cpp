@@ -331,7 +331,7 @@ TEST_F(WriteTest, LargeFilesAndAFailedWriteInTheMiddle) {
     ASSERT_EQ(host_.ExportFile(*alder, out), 1);
     EXPECT_EQ(ReadFile(out), expected);
 
-    // The file may grow to 2.5 MiB: the first buffer goes out, a later write fails. SIGXFSZ is ignored so
+    // A file may grow to 2.5 MiB: the first buffer goes out, a later write fails. SIGXFSZ is ignored so
     // the failure reaches the writer as an error.
     rlimit old{};
     ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
@@ -343,8 +343,7 @@ TEST_F(WriteTest, LargeFilesAndAFailedWriteInTheMiddle) {
     setrlimit(RLIMIT_FSIZE, &old);
     std::signal(SIGXFSZ, previous);
     EXPECT_EQ(written, 0);
-    EXPECT_GE(std::filesystem::file_size(out), size_t{1} << 20);
-    EXPECT_LE(std::filesystem::file_size(out), size_t{5} << 19);
+    EXPECT_EQ(ReadFile(out), expected);  // the failed export leaves the old file whole
 }
 
 TEST_F(WriteTest, EmptySelectionsFailuresAndImportOnly) {
