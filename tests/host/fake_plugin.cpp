@@ -7,6 +7,10 @@
 #include <type_traits>
 
 #ifdef FAKE_EXPORTER
+#include <unistd.h>
+
+#include <cstdlib>
+
 #include "platform/files.h"  // it writes as the deliverables do
 #endif
 
@@ -35,6 +39,10 @@ BOOL WINAPI ExportFile(LPCSTR path, int first, int end, const int*, int) {
     FILE* f = platform::FOpen(path, "wb");
     if (!f) return 0;
     std::fprintf(f, "%s\n", path);
+    if (std::getenv("FAKE_EXPORTER_HANG")) {  // an export that is interrupted part-way
+        std::fflush(f);
+        for (;;) pause();
+    }
     const bool ok = std::fclose(f) == 0;
     return ok && end - first <= 2;
 }

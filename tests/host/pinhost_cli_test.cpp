@@ -2,9 +2,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -287,6 +289,211 @@ TEST_F(PinhostCli, AFailedExportLeavesTheOldFile) {
     EXPECT_EQ(fs::status(dir / "real" / "out.dat").permissions(),
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     EXPECT_EQ(before(), names);  // nothing left beside
+}
+
+// Standard output as the file: what is written goes through it at its position and nothing else goes there; the
+// line about the outcome goes to standard error.
+TEST_F(PinhostCli, StandardOutputAsTheFileHoldsTheFileAlone) {
+    const std::string csv = "Id,Name\r\n1,in.fake\r\n2,\r\n";
+    struct Case {
+        const char* args;
+        std::string out, err;
+    } cases[] = {
+        {"convert --from fake_plugin in.fake --to csv /dev/stdout", csv,
+         "converted 2 points from in.fake to /dev/stdout\n"},
+        {"export fake_exporter two.csv /dev/stdout", "/dev/stdout\n", "wrote /dev/stdout from 2 points\n"},
+        {"convert --from csv two.csv --to fake_exporter /proc/self/fd/1", "/proc/self/fd/1\n",
+         "converted 2 points from two.csv to /proc/self/fd/1\n"},
+    };
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        // Into a file that already holds a line, and through a pipe.
+        Outcome r = RunIn(dir, "{ { echo first; " + Command(c.args) + "; } > std.txt; }");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Slurp(dir / "std.txt"), "first\n" + c.out);
+        EXPECT_EQ(r.err, c.err);
+        r = RunIn(dir, "{ " + Command(c.args) + " | cat; }");
+        EXPECT_EQ(r.out, c.out);
+        EXPECT_EQ(r.err, c.err);
+    }
+}
+
+// A file the user may not write is refused with one line and stays as it was, whoever runs pinhost: a file without
+// any write bit is read-only to root too, as it is on Windows.
+TEST_F(PinhostCli, AFileThatMayNotBeWrittenIsRefused) {
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    for (const char* name : {"ro.csv", "ro.xml"}) {
+        std::ofstream(dir / name) << "old";
+        fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    }
+    fs::create_symlink("ro.csv", dir / "link.csv");
+    struct Case {
+        const char* args;
+        const char* err;
+    } cases[] = {
+        {"convert --from csv two.csv --to csv ro.csv", "pinhost: ro.csv: cannot write (Permission denied)\n"},
+        {"convert --from csv two.csv --to csv link.csv", "pinhost: link.csv: cannot write (Permission denied)\n"},
+        {"export fake_exporter two.csv ro.xml", "pinhost: ro.xml: cannot write (Permission denied)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        Outcome r = Pinhost(c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    EXPECT_EQ(Slurp(dir / "ro.csv"), "old");
+    EXPECT_EQ(Slurp(dir / "ro.xml"), "old");
+}
+
+// The longest legal name is written, and a failed export over it leaves the old file: the temporary's name is short.
+TEST_F(PinhostCli, TheLongestNameIsWrittenAllOrNothing) {
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "three.csv") << "Name\r\na\r\nb\r\nc\r\n";
+    const std::string xml = std::string(251, 'L') + ".xml", csv = std::string(251, 'C') + ".csv";
+    std::ofstream(dir / xml) << "old";
+    std::ofstream(dir / csv) << "old";
+    Outcome r = Pinhost("export fake_exporter three.csv " + xml);
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(Slurp(dir / xml), "old");
+    r = Pinhost("convert --from csv two.csv --to csv " + csv);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / csv), "Name\r\na\r\nb\r\n");
+    r = Pinhost("export fake_exporter two.csv " + xml);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / xml), xml + "\n");
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(dir)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{csv, xml, "err.txt", "in.fake", "out.txt", "three.csv", "two.csv"}));
+}
+
+namespace {
+
+// Runs pinhost as the unprivileged user nobody; false when this machine cannot (not root, or no setpriv).
+bool CanRunAsNobody() {
+    return ::geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
+}
+const char* kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+
+}  // namespace
+
+// As a user who may not write the file, or may write the file but not its folder: the first is refused; the second
+// is written in place, and a failure puts the old content back from a copy in the temporary folder.
+TEST_F(PinhostCli, AsAnOrdinaryUserFilesAndFoldersTheyMayNotWrite) {
+    if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);  // nobody may make its out.txt, not files in "locked"
+    fs::create_directories(dir / "locked");
+    fs::create_directories(dir / "tmp");
+    fs::permissions(dir / "tmp", fs::perms::all);
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "three.csv") << "Name\r\na\r\nb\r\nc\r\n";
+    std::ofstream(dir / "root.csv") << "root's";
+    std::ofstream(dir / "locked" / "p.xml") << "old";
+    fs::permissions(dir / "locked" / "p.xml", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                                   ~fs::perms::others_exec);
+    const std::string nobody = std::string("TMPDIR='") + (dir / "tmp").string() + "' " + kAsNobody;
+
+    Outcome r = RunIn(dir, nobody + Command("convert --from csv two.csv --to csv root.csv"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pinhost: root.csv: cannot write (Permission denied)\n");
+    EXPECT_EQ(Slurp(dir / "root.csv"), "root's");
+
+    r = RunIn(dir, nobody + Command("export fake_exporter three.csv locked/p.xml"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "pinhost: fake_exporter could not write locked/p.xml\n");
+    EXPECT_EQ(Slurp(dir / "locked" / "p.xml"), "old");
+    r = RunIn(dir, nobody + Command("convert --from csv two.csv --to csv locked/p.xml"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "locked" / "p.xml"), "Name\r\na\r\nb\r\n");
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()), 1);
+}
+
+// Saving over another user's file keeps its owner and bits where the process may (root); where the owner changes,
+// set-id bits do not go with the new owner.
+TEST_F(PinhostCli, OwnerAndSetIdBitsOfAFileSavedOver) {
+    if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "theirs.csv") << "old";
+    ASSERT_EQ(::chown((dir / "theirs.csv").c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod((dir / "theirs.csv").c_str(), 06664), 0);
+    std::ofstream(dir / "shared.csv") << "old";
+    ASSERT_EQ(::chmod((dir / "shared.csv").c_str(), 06666), 0);
+
+    Outcome r = Pinhost("convert --from csv two.csv --to csv theirs.csv");
+    ASSERT_EQ(r.code, 0) << r.err;
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "theirs.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 4321u);
+    EXPECT_EQ(st.st_gid, 8765u);
+    EXPECT_EQ(st.st_mode & 07777, 06664u);
+
+    r = RunIn(dir, kAsNobody + Command("convert --from csv two.csv --to csv shared.csv"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    ASSERT_EQ(::stat((dir / "shared.csv").c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_mode & 07777, 0666u);
+    EXPECT_EQ(Slurp(dir / "shared.csv"), "Name\r\na\r\nb\r\n");
+}
+
+namespace {
+
+// Starts pinhost with args in dir, in the background, the exporter stopping part-way through its file.
+pid_t StartHangingExport(const fs::path& dir, const std::string& command) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const std::string line = "cd '" + dir.string() + "' && exec env FAKE_EXPORTER_HANG=1 " + command + " >out.txt 2>err.txt";
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// The temporaries of ours in dir, once the writer has written into one (within ten seconds).
+std::vector<fs::path> WaitForTemporary(const fs::path& dir) {
+    for (int i = 0; i < 1000; ++i) {
+        std::vector<fs::path> found;
+        for (const auto& e : fs::directory_iterator(dir))
+            if (e.path().filename().string().rfind(".pinlore-", 0) == 0 && fs::file_size(e.path()) > 0)
+                found.push_back(e.path());
+        if (!found.empty()) return found;
+        ::usleep(10000);
+    }
+    return {};
+}
+
+}  // namespace
+
+// Interrupted while the plug-in writes: the old file as it was and nothing beside it; a SIGKILL leaves the old file and
+// at most the hidden temporary, which only the writer could read while it was written.
+TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "a.xml") << "old";
+    fs::permissions(dir / "a.xml", fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
+                                       fs::perms::others_read);
+    struct Case {
+        int signal, code;
+    } cases[] = {{SIGINT, 130}, {SIGTERM, 143}, {SIGHUP, 129}, {SIGKILL, -1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.signal);
+        const pid_t pid = StartHangingExport(dir, Command("export fake_exporter two.csv a.xml"));
+        ASSERT_GT(pid, 0);
+        const std::vector<fs::path> temporaries = WaitForTemporary(dir);
+        ASSERT_EQ(temporaries.size(), 1u);
+        EXPECT_EQ(fs::status(temporaries[0]).permissions(), fs::perms::owner_read | fs::perms::owner_write);
+        EXPECT_EQ(temporaries[0].filename().string().size(), std::string(".pinlore-12345678.tmp").size());
+        ::kill(pid, c.signal);
+        int status = 0;
+        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
+        EXPECT_EQ(Slurp(dir / "a.xml"), "old");
+        EXPECT_EQ(fs::status(dir / "a.xml").permissions(), fs::perms::owner_read | fs::perms::owner_write |
+                                                                 fs::perms::group_read | fs::perms::others_read);
+        EXPECT_EQ(fs::exists(temporaries[0]), c.signal == SIGKILL);
+    }
 }
 
 // Output that cannot be written ends with one line and exit 1, however small it is.

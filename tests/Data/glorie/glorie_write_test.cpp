@@ -333,16 +333,10 @@ TEST_F(WriteTest, LargeFilesAndAFailedWriteInTheMiddle) {
 
     // A file may grow to 2.5 MiB: the first buffer goes out, a later write fails. SIGXFSZ is ignored so
     // the failure reaches the writer as an error.
-    rlimit old{};
-    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old), 0);
-    rlimit limited = old;
-    limited.rlim_cur = rlim_t{5} << 19;
-    auto* const previous = std::signal(SIGXFSZ, SIG_IGN);
-    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    const BOOL written = host_.ExportFile(*alder, out);
-    setrlimit(RLIMIT_FSIZE, &old);
-    std::signal(SIGXFSZ, previous);
-    EXPECT_EQ(written, 0);
+    {
+        deliverable_test::FileSizeLimit limit(rlim_t{5} << 19);
+        EXPECT_EQ(host_.ExportFile(*alder, out), 0);
+    }
     EXPECT_EQ(ReadFile(out), expected);  // the failed export leaves the old file whole
 }
 

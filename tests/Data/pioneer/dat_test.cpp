@@ -335,6 +335,25 @@ TEST_F(HazelTest, SecondExportReplacesOnlyItsOwnMemos) {
     EXPECT_EQ(ReadText(PathOf("out/DETAIL/12.TXT")), "someone else's");
 }
 
+// A failed export leaves every file and folder as it was: the old file, its memos with their old texts, no new memo
+// and no new folder.
+TEST_F(HazelTest, AFailedExportChangesNoFile) {
+    auto hazel = Load("Hazel");
+    Store().points = {Rich(), Rich()};
+    ASSERT_EQ(host_.ExportFile(*hazel, PathOf("out.dat")), TRUE);
+    const auto before = Contents();
+    ASSERT_EQ(before.count("out/DETAIL/11.TXT"), 1u);
+    Point changed = Rich();
+    changed.SetText(Field::Comment, "changed");
+    Store().points = {changed, changed, changed};
+    {
+        deliverable_test::FileSizeLimit limit(kSize / 2);
+        EXPECT_EQ(host_.ExportFile(*hazel, PathOf("out.dat")), FALSE);
+        EXPECT_EQ(host_.ExportFile(*hazel, PathOf("fresh.dat")), FALSE);
+    }
+    EXPECT_EQ(Contents(), before);
+}
+
 TEST_F(HazelTest, FailedWriteAnswersZero) {
     auto hazel = Load("Hazel");
     Store().points = {Plain()};

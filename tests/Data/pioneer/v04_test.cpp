@@ -365,6 +365,24 @@ TEST_F(AspenTest, ExportStopsAtCapacity) {
     EXPECT_EQ(TextOf(Store().points[1], Field::Name), "P2");
 }
 
+// A failed export leaves every file as it was: no memo file under a new name, no new folder.
+TEST_F(AspenTest, AFailedExportChangesNoFile) {
+    auto aspen = Load("Aspen");
+    Store().points = {Rich()};
+    ASSERT_EQ(host_.ExportFile(*aspen, PathOf("out.v04")), TRUE);
+    const auto before = Contents();
+    ASSERT_EQ(before.count("DETAIL/OUT_001.TXT"), 1u);
+    Store().points = {Rich(), Rich()};
+    {
+        deliverable_test::FileSizeLimit limit(kSize / 2);
+        EXPECT_EQ(host_.ExportFile(*aspen, PathOf("out.v04")), FALSE);
+        std::filesystem::create_directories(PathOf("other"));
+        EXPECT_EQ(host_.ExportFile(*aspen, PathOf("other/new.v04")), FALSE);
+    }
+    std::filesystem::remove(PathOf("other"));
+    EXPECT_EQ(Contents(), before);
+}
+
 // A write that fails (a full device) is a failed export.
 TEST_F(AspenTest, FailedWriteAnswersZero) {
     auto aspen = Load("Aspen");

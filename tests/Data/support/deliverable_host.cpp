@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -64,6 +65,26 @@ pinlore::host::DateTime DeliverableHost::FileDate() {
     EXPECT_TRUE(t.has_value());
     if (!t) return {};
     return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
+}
+
+std::map<std::string, std::string> DeliverableHost::Contents() const {
+    std::map<std::string, std::string> contents;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir_))
+        contents[e.path().lexically_relative(dir_).string()] = e.is_directory() ? "<folder>" : ReadFile(e.path());
+    return contents;
+}
+
+FileSizeLimit::FileSizeLimit(rlim_t bytes) {
+    ::getrlimit(RLIMIT_FSIZE, &old_);
+    rlimit limited = old_;
+    limited.rlim_cur = bytes;
+    previous_ = std::signal(SIGXFSZ, SIG_IGN);
+    ::setrlimit(RLIMIT_FSIZE, &limited);
+}
+
+FileSizeLimit::~FileSizeLimit() {
+    ::setrlimit(RLIMIT_FSIZE, &old_);
+    std::signal(SIGXFSZ, previous_);
 }
 
 std::string TextOf(const pinlore::host::Point& p, pinlore::host::Field f) { return p.Text(f).value_or("<unset>"); }

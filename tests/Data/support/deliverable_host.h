@@ -2,7 +2,9 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -26,11 +28,26 @@ protected:
     BOOL ImportBytes(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file);
     pinlore::host::PointStore& Store() { return host_.Store(); }
     pinlore::host::PointList& Points() { return host_.Store().points; }
+    // Every file and folder under the private folder by its relative path: a file's bytes, "<folder>" for a folder.
+    std::map<std::string, std::string> Contents() const;
     // The date every point without its own gets: the file's last-write time as the host was told it.
     pinlore::host::DateTime FileDate();
 
     pinlore::host::Host host_{pinlore::host::Host::kLogCalls};
     std::string dir_;
+};
+
+// While it lives, a write past bytes fails (SIGXFSZ ignored) instead of ending the process.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit old_{};
+    void (*previous_)(int) = nullptr;
 };
 
 // "<unset>" for a field the point lacks.
