@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -195,6 +196,89 @@ TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
         std::vector<std::string> expected = rows[i].cells;
         expected.resize(header.size() - 1);
         EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.end()), expected);
+    }
+}
+
+namespace {
+
+// A point of a hand-made point file: a name ("" for none) and its place.
+struct Place {
+    const char* name;
+    double lat, lon;
+};
+
+std::string PointFile(const std::vector<Place>& points) {
+    std::string text = "{\"naviGuid\": \"G\", \"points\": [";
+    for (size_t i = 0; i < points.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += "{\"Id\": " + std::to_string(i + 1);
+        if (*points[i].name) text += ", \"Name\": \"" + std::string(points[i].name) + "\"";
+        char place[96];
+        std::snprintf(place, sizeof place, ", \"Latitude\": \"%.6f\", \"Longitude\": \"%.6f\"}", points[i].lat,
+                      points[i].lon);
+        text += place;
+    }
+    return text + "]}";
+}
+
+// The cells of a printed table's rows, split where the header's columns start.
+std::vector<std::vector<std::string>> TableCells(const std::string& table) {
+    std::vector<std::string> lines = Lines(table);
+    std::vector<std::vector<std::string>> rows;
+    if (lines.empty()) return rows;
+    std::vector<size_t> start;
+    for (size_t i = 0; i < lines[0].size(); ++i)
+        if (lines[0][i] != ' ' && (i == 0 || lines[0][i - 1] == ' ')) start.push_back(i);
+    for (const std::string& line : lines) {
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < start.size(); ++c) {
+            std::string cell = start[c] < line.size()
+                                   ? line.substr(start[c], c + 1 < start.size() ? start[c + 1] - start[c] : std::string::npos)
+                                   : "";
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+}  // namespace
+
+// A copy that left points out and moved one of those it kept: every other point is still compared with its own
+// original, and no original is taken twice. Names are on every point but the moved one and its original, so the
+// Name column is "=" exactly when each named copy point met its own original and no other.
+TEST_F(PinhostCli, CompareKeepsPairingPastALeftOutAndAMovedPoint) {
+    auto at = [](const char* name, int i) { return Place{name, 35 + i / 10.0, 139 + i / 10.0}; };
+    auto moved = [](int i) { return Place{"", 35.05 + i / 10.0, 139.05 + i / 10.0}; };
+    struct Case {
+        const char* what;
+        std::vector<Place> original, copy;
+        const char* points;
+    } cases[] = {
+        {"left out, then the moved one after a kept one",
+         {at("A", 0), at("B", 1), at("C", 2), at("", 3), at("E", 4)},
+         {at("A", 0), at("C", 2), moved(3)},
+         "3/5"},
+        {"the moved one, then a gap",
+         {at("A", 0), at("", 1), at("C", 2), at("D", 3), at("E", 4)},
+         {at("A", 0), moved(1), at("D", 3), at("E", 4)},
+         "4/5"},
+        {"moved onto the place of an original already paired",
+         {at("A", 0), at("", 1), at("C", 2), at("D", 3), at("E", 4)},
+         {at("A", 0), Place{"", 35, 139}, at("D", 3), at("E", 4)},
+         "4/5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "original.json") << PointFile(c.original);
+        std::ofstream(dir / "copy.json") << PointFile(c.copy);
+        Outcome r = Pinhost("compare original.json copy.json");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto rows = TableCells(r.out);
+        ASSERT_EQ(rows.size(), 2u) << r.out;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"COPY", "POINTS", "Name", "Latitude", "Longitude"}));
+        EXPECT_EQ(rows[1], (std::vector<std::string>{"copy", c.points, "=", "~", "~"})) << r.out;
     }
 }
 
