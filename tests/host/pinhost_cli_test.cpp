@@ -128,6 +128,47 @@ void Write(const fs::path& path, std::u8string_view text) {
                                                 static_cast<std::streamsize>(text.size()));
 }
 
+// A point of a hand-made point file: a name ("" for none) and its place.
+struct Place {
+    const char* name;
+    double lat, lon;
+};
+
+std::string PointFile(const std::vector<Place>& points) {
+    std::string text = "{\"naviGuid\": \"G\", \"points\": [";
+    for (size_t i = 0; i < points.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += "{\"Id\": " + std::to_string(i + 1);
+        if (*points[i].name) text += ", \"Name\": \"" + std::string(points[i].name) + "\"";
+        char place[96];
+        std::snprintf(place, sizeof place, ", \"Latitude\": \"%.6f\", \"Longitude\": \"%.6f\"}", points[i].lat,
+                      points[i].lon);
+        text += place;
+    }
+    return text + "]}";
+}
+
+// The cells of a printed table's rows, split where the header's columns start.
+std::vector<std::vector<std::string>> TableCells(const std::string& table) {
+    std::vector<std::string> lines = Lines(table);
+    std::vector<std::vector<std::string>> rows;
+    if (lines.empty()) return rows;
+    std::vector<size_t> start;
+    for (size_t i = 0; i < lines[0].size(); ++i)
+        if (lines[0][i] != ' ' && (i == 0 || lines[0][i - 1] == ' ')) start.push_back(i);
+    for (const std::string& line : lines) {
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < start.size(); ++c) {
+            const size_t width = c + 1 < start.size() ? start[c + 1] - start[c] : std::string::npos;
+            std::string cell = start[c] < line.size() ? line.substr(start[c], width) : "";
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
 // Two points; the second is one a format would leave out. Text fields in Japanese with CP932 trail bytes 0x5C, 0x5B.
 constexpr std::u8string_view kOriginal = u8R"({"naviGuid": "G", "points": [
   {"Id": 1, "SaveFlag": 1, "Group": 3, "Mark": 12, "Name": "表参道ソフトクリーム", "Reading": "おもてさんどう",
@@ -160,17 +201,10 @@ TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
 
     Outcome r = Pinhost("compare original.json same.json lossy.json moved.json empty.json");
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 5u) << r.out;
-    const std::vector<std::string> header = {"COPY", "POINTS", "Group", "Mark", "Name", "Reading", "Zip", "Tel",
-                                             "Sound", "Latitude", "Longitude", "DateTime", "Comment"};
-    // Columns start where their header does; an empty cell is a run of spaces.
-    std::vector<size_t> start;
-    for (size_t c = 0, from = 0; c < header.size(); from = start.back() + header[c++].size()) {
-        start.push_back(lines[0].find(header[c], from));
-        ASSERT_NE(start.back(), std::string::npos) << header[c] << " in " << lines[0];
-    }
-    EXPECT_EQ(lines[0].substr(start.back()), header.back());
+    const auto table = TableCells(r.out);
+    ASSERT_EQ(table.size(), 5u) << r.out;
+    EXPECT_EQ(table[0], (std::vector<std::string>{"COPY", "POINTS", "Group", "Mark", "Name", "Reading", "Zip", "Tel",
+                                                  "Sound", "Latitude", "Longitude", "DateTime", "Comment"}));
     struct Row {
         const char* copy;
         std::vector<std::string> cells;
@@ -182,68 +216,12 @@ TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].copy);
-        const std::string& line = lines[i + 1];
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < start.size(); ++c) {
-            std::string cell = start[c] < line.size() ? line.substr(start[c], c + 1 < start.size()
-                                                                                  ? start[c + 1] - start[c]
-                                                                                  : std::string::npos)
-                                                      : "";
-            cell.erase(cell.find_last_not_of(' ') + 1);
-            cells.push_back(cell);
-        }
-        EXPECT_EQ(cells[0], rows[i].copy);
-        std::vector<std::string> expected = rows[i].cells;
-        expected.resize(header.size() - 1);
-        EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.end()), expected);
+        std::vector<std::string> expected = {rows[i].copy};
+        expected.insert(expected.end(), rows[i].cells.begin(), rows[i].cells.end());
+        expected.resize(table[0].size());  // an empty cell is a run of spaces, or nothing at the line's end
+        EXPECT_EQ(table[i + 1], expected);
     }
 }
-
-namespace {
-
-// A point of a hand-made point file: a name ("" for none) and its place.
-struct Place {
-    const char* name;
-    double lat, lon;
-};
-
-std::string PointFile(const std::vector<Place>& points) {
-    std::string text = "{\"naviGuid\": \"G\", \"points\": [";
-    for (size_t i = 0; i < points.size(); ++i) {
-        text += i ? ",\n" : "\n";
-        text += "{\"Id\": " + std::to_string(i + 1);
-        if (*points[i].name) text += ", \"Name\": \"" + std::string(points[i].name) + "\"";
-        char place[96];
-        std::snprintf(place, sizeof place, ", \"Latitude\": \"%.6f\", \"Longitude\": \"%.6f\"}", points[i].lat,
-                      points[i].lon);
-        text += place;
-    }
-    return text + "]}";
-}
-
-// The cells of a printed table's rows, split where the header's columns start.
-std::vector<std::vector<std::string>> TableCells(const std::string& table) {
-    std::vector<std::string> lines = Lines(table);
-    std::vector<std::vector<std::string>> rows;
-    if (lines.empty()) return rows;
-    std::vector<size_t> start;
-    for (size_t i = 0; i < lines[0].size(); ++i)
-        if (lines[0][i] != ' ' && (i == 0 || lines[0][i - 1] == ' ')) start.push_back(i);
-    for (const std::string& line : lines) {
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < start.size(); ++c) {
-            std::string cell = start[c] < line.size()
-                                   ? line.substr(start[c], c + 1 < start.size() ? start[c + 1] - start[c] : std::string::npos)
-                                   : "";
-            cell.erase(cell.find_last_not_of(' ') + 1);
-            cells.push_back(cell);
-        }
-        rows.push_back(cells);
-    }
-    return rows;
-}
-
-}  // namespace
 
 // A copy that left points out and moved one of those it kept: every other point is still compared with its own
 // original, and no original is taken twice. Names are on every point but the moved one and its original, so the
