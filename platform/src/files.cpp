@@ -206,9 +206,24 @@ BOOL CTime::GetAsSystemTime(SYSTEMTIME& st) const {
 
 namespace {
 std::atomic<DWORD> g_failNextClose{0};
+std::atomic<unsigned> g_readsBeforeFailure{0};  // 0: no read fails
+std::atomic<DWORD> g_readFailure{0};
+
+// Whether the read being made is the one FileFailRead chose.
+bool ReadFailsNow() {
+    unsigned left = g_readsBeforeFailure.load();
+    while (left != 0 && !g_readsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+    }
+    return left == 1;
+}
 }  // namespace
 
 void platform::FileFailNextClose(DWORD error) { g_failNextClose = error; }
+
+unsigned platform::FileFailRead(unsigned nth, DWORD error) {
+    g_readFailure = error;
+    return g_readsBeforeFailure.exchange(nth);
+}
 
 CFile::~CFile() {
     if (m_fd >= 0) ::close(m_fd);
@@ -265,6 +280,12 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
 UINT CFile::Read(void* lpBuf, UINT nCount) {
     if (m_fd < 0) {
         Fail(EBADF);
+        return 0;
+    }
+    if (ReadFailsNow()) {
+        const DWORD error = g_readFailure;
+        if (m_dwError == 0) m_dwError = error;
+        SetLastError(error);
         return 0;
     }
     auto* out = static_cast<char*>(lpBuf);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -129,6 +130,47 @@ void Write(const fs::path& path, std::u8string_view text) {
                                                 static_cast<std::streamsize>(text.size()));
 }
 
+// A point of a hand-made point file: a name ("" for none) and its place.
+struct Place {
+    const char* name;
+    double lat, lon;
+};
+
+std::string PointFile(const std::vector<Place>& points) {
+    std::string text = "{\"naviGuid\": \"G\", \"points\": [";
+    for (size_t i = 0; i < points.size(); ++i) {
+        text += i ? ",\n" : "\n";
+        text += "{\"Id\": " + std::to_string(i + 1);
+        if (*points[i].name) text += ", \"Name\": \"" + std::string(points[i].name) + "\"";
+        char place[96];
+        std::snprintf(place, sizeof place, ", \"Latitude\": \"%.6f\", \"Longitude\": \"%.6f\"}", points[i].lat,
+                      points[i].lon);
+        text += place;
+    }
+    return text + "]}";
+}
+
+// The cells of a printed table's rows, split where the header's columns start.
+std::vector<std::vector<std::string>> TableCells(const std::string& table) {
+    std::vector<std::string> lines = Lines(table);
+    std::vector<std::vector<std::string>> rows;
+    if (lines.empty()) return rows;
+    std::vector<size_t> start;
+    for (size_t i = 0; i < lines[0].size(); ++i)
+        if (lines[0][i] != ' ' && (i == 0 || lines[0][i - 1] == ' ')) start.push_back(i);
+    for (const std::string& line : lines) {
+        std::vector<std::string> cells;
+        for (size_t c = 0; c < start.size(); ++c) {
+            const size_t width = c + 1 < start.size() ? start[c + 1] - start[c] : std::string::npos;
+            std::string cell = start[c] < line.size() ? line.substr(start[c], width) : "";
+            cell.erase(cell.find_last_not_of(' ') + 1);
+            cells.push_back(cell);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
 // Two points; the second is one a format would leave out. Text fields in Japanese with CP932 trail bytes 0x5C, 0x5B.
 constexpr std::u8string_view kOriginal = u8R"({"naviGuid": "G", "points": [
   {"Id": 1, "SaveFlag": 1, "Group": 3, "Mark": 12, "Name": "表参道ソフトクリーム", "Reading": "おもてさんどう",
@@ -161,17 +203,10 @@ TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
 
     Outcome r = Pinhost("compare original.json same.json lossy.json moved.json empty.json");
     ASSERT_EQ(r.code, 0) << r.err;
-    std::vector<std::string> lines = Lines(r.out);
-    ASSERT_EQ(lines.size(), 5u) << r.out;
-    const std::vector<std::string> header = {"COPY", "POINTS", "Group", "Mark", "Name", "Reading", "Zip", "Tel",
-                                             "Sound", "Latitude", "Longitude", "DateTime", "Comment"};
-    // Columns start where their header does; an empty cell is a run of spaces.
-    std::vector<size_t> start;
-    for (size_t c = 0, from = 0; c < header.size(); from = start.back() + header[c++].size()) {
-        start.push_back(lines[0].find(header[c], from));
-        ASSERT_NE(start.back(), std::string::npos) << header[c] << " in " << lines[0];
-    }
-    EXPECT_EQ(lines[0].substr(start.back()), header.back());
+    const auto table = TableCells(r.out);
+    ASSERT_EQ(table.size(), 5u) << r.out;
+    EXPECT_EQ(table[0], (std::vector<std::string>{"COPY", "POINTS", "Group", "Mark", "Name", "Reading", "Zip", "Tel",
+                                                  "Sound", "Latitude", "Longitude", "DateTime", "Comment"}));
     struct Row {
         const char* copy;
         std::vector<std::string> cells;
@@ -183,20 +218,47 @@ TEST_F(PinhostCli, CompareMarksEachFieldKeptChangedOrLost) {
     };
     for (size_t i = 0; i < std::size(rows); ++i) {
         SCOPED_TRACE(rows[i].copy);
-        const std::string& line = lines[i + 1];
-        std::vector<std::string> cells;
-        for (size_t c = 0; c < start.size(); ++c) {
-            std::string cell = start[c] < line.size() ? line.substr(start[c], c + 1 < start.size()
-                                                                                  ? start[c + 1] - start[c]
-                                                                                  : std::string::npos)
-                                                      : "";
-            cell.erase(cell.find_last_not_of(' ') + 1);
-            cells.push_back(cell);
-        }
-        EXPECT_EQ(cells[0], rows[i].copy);
-        std::vector<std::string> expected = rows[i].cells;
-        expected.resize(header.size() - 1);
-        EXPECT_EQ(std::vector<std::string>(cells.begin() + 1, cells.end()), expected);
+        std::vector<std::string> expected = {rows[i].copy};
+        expected.insert(expected.end(), rows[i].cells.begin(), rows[i].cells.end());
+        expected.resize(table[0].size());  // an empty cell is a run of spaces, or nothing at the line's end
+        EXPECT_EQ(table[i + 1], expected);
+    }
+}
+
+// A copy that left points out and moved one of those it kept: every other point is still compared with its own
+// original, and no original is taken twice. Names are on every point but the moved one and its original, so the
+// Name column is "=" exactly when each named copy point met its own original and no other.
+TEST_F(PinhostCli, CompareKeepsPairingPastALeftOutAndAMovedPoint) {
+    auto at = [](const char* name, int i) { return Place{name, 35 + i / 10.0, 139 + i / 10.0}; };
+    auto moved = [](int i) { return Place{"", 35.05 + i / 10.0, 139.05 + i / 10.0}; };
+    struct Case {
+        const char* what;
+        std::vector<Place> original, copy;
+        const char* points;
+    } cases[] = {
+        {"left out, then the moved one after a kept one",
+         {at("A", 0), at("B", 1), at("C", 2), at("", 3), at("E", 4)},
+         {at("A", 0), at("C", 2), moved(3)},
+         "3/5"},
+        {"the moved one, then a gap",
+         {at("A", 0), at("", 1), at("C", 2), at("D", 3), at("E", 4)},
+         {at("A", 0), moved(1), at("D", 3), at("E", 4)},
+         "4/5"},
+        {"moved onto the place of an original already paired",
+         {at("A", 0), at("", 1), at("C", 2), at("D", 3), at("E", 4)},
+         {at("A", 0), Place{"", 35, 139}, at("D", 3), at("E", 4)},
+         "4/5"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::ofstream(dir / "original.json") << PointFile(c.original);
+        std::ofstream(dir / "copy.json") << PointFile(c.copy);
+        Outcome r = Pinhost("compare original.json copy.json");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const auto rows = TableCells(r.out);
+        ASSERT_EQ(rows.size(), 2u) << r.out;
+        EXPECT_EQ(rows[0], (std::vector<std::string>{"COPY", "POINTS", "Name", "Latitude", "Longitude"}));
+        EXPECT_EQ(rows[1], (std::vector<std::string>{"copy", c.points, "=", "~", "~"})) << r.out;
     }
 }
 

@@ -117,6 +117,35 @@ TEST_F(PinhostMap, OptionPageIsShownTypedIntoAndSavedWithTheDisplayName) {
     EXPECT_EQ(bad.err, "pinhost: no control 999 on the pages\n");
 }
 
+// Without --registry the settings go where the README says, $XDG_CONFIG_HOME/pinhost/registry.reg or else
+// ~/.config/pinhost/registry.reg, the folders made on the way in a fresh home; the next run reads them there.
+TEST_F(PinhostMap, DefaultSettingsFileFollowsTheHomeFolder) {
+    const std::string probe_dir = fs::path(MAP_PROBE).parent_path().string();
+    struct Case {
+        const char* env;   // what env sets for pinhost, in the test folder
+        const char* file;  // where the settings must land
+    } cases[] = {
+        {"-u XDG_CONFIG_HOME HOME=\"$PWD/home\"", "home/.config/pinhost/registry.reg"},
+        {"HOME=\"$PWD/home2\" XDG_CONFIG_HOME=\"$PWD/xdg\"", "xdg/pinhost/registry.reg"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.env);
+        // The probe counts in the registry how often its page was applied: twice only when the second run read
+        // what the first one saved.
+        const std::string run = std::string("env ") + c.env + " PINHOST_MAP_PLUGIN_DIR='" + probe_dir + "' '" +
+                                PINHOST + "' mapoptions map_probe --save";
+        for (int i = 0; i < 2; ++i) {
+            Outcome saved = RunIn(dir, run);
+            ASSERT_EQ(saved.code, 0) << saved.err;
+        }
+        const std::string reg = Slurp(dir / c.file);
+        EXPECT_NE(reg.find("\"DisplayName\"=\"Probe\""), std::string::npos) << c.file << ":\n" << reg;
+        EXPECT_NE(reg.find("\"Applies\"=dword:00000002"), std::string::npos) << c.file << ":\n" << reg;
+    }
+    EXPECT_FALSE(fs::exists(dir / "home2" / ".config"));  // XDG_CONFIG_HOME wins over the home folder
+    EXPECT_FALSE(fs::exists(dir / "pinhost-registry.reg"));
+}
+
 // A web map against the stand-in browser: the start page, the URL of a point, the point read back from what the
 // page answers (WGS 84 in, Tokyo datum out), a failed read with the plug-in's message, and the zoom page.
 TEST_F(PinhostMap, AWebMapShowsMovesReadsBackAndKeepsItsZoom) {

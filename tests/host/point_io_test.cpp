@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <vector>
 
@@ -118,6 +120,39 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
         EXPECT_FALSE(ReadPoints(in, c.format, s, &error));
         EXPECT_NE(error.find(c.reason), std::string::npos) << error;
         EXPECT_EQ(s.points.size(), 2u);  // unchanged on failure
+    }
+}
+
+// A whole-number field holds a 32-bit number: both ends are read as they are, one beyond either is refused.
+TEST(HostPointIo, WholeNumbersTakeTheWhole32BitRangeAndNoMore) {
+    struct Case {
+        const char* number;
+        std::optional<int> value;  // nullopt: refused
+    } cases[] = {
+        {"-2147483648", INT32_MIN}, {"2147483647", INT32_MAX}, {"-2147483649", std::nullopt},
+        {"2147483648", std::nullopt}, {"0", 0},
+    };
+    for (const Case& c : cases) {
+        for (const char* field : {"Id", "Mark"}) {
+            for (PointFormat f : {PointFormat::Json, PointFormat::Csv}) {
+                const std::string text =
+                    f == PointFormat::Json
+                        ? std::string("{\"points\": [{\"") + field + "\": " + c.number + "}]}"
+                        : std::string(field) + "\r\n" + c.number + "\r\n";
+                SCOPED_TRACE(text);
+                std::istringstream in(text);
+                PointStore s;
+                std::string error;
+                const bool read = ReadPoints(in, f, s, &error);
+                EXPECT_EQ(read, c.value.has_value()) << error;
+                if (read && c.value) {
+                    ASSERT_EQ(s.points.size(), 1u);
+                    EXPECT_EQ(s.points[0].Int(*FieldByName(field)), *c.value);
+                } else if (!read) {
+                    EXPECT_NE(error.find(field), std::string::npos) << error;
+                }
+            }
+        }
     }
 }
 

@@ -139,6 +139,9 @@ TEST(HostRules, TelephoneNumbers) {
         {"03-1234-5678", true}, {"+81 3 1234 5678", true}, {"(03)1234-5678", true}, {"110", true},
         {"12", false},          {"abc", false},            {"03-1234-", false},     {"", false},
         {"-0312345", false},    {"0312345678901234", false}, {"03１２３４", false}, {"+81+3", false},
+        // 3 to 15 digits, the separators not counted: both ends and one past each.
+        {"1-1-0", true},        {"1-0", false},            {"123456789012345", true}, {"+81 90-1234-5678901", true},
+        {"+81 90-1234-56789012", false}, {"(1)2", false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.tel);

@@ -292,6 +292,52 @@ TEST(XmlEdit, InsertingBetweenSiblingsNeverSplitsAnElement) {
     ExpectSameAsReparse(doc, {});
 }
 
+// Where an inserted element's line goes, tabs included, in a document laid out as the writers lay it out: after the
+// element it follows, the insertion point moves on to the next tag and back over as many tabs as the parent is
+// indented (an end tag's line start; a deeper sibling keeps the rest of its tabs), never further than the tabs there.
+TEST(XmlEdit, InsertedLineAfterAnElementAndBeforeTheLastOne) {
+    enum class After { Last, First, NoCurrentChild };
+    struct Case {
+        const char* what;
+        int parentDepth, childDepth;
+        After after;
+        const char* expected;
+    } cases[] = {
+        {"after the last child", 1, 2, After::Last,
+         "\t<r>\r\n\t\t<a>1</a>\r\n\t\t<b>2</b>\r\n\t\t<m>x</m>\r\n\t</r>\r\n"},
+        {"with no current child: after the last child", 1, 2, After::NoCurrentChild,
+         "\t<r>\r\n\t\t<a>1</a>\r\n\t\t<b>2</b>\r\n\t\t<m>x</m>\r\n\t</r>\r\n"},
+        {"between, children as deep as the parent", 2, 2, After::First,
+         "\t\t<r>\r\n\t\t<a>1</a>\r\n\t\t<m>x</m>\r\n\t\t<b>2</b>\r\n\t\t</r>\r\n"},
+        {"between, children deeper than the parent", 1, 2, After::First,
+         "\t<r>\r\n\t\t<a>1</a>\r\n\t\t\t<m>x</m>\r\n\t<b>2</b>\r\n\t</r>\r\n"},
+        {"between, the parent deeper than its children", 3, 1, After::First,
+         "\t\t\t<r>\r\n\t<a>1</a>\r\n\t<m>x</m>\r\n\t<b>2</b>\r\n\t\t\t</r>\r\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        CXmlDocument doc;
+        doc.SetIndentDepth(c.parentDepth);
+        ASSERT_TRUE(doc.AppendElement("r", "", 0));
+        doc.SetIndentDepth(c.childDepth);
+        ASSERT_TRUE(doc.AppendElement("a", "1", XML_INSERT_CHILD));
+        ASSERT_TRUE(doc.AppendElement("b", "2", XML_INSERT_CHILD));
+        doc.RewindChildren();
+        if (c.after != After::NoCurrentChild) {
+            ASSERT_TRUE(doc.NextChild(c.after == After::First ? "a" : "b"));
+        }
+        ASSERT_TRUE(doc.AppendElement("m", "x", XML_INSERT_CHILD));
+        EXPECT_EQ(Str(doc.GetText()), c.expected);
+        const int m = doc.GetChild();
+        const std::string line = std::string(static_cast<size_t>(c.childDepth), '\t') + "<m>x</m>";
+        EXPECT_EQ(Str(doc.GetText()).substr(static_cast<size_t>(doc.GetRecord(m)->start), line.size()), line);
+        const std::vector<std::string> order = c.after == After::First ? std::vector<std::string>{"a", "m", "b"}
+                                                                       : std::vector<std::string>{"a", "b", "m"};
+        EXPECT_EQ(ChildNames(doc, doc.GetCurrent()), order);
+        ExpectSameAsReparse(doc, {});
+    }
+}
+
 // A value may be read from the document's own text, which the edit moves: the result is that of a copy.
 TEST(XmlEdit, ValuesTakenFromTheTextItself) {
     const std::string tail(5000, 'x');  // nothing to escape: the value is not copied by escaping it

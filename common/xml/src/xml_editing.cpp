@@ -81,13 +81,14 @@ constexpr xml_scan::ByteSet kSimpleNameBytes =
 bool IsSimpleNameByte(char c) { return xml_scan::At(kSimpleNameBytes, c); }
 
 // Where a line inserted at point starts when only white space stands between point and the next tag (or
-// the end): back over the parent's indentation, but only over tabs and never in front of the point, so a
-// shallower line cannot pull the insertion into an element.
+// the end): back over the parent's indentation, but only over tabs, so a shallower line cannot pull the
+// insertion into an element. Before a parent's end tag the point is that tag itself, and its line's tabs
+// stand in front of it.
 int LineStart(const char* s, int length, int point, int indentation) {
     int q = point;
     while (q < length && IsSpace(s[q])) ++q;
     if (q < length && s[q] != '<') return point;
-    for (int k = 0; k < indentation && q > point && s[q - 1] == '\t'; ++k) --q;
+    for (int k = 0; k < indentation && q > 0 && s[q - 1] == '\t'; ++k) --q;
     return q;
 }
 

@@ -139,5 +139,9 @@ std::FILE* FOpen(const char* path, const char* mode);
 // Test hook: the next CFile::Close of an open file still closes it but records the given Windows error, as a
 // close that could not write the file's last data does (a full disk).
 void FileFailNextClose(DWORD error);
+// Test hook: the nth CFile::Read of an open file from now on (1: the next one) reads nothing and records the given
+// Windows error, as a device that fails part-way through a file does; 0 disarms it. Answers how many reads the
+// choice made before still had to wait: 0 when that read has failed (or there was none).
+unsigned FileFailRead(unsigned nth, DWORD error);
 #endif
 }  // namespace platform

@@ -370,5 +370,31 @@ TEST_F(PinhostEbony, AnswersAndOptions) {
     EXPECT_EQ(o.code, 1);
 }
 
+// --answer ITEM picks the question's item by its position from 0, or by its text; what is not an item leaves the
+// question's own choice. Item 0 is an item like the others, told apart from "no answer" by what pinhost says.
+TEST_F(PinhostEbony, AnswerByPositionCountsFromZero) {
+    WriteFile("a.poix", WithDirection("90"));
+    // pinhost prints UTF-8; this source's plain literals are CP932.
+    const std::u8string none = u8"answered \"指定なし\"";
+    struct Case {
+        const char* answer;
+        std::string said;
+        const char* direction;
+    } cases[] = {
+        {"0", std::string(none.begin(), none.end()), ",90,"},
+        {"1", "answered \"HONDA STEPWGN\"", ",180,"},
+        {"2", "answered \"HONDA ACCORD, LEGEND\"", ",270,"},
+        {"3", "no item \"3\"", ",90,"},
+        {"-1", "no item \"-1\"", ",90,"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer);
+        Outcome o = Pinhost(std::string("import Ebony a.poix --csv --answer ") + c.answer);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
+        EXPECT_NE(o.out.find(c.direction), std::string::npos) << o.out;
+    }
+}
+
 }  // namespace
 }  // namespace ebony_test

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "glorie_fixture.h"
+#include "platform/files.h"
 
 namespace glorie_test {
 namespace {
@@ -368,6 +369,10 @@ TEST_F(WriteTest, EmptySelectionsFailuresAndImportOnly) {
         if (std::filesystem::exists("/dev/full")) {
             EXPECT_EQ(host_.ExportFile(*plugin, "/dev/full"), 0);
         }
+        // The last data may fail only as the file is closed: that too is a failed export.
+        platform::FileFailNextClose(ERROR_DISK_FULL);
+        EXPECT_EQ(host_.ExportFile(*plugin, out), 0);
+        EXPECT_EQ(host_.ExportFile(*plugin, out), 1);
     }
     auto ginkgo = Load("Ginkgo");
     ASSERT_TRUE(ginkgo);

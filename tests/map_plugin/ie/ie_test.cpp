@@ -483,6 +483,12 @@ TEST(IeMatch, PrefixSemanticsAndWildcards) {
         {"ソ", "ｿ\\", 0, 0},            // ソ is 83 5C: no match against two single-byte characters
         {"*\\", "ソ", 0, 0},            // the trail byte 5C is no backslash
         {"ｱ*", "ｱ", 1, 1},
+        // Double-byte characters differ by their trail byte alone, also where the trail bytes are one letter in two
+        // cases (ア 83 41, ヂ 83 61).
+        {"ソ", "ゾ", 0, 0},
+        {"*ソ", "アゾ", 0, 0},
+        {"ア", "ヂ", 0, 0},
+        {"ゾ", "ゾ", 1, 1},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(std::string(r.pattern) + " / " + r.text);
@@ -519,6 +525,32 @@ TEST_F(IeTest, AttachBrowserPicksTheFirstShellWindowWhoseTitleMatches) {
     EXPECT_EQ(ie->GetHwnd(), nullptr);
     com::SetCreateFailure(CLSID_ShellWindows, E_FAIL);
     EXPECT_FALSE(ie->AttachBrowser("*"));
+}
+
+// The title is compared whole, to its last character, whether it is the frame's text or the document's title
+// and whether that character is single- or double-byte.
+TEST_F(IeTest, AttachBrowserMatchesTheTitleThroughItsLastCharacter) {
+    Page a;
+    a.title = "unused";
+    BrowserState* framed = OpenShellWindow(a, "Route - Explorer");
+    Page b;
+    b.title = "駅ソ";
+    BrowserState* byDocTitle = OpenShellWindow(b, "");
+    Page c;
+    c.title = "unused";
+    BrowserState* kana = OpenShellWindow(c, "地図ゾ");
+    struct Case {
+        const char* pattern;
+        BrowserState* found;  // nullptr: none matches
+    } cases[] = {
+        {"*Explorer", framed}, {"*Explore?", framed}, {"*Explorer?", nullptr}, {"*駅ソ", byDocTitle},
+        {"*駅ソ?", nullptr},   {"*図ゾ", kana},       {"*図ソ", nullptr},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.pattern);
+        EXPECT_EQ(ie->AttachBrowser(k.pattern), k.found != nullptr);
+        EXPECT_EQ(ie->GetHwnd(), k.found ? k.found->Frame() : nullptr);
+    }
 }
 
 // A page with anchors, inputs and options for the element searches.

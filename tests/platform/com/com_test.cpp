@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -216,6 +217,25 @@ TEST_F(ComTest, PresetAnswers) {
         EXPECT_FALSE(com_standin::LoadPreset(std::string("title changed\n") + b.text, &error));
         EXPECT_EQ(error.substr(error.find(':')), std::string(b.error).substr(std::string(b.error).find(':')));
         EXPECT_EQ(com_standin::Config().page.title, "地図の中心") << "nothing changes on a bad line";
+    }
+}
+
+// A page's ready state is one of the five the browser knows: each is taken as it is, one past either end refused.
+TEST_F(ComTest, PresetReadyStateTakesZeroToFour) {
+    struct Case {
+        const char* state;
+        bool taken;
+    } cases[] = {{"0", true}, {"1", true}, {"2", true}, {"3", true}, {"4", true}, {"5", false}, {"-1", false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.state);
+        // From a state none of the cases names, so that each taken one shows.
+        com_standin::Config().readyState = static_cast<READYSTATE>(7);
+        std::string error;
+        EXPECT_EQ(com_standin::LoadPreset(std::string("readystate ") + c.state + "\n", &error), c.taken) << error;
+        EXPECT_EQ(static_cast<int>(com_standin::Config().readyState), c.taken ? std::atoi(c.state) : 7);
+        if (!c.taken) {
+            EXPECT_EQ(error, "line 1: ready state 0 to 4 expected");
+        }
     }
 }
 

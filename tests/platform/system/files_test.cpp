@@ -194,6 +194,34 @@ TEST_F(FilesTest, AFailedCloseIsReported) {
     EXPECT_EQ(f.GetErrorCode(), 0u);
 }
 
+// The hook fails the chosen read once, on whichever open file makes it; the reads before and after are whole.
+TEST_F(FilesTest, AReadChosenByTheHookFailsAsADeviceDoes) {
+    const std::string path = dir + "/r.bin";
+    {
+        CFile w;
+        ASSERT_TRUE(w.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+        w.Write("abcdef", 6);
+    }
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+    platform::FileFailRead(2, ERROR_GEN_FAILURE);
+    char buf[2] = {};
+    EXPECT_EQ(f.Read(buf, 2), 2u);
+    EXPECT_EQ(f.GetErrorCode(), 0u);
+    EXPECT_EQ(f.Read(buf, 2), 0u);
+    EXPECT_EQ(f.GetErrorCode(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(f.Read(buf, 2), 2u);
+    EXPECT_EQ(std::string(buf, 2), "cd");  // the failed read took nothing
+    f.Close();
+    EXPECT_EQ(platform::FileFailRead(5, ERROR_GEN_FAILURE), 0u);  // the chosen read was made
+    EXPECT_EQ(platform::FileFailRead(0, 0), 5u);                   // disarmed before any read
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+    char all[8] = {};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Read(all + i, 1), 1u) << i;
+    EXPECT_EQ(f.GetErrorCode(), 0u);
+}
+
 TEST_F(FilesTest, StatusGivesTheLastWriteTimeAsLocalTime) {
     const char* oldTz = std::getenv("TZ");
     std::string savedTz = oldTz ? oldTz : "";

@@ -14,6 +14,7 @@
 
 #include "host/host.h"
 #include "host/point_io.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -498,6 +499,30 @@ TEST_F(PlrBinaryTest, BodiesLargerThanTheReadersWindow) {
 
     EXPECT_FALSE(Import(Header() + Store(body.bytes.substr(0, longText))));
     EXPECT_EQ(Points().size(), 4000u);
+}
+
+// A device that fails part-way through the file, at whichever read: a failed import, not the points read so far.
+TEST_F(PlrBinaryTest, ADeviceErrorPartWayFailsTheImport) {
+    Body body;
+    body.Text(257, "X");
+    const size_t points = 3000;  // a body of several of the reader's windows
+    for (size_t i = 0; i < points; ++i) body.Tag(258).Int(259, int(i)).Text(263, std::string(200, char('a' + i % 26)));
+    const std::string path = WriteFile("big.plr", Header() + Store(body.bytes));
+    bool partWay = false;
+    for (unsigned nth = 1;; ++nth) {
+        SCOPED_TRACE("read " + std::to_string(nth));
+        ASSERT_LT(nth, 1000u);
+        platform::FileFailRead(nth, ERROR_GEN_FAILURE);
+        const BOOL result = host_.ImportFile(*plugin_, path);
+        if (platform::FileFailRead(0, 0) != 0) {  // the import made fewer reads: nothing failed
+            EXPECT_TRUE(result);
+            EXPECT_EQ(Points().size(), points);
+            break;
+        }
+        EXPECT_FALSE(result);
+        partWay = partWay || (!Points().empty() && Points().size() < points);
+    }
+    EXPECT_TRUE(partWay) << "no read failed after some points were read";
 }
 
 TEST_F(PlrBinaryTest, HeaderBytesTheReaderIgnoresAndTrailingEmptyText) {

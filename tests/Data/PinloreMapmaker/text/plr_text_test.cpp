@@ -99,6 +99,27 @@ TEST_F(PlrTextTest, ReadsEveryKeyByTheRules) {
     EXPECT_FALSE(Points()[2].GetDateTime());
 }
 
+// 0 is a number like any other: only a negative one is replaced, by the key's own replacement (the two keys
+// whose replacement is not 0 show it).
+TEST_F(PlrTextTest, ZeroIsAValueAndOnlyANegativeOneIsReplaced) {
+    struct Case {
+        const char* key;
+        Field field;
+        const char* value;
+        int number;
+    } cases[] = {
+        {"ID", Field::Id, "0", 0},           {"ID", Field::Id, "-1", 1},           {"ID", Field::Id, "2", 2},
+        {"nbAppearance", Field::NameDecoration, "0", 0}, {"nbAppearance", Field::NameDecoration, "-1", 3},
+        {"nbAppearance", Field::NameDecoration, "1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.key) + "=" + c.value);
+        ASSERT_TRUE(Import(dir_.Write("z.plr", Padded(std::string("[POINT1]\r\n") + c.key + "=" + c.value + "\r\n"))));
+        ASSERT_EQ(Points().size(), 1u);
+        EXPECT_EQ(Points()[0].Int(c.field), c.number);
+    }
+}
+
 TEST_F(PlrTextTest, PointSectionsEndAtTheFirstGap) {
     struct Case {
         const char* name;
