@@ -47,7 +47,7 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"mapscript Kestrel", "pinhost: missing arguments"},
         {"mapscript Kestrel showmap jump", "pinhost: unknown step \"jump\""},
         {"mapscript Kestrel showmap gotopoint=35", "pinhost: step gotopoint=35: expected gotopoint=LAT,LON"},
-        {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: expected"},
+        {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: longitude \"east\" is not"},
         {"mapscript Kestrel showmap openmap=2", "pinhost: step openmap=2: expected openmap=0 or openmap=1"},
         {"mapscript Kestrel showmap readpoint=1", "pinhost: step readpoint takes no value"},
         {"--program crane:view=1,2,3,4,5,6,7 mapscript Crane showmap", "crane:view=1,2,3,4,5,6,7: view= takes eight"},
