@@ -59,13 +59,14 @@ TEST_F(PinhostMap, VerbsAnswerWithExitCodeAndReason) {
         {"--help", 0, "gotopoint", ""},
         {"gotopoint --help", 0, "usage: pinhost gotopoint PLUGIN LATITUDE LONGITUDE [--read] [--page FILE]", ""},
         {"gotopoint Osprey 35", 2, "", "pinhost: missing arguments"},
-        {"gotopoint Osprey north 135", 1, "", "pinhost: expected a latitude and a longitude"},
+        {"gotopoint Osprey north 135", 2, "", "pinhost: latitude \"north\" is not a number in decimal degrees"},
         {"showmap Nowhere", 1, "", "pinhost: no plug-in \"Nowhere\""},
         // Crane's desktop map is not built yet.
         {"readpoint Crane", 1, "", "pinhost: Crane read no point from its map\n"},
         // A fresh run has no browser window: a web map reads nothing, and says nothing about it.
         {"readpoint Osprey", 1, "", "pinhost: Osprey read no point from its map\n"},
-        {"readpoint Osprey --page missing.page", 1, "", "pinhost: page answers missing.page: cannot open"},
+        {"readpoint Osprey --page missing.page", 2, "",
+         "pinhost: --page missing.page: cannot read it (No such file or directory)\n"},
         {"mapoptions Kestrel --save", 0, "No option page.\n", ""},
         {"mapoptions mapple", 0, "combo\t1203\t\"500\"\n", ""},  // by display name, any case
     };
@@ -95,13 +96,118 @@ TEST_F(PinhostMap, AWorkingMapShowsMovesAndReadsBack) {
     EXPECT_EQ(south.out,
               "Moved: the map of map_probe to latitude -33.8, longitude -151.2\n"
               "Map centre: latitude -33.8, longitude -151.2\n");
-    Outcome refused = Pinhost("gotopoint " + std::string(MAP_PROBE) + " 95 139");
+    // Crane without its program refuses the move.
+    Outcome refused = Pinhost("gotopoint Crane 35 139");
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err, "pinhost: map_probe did not move its map\n");
+    EXPECT_EQ(refused.err, "pinhost: Crane did not move its map\n");
     // A fresh process has a closed map: nothing to read.
     Outcome read = Pinhost("readpoint map_probe", probe_dir);
     EXPECT_EQ(read.code, 1);
     EXPECT_EQ(read.err, "pinhost: map_probe read no point from its map\n");
+}
+
+// gotopoint LAT LON and mapscript's gotopoint=LAT,LON read a position alike: decimal degrees within the ranges,
+// both ends included; anything else is refused on one line, exit 2, before the plug-in sees it.
+TEST_F(PinhostMap, PositionsAreDecimalDegreesWithinTheirRanges) {
+    const std::string probe_dir = fs::path(MAP_PROBE).parent_path().string();
+    const std::string huge = "1" + std::string(400, '0');
+    struct Case {
+        std::string lat, lon;
+        bool accepted;
+        std::string result;  // the position as printed, or the reason after "pinhost: "
+    } cases[] = {
+        {"90", "180", true, "latitude 90, longitude 180"},
+        {"-90", "-180", true, "latitude -90, longitude -180"},
+        {"90.000", "-180.0", true, "latitude 90, longitude -180"},
+        {"0090", "0180", true, "latitude 90, longitude 180"},
+        {"+35.5", "139.75", true, "latitude 35.5, longitude 139.75"},
+        {"-33.8", "-151.2", true, "latitude -33.8, longitude -151.2"},
+        {"-.5", "35.", true, "latitude -0.5, longitude 35"},
+        {"89.999999", "179.999999", true, "latitude 89.999999, longitude 179.999999"},
+        {"90.000001", "0", false, "latitude \"90.000001\" lies outside -90 to 90"},
+        {"-90.5", "0", false, "latitude \"-90.5\" lies outside -90 to 90"},
+        {"91", "0", false, "latitude \"91\" lies outside -90 to 90"},
+        {"100", "0", false, "latitude \"100\" lies outside -90 to 90"},
+        {"0", "180.5", false, "longitude \"180.5\" lies outside -180 to 180"},
+        {"0", "-181", false, "longitude \"-181\" lies outside -180 to 180"},
+        {"0", "1000", false, "longitude \"1000\" lies outside -180 to 180"},
+        // Past the end, though it reads as 180.0 in a double.
+        {"0", "180.0000000000000000001", false, "longitude \"180.0000000000000000001\" lies outside -180 to 180"},
+        {huge, "0", false, "latitude \"" + huge + "\" lies outside -90 to 90"},
+        {"0x23", "135", false, "latitude \"0x23\" is not a number in decimal degrees"},
+        {"35", "0x87", false, "longitude \"0x87\" is not a number in decimal degrees"},
+        {"1e300", "135", false, "latitude \"1e300\" is not a number in decimal degrees"},
+        {"3.5e1", "135", false, "latitude \"3.5e1\" is not a number in decimal degrees"},
+        {"inf", "135", false, "latitude \"inf\" is not a number in decimal degrees"},
+        {"35", "nan", false, "longitude \"nan\" is not a number in decimal degrees"},
+        {"35.5abc", "135", false, "latitude \"35.5abc\" is not a number in decimal degrees"},
+        {"91x", "0", false, "latitude \"91x\" is not a number in decimal degrees"},
+        {"35", "135 ", false, "longitude \"135 \" is not a number in decimal degrees"},
+        {" 35", "135", false, "latitude \" 35\" is not a number in decimal degrees"},
+        {"35", "1.2.3", false, "longitude \"1.2.3\" is not a number in decimal degrees"},
+        {".", "135", false, "latitude \".\" is not a number in decimal degrees"},
+        {"+-1", "135", false, "latitude \"+-1\" is not a number in decimal degrees"},
+        {"", "135", false, "latitude \"\" is not a number in decimal degrees"},
+    };
+    const std::string reason_tail = " (digits, an optional sign and fraction)";
+    for (const Case& c : cases) {
+        SCOPED_TRACE("latitude '" + c.lat + "', longitude '" + c.lon + "'");
+        const std::string step = "gotopoint=" + c.lat + "," + c.lon;
+        Outcome verb = Pinhost("gotopoint map_probe '" + c.lat + "' '" + c.lon + "'", probe_dir);
+        Outcome script = Pinhost("mapscript map_probe '" + step + "' readpoint", probe_dir);
+        if (c.accepted) {
+            EXPECT_EQ(verb.code, 0) << verb.err;
+            EXPECT_EQ(verb.out, "Moved: the map of map_probe to " + c.result + "\n");
+            EXPECT_EQ(script.code, 0) << script.err;
+            EXPECT_EQ(script.out, step + ": TRUE\nreadpoint: " + c.result + "\n");
+            continue;
+        }
+        const std::string tail = c.result.find("decimal") != std::string::npos ? reason_tail : "";
+        EXPECT_EQ(verb.code, 2);
+        EXPECT_EQ(verb.out, "");
+        EXPECT_EQ(verb.err, "pinhost: " + c.result + tail + "\n");
+        EXPECT_EQ(script.code, 2);
+        EXPECT_EQ(script.out, "");
+        EXPECT_EQ(script.err, "pinhost: step " + step + ": " + c.result + tail + "\n");
+    }
+}
+
+// --page names a file that is read whole before anything runs; a folder, a name that leads nowhere or a file the
+// user may not read is refused on one line with exit 2, by every verb that takes a page.
+TEST_F(PinhostMap, PageThatCannotBeReadIsRefusedByEveryVerb) {
+    fs::create_directories(dir / "folder.page");
+    fs::create_symlink(dir / "nowhere.page", dir / "dangling.page");
+    std::ofstream(dir / "good.page") << "title ok\n";
+    std::ofstream(dir / "bad.page") << "title ok\nanswer 42\n";
+    std::ofstream(dir / "locked.page") << "title ok\n";
+    fs::permissions(dir / "locked.page", fs::perms::none);
+    // Root reads a mode-000 file; the page must then be taken as the system lets it be read.
+    const bool locked_readable = ::access((dir / "locked.page").c_str(), R_OK) == 0;
+    struct Page {
+        const char* name;
+        bool accepted;
+        const char* reason;
+    } pages[] = {
+        {"good.page", true, ""},
+        {"folder.page", false, ": cannot read it (Is a directory)\n"},
+        {"dangling.page", false, ": cannot read it (No such file or directory)\n"},
+        {"bad.page", false, ": line 2: unknown keyword\n"},
+        {"locked.page", locked_readable, ": cannot read it (Permission denied)\n"},
+    };
+    const char* verbs[] = {"showmap Osprey", "readpoint Osprey", "gotopoint Osprey 35 135", "mapscript Osprey showmap"};
+    for (const Page& p : pages) {
+        for (const char* verb : verbs) {
+            SCOPED_TRACE(std::string(verb) + " --page " + p.name);
+            Outcome o = Pinhost(std::string(verb) + " --page " + p.name);
+            if (p.accepted) {
+                EXPECT_NE(o.out.find("Browser: http://osprey.maps.example/maps/"), std::string::npos) << o.err;
+                continue;
+            }
+            EXPECT_EQ(o.code, 2);
+            EXPECT_EQ(o.out, "");
+            EXPECT_EQ(o.err, std::string("pinhost: --page ") + p.name + p.reason);
+        }
+    }
 }
 
 TEST_F(PinhostMap, OptionPageIsShownTypedIntoAndSavedWithTheDisplayName) {

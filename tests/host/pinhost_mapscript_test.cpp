@@ -47,7 +47,7 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"mapscript Kestrel", "pinhost: missing arguments"},
         {"mapscript Kestrel showmap jump", "pinhost: unknown step \"jump\""},
         {"mapscript Kestrel showmap gotopoint=35", "pinhost: step gotopoint=35: expected gotopoint=LAT,LON"},
-        {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: expected"},
+        {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: longitude \"east\" is not"},
         {"mapscript Kestrel showmap openmap=2", "pinhost: step openmap=2: expected openmap=0 or openmap=1"},
         {"mapscript Kestrel showmap readpoint=1", "pinhost: step readpoint takes no value"},
         {"--program crane:view=1,2,3,4,5,6,7 mapscript Crane showmap", "crane:view=1,2,3,4,5,6,7: view= takes eight"},
@@ -60,6 +60,13 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"--program crane:running=yes mapscript Crane showmap", "running takes no value"},
         {"--program crane:other-window mapscript Crane showmap", "other-window needs a value"},
         {"--program crane:quick mapscript Crane showmap", "unknown option quick"},
+        // A second --program for one program would replace the first one's options.
+        {"--program crane:running --program crane:nocreate mapscript Crane showmap",
+         "pinhost: --program crane:nocreate: crane is given already; give its options in one --program "
+         "crane:OPTION:OPTION\n"},
+        {"--program dunlin-w2 --program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap",
+         "pinhost: --program dunlin-w2: dunlin-w2 is given already"},
+        {"mapscript Crane showmap --program", "pinhost: --program needs a value\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
@@ -209,6 +210,57 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
     if (args.positional.size() < min_positional) return usage_error("missing arguments");
     if (args.positional.size() > max_positional) return usage_error("too many arguments");
     return args;
+}
+
+namespace {
+
+enum class Degrees { kValue, kNotDecimal, kOutOfRange };
+
+// The bound is compared on the digits, not on the double: 90.000000000000000001 lies past 90 although it reads as
+// 90.0, and a thousand-digit number never becomes a double at all.
+Degrees ParseDegrees(const std::string& text, const std::string& bound, double* value) {
+    auto digits_from = [&](size_t i) {
+        while (i < text.size() && std::isdigit(static_cast<unsigned char>(text[i]))) ++i;
+        return i;
+    };
+    const size_t whole_begin = text.empty() || (text[0] != '+' && text[0] != '-') ? 0 : 1;
+    const size_t whole_end = digits_from(whole_begin);
+    size_t fraction_begin = whole_end, fraction_end = whole_end;
+    if (whole_end < text.size() && text[whole_end] == '.') fraction_end = digits_from(fraction_begin = whole_end + 1);
+    if (fraction_end != text.size() || (whole_end == whole_begin && fraction_end == fraction_begin))
+        return Degrees::kNotDecimal;
+    const size_t significant = std::min(text.find_first_not_of('0', whole_begin), whole_end);
+    const std::string whole = text.substr(significant, whole_end - significant);
+    const bool fraction = text.find_first_not_of('0', fraction_begin) < fraction_end;
+    if (whole.size() > bound.size() ||
+        (whole.size() == bound.size() && (whole > bound || (whole == bound && fraction))))
+        return Degrees::kOutOfRange;
+    const char* first = text.data() + (text[0] == '+' ? 1 : 0);  // from_chars takes no plus sign
+    auto r = std::from_chars(first, text.data() + text.size(), *value, std::chars_format::fixed);
+    return r.ec == std::errc() && r.ptr == text.data() + text.size() ? Degrees::kValue : Degrees::kNotDecimal;
+}
+
+}  // namespace
+
+std::optional<pinlore::host::MapPosition> ParsePosition(const std::string& latitude, const std::string& longitude,
+                                                        std::string* error) {
+    pinlore::host::MapPosition p;
+    const struct {
+        const char* name;
+        const std::string& text;
+        const char* bound;
+        double* value;
+    } parts[] = {{"latitude", latitude, "90", &p.latitude}, {"longitude", longitude, "180", &p.longitude}};
+    for (const auto& part : parts) {
+        const Degrees d = ParseDegrees(part.text, part.bound, part.value);
+        if (d == Degrees::kValue) continue;
+        *error = std::string(part.name) + " \"" + part.text + "\" " +
+                 (d == Degrees::kNotDecimal
+                      ? "is not a number in decimal degrees (digits, an optional sign and fraction)"
+                      : std::string("lies outside -") + part.bound + " to " + part.bound);
+        return std::nullopt;
+    }
+    return p;
 }
 
 int Fail(Context& ctx, const std::string& reason) {

@@ -73,6 +73,12 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
                               const std::vector<std::string>& flags, const std::vector<std::string>& valued,
                               size_t min_positional, size_t max_positional, int* exit_code);
 
+// A position as a person types it, in decimal degrees: an optional sign, digits and an optional fraction (35,
+// -33.8, .5, +139.25); no exponent, hexadecimal, inf or nan. The latitude lies within -90..90, the longitude within
+// -180..180, both ends included. nullopt and a one-line *error otherwise.
+std::optional<pinlore::host::MapPosition> ParsePosition(const std::string& latitude, const std::string& longitude,
+                                                        std::string* error);
+
 // An option page as a person sees it: title, dialog id, then one line a control with its kind, id, text, check
 // state and list. Nothing for NULL.
 void PrintPage(std::ostream& out, const char* title, HWND page);
@@ -80,13 +86,15 @@ void PrintPage(std::ostream& out, const char* title, HWND page);
 bool TypeIntoPages(const std::vector<std::string>& words, const std::vector<HWND>& pages, std::string* error);
 
 // The stand-in browser the web maps drive. InstallBrowser registers it (once) before a map plug-in loads;
-// LoadBrowserPage sets the page's answers from the preset file of --page FILE, if given; PrintBrowserActivity
-// prints "Browser: URL" for each navigation and "Message box: TEXT" for each message box since the mark.
+// LoadBrowserPage sets the page's answers from the preset file of --page FILE, if given, and answers 0, or prints
+// one line and answers 2 when the file cannot be read (a folder, a missing file) or holds a bad line;
+// PrintBrowserActivity prints "Browser: URL" for each navigation and "Message box: TEXT" for each message box since
+// the mark.
 struct BrowserMark {
     size_t navigations = 0, messages = 0;
 };
 void InstallBrowser();
-bool LoadBrowserPage(const Args& args, std::string* error);
+int LoadBrowserPage(Context& ctx, const Args& args);
 BrowserMark MarkBrowser();
 void PrintBrowserActivity(Context& ctx, const BrowserMark& since);
 // "Message box: TEXT" for each message box not printed yet.

@@ -87,7 +87,8 @@ StandInPrograms::~StandInPrograms() {
 
 const char* StandInPrograms::Usage() {
     return "  --program NAME[:OPTION...]  a stand-in desktop map program, installed: crane, dunlin-sv2, dunlin-sv,\n"
-           "                             dunlin-w3 or dunlin-w2; repeatable. OPTIONs, separated by colons:\n"
+           "                             dunlin-w3 or dunlin-w2; repeatable, once a program. OPTIONs, separated by\n"
+           "                             colons:\n"
            "      running                already running (its window open and shown)\n"
            "      view=Z,C,L,T,R,B,LATMS,LONMS\n"
            "                             Crane's view answers: zoom, map class, window left, top, right, bottom,\n"
@@ -112,6 +113,12 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
     if (!known) {
         *error = "--program " + word +
                  ": no stand-in program of that name (crane, dunlin-sv2, dunlin-sv, dunlin-w3, dunlin-w2)";
+        return false;
+    }
+    for (const Wanted& earlier : wanted_) {
+        if (earlier.name != w.name) continue;
+        *error = "--program " + word + ": " + w.name + " is given already; give its options in one --program " +
+                 w.name + ":OPTION:OPTION";
         return false;
     }
     const bool crane = w.name == "crane";

@@ -1,5 +1,3 @@
-#include <cmath>
-#include <cstdlib>
 #include <ostream>
 
 #include "com_standin/automation.h"
@@ -18,7 +16,8 @@ const char kUsage[] =
     "the URLs the stand-in browser was sent to and the message boxes shown during the step. Steps:\n"
     "  showmap              ShowMap: TRUE or FALSE\n"
     "  readpoint            ReadPoint: the position (shortest form that reads back to the same number) or NULL\n"
-    "  gotopoint=LAT,LON    WritePoint of the position in decimal degrees, Tokyo datum: TRUE or FALSE\n"
+    "  gotopoint=LAT,LON    WritePoint of the position in decimal degrees (-33.8,139.75; no exponent), Tokyo\n"
+    "                       datum, the latitude within -90..90, the longitude within -180..180: TRUE or FALSE\n"
     "  openmap=0|1          OpenMap(FALSE) or OpenMap(TRUE), which answers nothing\n"
     "  ismapopen            IsMapOpen: TRUE or FALSE\n"
     "  getmapwnd            GetMapWnd: NULL, a closed window, or the window's title and the program that owns it\n"
@@ -47,12 +46,6 @@ const char* Bool(BOOL b) { return b == TRUE ? "TRUE" : b == FALSE ? "FALSE" : nu
 
 std::string BoolText(BOOL b) { return Bool(b) ? Bool(b) : std::to_string(b); }
 
-bool ParseNumber(const std::string& word, double* value) {
-    char* end = nullptr;
-    *value = std::strtod(word.c_str(), &end);
-    return !word.empty() && end != nullptr && *end == '\0' && std::isfinite(*value);
-}
-
 struct Step {
     std::string word;  // as typed
     std::string name;  // before '='
@@ -60,7 +53,10 @@ struct Step {
     BOOL open = FALSE;              // openmap
 };
 
-bool ParseStep(const std::string& word, Step* step, std::string* error) {
+// *with_usage: the error is about the form of the step, so the list of steps follows it; a refused value is a
+// line of its own.
+bool ParseStep(const std::string& word, Step* step, std::string* error, bool* with_usage) {
+    *with_usage = true;
     step->word = word;
     const size_t eq = word.find('=');
     step->name = word.substr(0, eq);
@@ -75,12 +71,16 @@ bool ParseStep(const std::string& word, Step* step, std::string* error) {
     }
     if (step->name == "gotopoint") {
         const size_t comma = value.find(',');
-        if (eq != std::string::npos && comma != std::string::npos &&
-            ParseNumber(value.substr(0, comma), &step->to.latitude) &&
-            ParseNumber(value.substr(comma + 1), &step->to.longitude))
-            return true;
-        *error = "step " + word + ": expected gotopoint=LAT,LON in decimal degrees";
-        return false;
+        if (comma == std::string::npos) {
+            *error = "step " + word + ": expected gotopoint=LAT,LON in decimal degrees";
+            return false;
+        }
+        std::string why;
+        const auto to = ParsePosition(value.substr(0, comma), value.substr(comma + 1), &why);
+        if (to) step->to = *to;
+        else *error = "step " + word + ": " + why;
+        *with_usage = false;
+        return to.has_value();
     }
     if (step->name == "openmap") {
         if (value == "0" || value == "1") {
@@ -174,13 +174,14 @@ int Verb_mapscript(Context& ctx, const std::vector<std::string>& words) {
     std::vector<Step> steps(args->positional.size() - 1);
     for (size_t i = 0; i < steps.size(); ++i) {
         std::string error;
-        if (!ParseStep(args->positional[i + 1], &steps[i], &error)) {
-            ctx.err << "pinhost: " << error << "\n" << kUsage;
+        bool with_usage = true;
+        if (!ParseStep(args->positional[i + 1], &steps[i], &error, &with_usage)) {
+            ctx.err << "pinhost: " << error << "\n" << (with_usage ? kUsage : "");
             return 2;
         }
     }
+    if (int page = LoadBrowserPage(ctx, *args)) return page;
     std::string error;
-    if (!LoadBrowserPage(*args, &error)) return Fail(ctx, error);
     pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);
     for (const Step& step : steps) {

@@ -12,8 +12,8 @@ int Verb_showmap(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {"--page"}, 1, 1, &code);
     if (!args) return code;
+    if (int page = LoadBrowserPage(ctx, *args)) return page;
     std::string error;
-    if (!LoadBrowserPage(*args, &error)) return Fail(ctx, error);
     pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);
     const BrowserMark mark = MarkBrowser();
