@@ -23,6 +23,20 @@ struct Known {
     const char* progId;  // nullptr: Crane's
 };
 
+// Crane's LocalServer32 command line in the forms installations register it; the first is the stand-in's own.
+struct ServerForm {
+    const char* name;
+    const char* command;
+};
+constexpr ServerForm kServerForms[] = {
+    {"quoted", "\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation"},
+    {"switch", "C:\\Program Files\\Crane\\CRANE.EXE /Automation"},
+    {"dash", "C:\\Program Files\\Crane\\CRANE.EXE -Automation"},
+    {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE"},
+    {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation"},
+    {"case", "c:\\program files\\crane\\crane.exe /automation"},
+};
+
 // What a local server answers when its program cannot be started.
 constexpr HRESULT kServerExecFailure = static_cast<HRESULT>(0x80080005L);
 
@@ -98,6 +112,10 @@ const char* StandInPrograms::Usage() {
            "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
            "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
            "                             the windows of the programs already running\n"
+           "      localserver=FORM       the command line Crane's class registers for its program: quoted (the\n"
+           "                             default, \"C:\\Program Files\\Crane\\CRANE.EXE\" /automation), switch (unquoted,\n"
+           "                             /Automation), dash (-Automation), short (C:\\PROGRA~1\\CRANE\\CRANE.EXE), env\n"
+           "                             (%ProgramFiles%\\Crane\\...) or case (all lower case)\n"
            "  --program-window-after N   a program the plug-in starts opens or shows its window at the N-th reading\n"
            "                             of the processor clock (which moves on 1 ms a reading)\n"
            "  --program-log              print what the plug-in asked of the programs and its message boxes\n";
@@ -124,11 +142,11 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             *error = "--program " + word + ": " + why;
             return false;
         };
-        const bool valued = key == "view" || key == "centre" || key == "other-window";
+        const bool valued = key == "view" || key == "centre" || key == "other-window" || key == "localserver";
         const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir";
         if (!valued && !flag)
             return bad("unknown option " + key +
-                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=)");
+                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=, localserver=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
         if (key == "running") {
@@ -153,6 +171,12 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
         } else if (key == "apppath-dir") {
             if (crane) return bad("apppath-dir is Dunlin's");
             w.apppath_dir = true;
+        } else if (key == "localserver") {
+            if (!crane) return bad("localserver= is Crane's");
+            const ServerForm* form = nullptr;
+            for (const ServerForm& f : kServerForms) form = value == f.name ? &f : form;
+            if (!form) return bad("localserver=" + value + ": quoted, switch, dash, short, env or case");
+            w.local_server = form->command;
         } else {
             w.other_window = true;
             w.other_title = value;
@@ -205,6 +229,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
                                                    ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
                                                    : com_standin::AutoValue::I4(static_cast<LONG>(value));
         description.offersDispatch = !w.nodispatch;
+        description.localServer32 = w.local_server;
         com_standin::Install(description);
         if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);
         if (w.running) com_standin::Start(description);
@@ -233,6 +258,8 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
 
 void StandInPrograms::PrintLog(std::ostream& out) const {
     if (!log_) return;
+    for (const Wanted& w : wanted_)
+        if (!w.local_server.empty()) out << "LocalServer32 of Mapple.Document: " << w.local_server << "\n";
     for (com_standin::Program* p : com_standin::Programs()) {
         out << p->Description().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";
