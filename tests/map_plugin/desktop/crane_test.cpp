@@ -4,6 +4,7 @@
 
 #include "leak_check.h"
 #include "mapple.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
@@ -343,4 +344,33 @@ TEST_F(CraneServerForms, AttachingNeverTakesAWindowWhoseOwnerCannotBeTold) {
     EXPECT_EQ(clock->Readings(), 9);
     m.ReleaseDispatch();
     DestroyWindow(unknown);
+}
+
+// The program's executable is registered, but its windows' program cannot be read: after starting it, its new
+// window is taken by its title all the same; after attaching, none is.
+TEST_F(CraneServerForms, AWindowWhoseProgramCannotBeReadIsTakenOnlyAfterStartingTheProgram) {
+    description.imagePath.clear();
+    description.windowAtStart = false;
+    clock->AtReading(6, [this] { Last()->OpenWindow(); });
+    com_standin::Install(description);
+    platform::AddSystemFile("C:\\Program Files\\Crane\\CRANE.EXE");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              ("Software\\Classes\\CLSID\\" + com::GuidText(description.clsid) + "\\LocalServer32").c_str(),
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char command[] = "C:\\PROGRA~1\\CRANE\\CRANE.EXE -Automation";
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command), sizeof command);
+    RegCloseKey(key);
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_STREQ(m.m_strServerImage, "C:\\Program Files\\Crane\\CRANE.EXE");
+    EXPECT_EQ(m.m_hMainWnd, Last()->MainWindow());
+    EXPECT_EQ(clock->Readings(), 6);
+    m.ReleaseDispatch();
+
+    Crane::CMapple n;  // the same program, running now
+    ASSERT_TRUE(n.Connect("Mapple.Document"));
+    EXPECT_EQ(n.m_hMainWnd, nullptr);
+    n.ReleaseDispatch();
 }
