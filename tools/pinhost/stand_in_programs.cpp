@@ -10,6 +10,7 @@
 #include "com_standin/automation.h"
 #include "host/point_io.h"
 #include "pinhost.h"
+#include "platform/registry.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
 
@@ -258,8 +259,21 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
 
 void StandInPrograms::PrintLog(std::ostream& out) const {
     if (!log_) return;
-    for (const Wanted& w : wanted_)
-        if (!w.local_server.empty()) out << "LocalServer32 of Mapple.Document: " << w.local_server << "\n";
+    // What the class registers, as the plug-in reads it.
+    for (const Wanted& w : wanted_) {
+        if (w.local_server.empty()) continue;
+        const std::string key =
+            "Software\\Classes\\CLSID\\" + com::GuidText(com_standin::CraneProgram().clsid) + "\\LocalServer32";
+        char command[1024] = "";
+        DWORD size = sizeof command - 1;
+        HKEY h = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &h) == ERROR_SUCCESS) {
+            if (RegQueryValueExA(h, "", nullptr, nullptr, reinterpret_cast<LPBYTE>(command), &size) != ERROR_SUCCESS)
+                command[0] = '\0';
+            RegCloseKey(h);
+        }
+        out << "LocalServer32 of Mapple.Document: " << command << "\n";
+    }
     for (com_standin::Program* p : com_standin::Programs()) {
         out << p->Description().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";
