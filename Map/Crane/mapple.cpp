@@ -1,11 +1,7 @@
 #include "mapple.h"
 
 #include <desktop_map/desktop_map.h>
-#include <platform/registry.h>
 #include <platform/win_time.h>
-
-#include <cstdio>
-#include <cstring>
 
 namespace Crane {
 
@@ -15,31 +11,7 @@ namespace {
 
 BYTE kNone[] = VTS_NONE;
 
-// The executable that serves the class, from the command line registered under LocalServer32 ("" when none).
-CString ServerImage(REFCLSID clsid) {
-    char path[128];
-    std::snprintf(path, sizeof path,
-                  "Software\\Classes\\CLSID\\{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\\LocalServer32",
-                  static_cast<unsigned long>(clsid.Data1), clsid.Data2, clsid.Data3, clsid.Data4[0], clsid.Data4[1],
-                  clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
-    HKEY key = nullptr;
-    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return CString();
-    char command[1024];
-    DWORD size = sizeof command;
-    LONG read = RegQueryValueExA(key, "", nullptr, nullptr, reinterpret_cast<LPBYTE>(command), &size);
-    RegCloseKey(key);
-    if (read != ERROR_SUCCESS) return CString();
-    CString text(command, static_cast<int>(strnlen(command, size)));
-    // "C:\path\prog.exe" /automation, or the path alone up to its switches.
-    if (text.GetLength() > 0 && text[0] == '"') {
-        int end = text.Find('"', 1);
-        return end > 0 ? text.Mid(1, end - 1) : CString();
-    }
-    int space = text.Find(" /");
-    return space >= 0 ? text.Left(space) : text;
-}
-
-// The executable of the program that made the window ("" when it cannot be told).
+// The executable of the program that made the window, in its long form ("" when it cannot be told).
 CString WindowImage(HWND hWnd) {
     DWORD process = 0;
     if (!GetWindowThreadProcessId(hWnd, &process)) return CString();
@@ -49,7 +21,7 @@ CString WindowImage(HWND hWnd) {
     DWORD size = sizeof image;
     BOOL ok = QueryFullProcessImageNameA(h, 0, image, &size);
     CloseHandle(h);
-    return ok ? CString(image, static_cast<int>(size)) : CString();
+    return ok ? desktop_map::LongPathForm(CString(image, static_cast<int>(size))) : CString();
 }
 
 }  // namespace
@@ -123,10 +95,12 @@ BOOL CMapple::IsRegistered() {
     return SUCCEEDED(desktop_map::ClsidFromProgId(m_strProgId, &clsid));
 }
 
-BOOL CMapple::IsProgramWindow(HWND hWnd) const {
-    if (!TitleMatches(hWnd)) return FALSE;
+CMapple::Owner CMapple::OwnerOf(HWND hWnd) const {
     // Another program's window may carry the name in its title too (a document named after the map).
-    return m_strServerImage.IsEmpty() || WindowImage(hWnd).CompareNoCase(m_strServerImage) == 0;
+    if (m_strServerImage.IsEmpty()) return Owner::Unknown;
+    CString image = WindowImage(hWnd);
+    if (image.IsEmpty()) return Owner::Unknown;
+    return image.CompareNoCase(m_strServerImage) == 0 ? Owner::Program : Owner::Other;
 }
 
 BOOL CMapple::TitleMatches(HWND hWnd) const {
@@ -152,7 +126,7 @@ BOOL CMapple::Connect(LPCSTR pszProgId) {
     m_strProgId = pszProgId;
     CLSID clsid{};
     if (FAILED(desktop_map::ClsidFromProgId(m_strProgId, &clsid))) return FALSE;
-    m_strServerImage = ServerImage(clsid);
+    m_strServerImage = desktop_map::ServerImage(clsid);
     HRESULT attached = desktop_map::AttachRunningObject(*this, clsid);
     if (attached == S_OK) {
         FindMainWindow(TRUE);
@@ -168,20 +142,24 @@ BOOL CMapple::Connect(LPCSTR pszProgId) {
 void CMapple::FindMainWindow(BOOL bAttached) {
     m_hMainWnd = nullptr;
     // A program that already ran has its window among those seen before connecting: take the first of them
-    // that the program itself made rather than wait for a new one that never comes. Without knowing the
-    // program's executable no window can be told as its own.
-    if (bAttached && !m_strServerImage.IsEmpty()) {
+    // that the program itself made rather than wait for a new one that never comes.
+    if (bAttached) {
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            if (m_windows.count(h) && IsProgramWindow(h)) {
+            if (m_windows.count(h) && OwnerOf(h) == Owner::Program) {
                 m_hMainWnd = h;
                 return;
             }
         }
+        if (m_strServerImage.IsEmpty()) return;  // no window can be told as the program's own
     }
+    // A new window: the program's own, or, after starting it, one whose owner cannot be told, where the title
+    // alone has to decide; never one that another program made, and after attaching never an undecided one.
     long start = platform::ProcessorClock();
     while (platform::ProcessorClock() - start < kWaitMs) {
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            if (!m_windows.count(h) && IsProgramWindow(h)) {
+            if (m_windows.count(h) || !TitleMatches(h)) continue;
+            Owner owner = OwnerOf(h);
+            if (owner == Owner::Program || (!bAttached && owner == Owner::Unknown)) {
                 m_hMainWnd = h;
                 return;
             }

@@ -53,12 +53,13 @@ public:
     RECT m_rcWindow{};
     LONG m_nLatMs = 0;
     LONG m_nLonMs = 0;
-    CString m_strServerImage;  // the program's executable, as its class is registered
+    CString m_strServerImage;  // the program's executable in its long form, as its class is registered; "" unknown
 
 private:
+    enum class Owner { Program, Other, Unknown };
     BOOL TitleMatches(HWND hWnd) const;
-    // The title holds the program's title and the window is the program's own (when its executable is known).
-    BOOL IsProgramWindow(HWND hWnd) const;
+    // Whether the program made the window, as the executables of the two tell; Unknown when either cannot be read.
+    Owner OwnerOf(HWND hWnd) const;
 };
 
 }  // namespace Crane

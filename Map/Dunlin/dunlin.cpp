@@ -125,7 +125,7 @@ BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) {
     if (attached != S_OK && attached != MK_E_UNAVAILABLE) return FALSE;
     if (attached == S_OK) {
         m_hMainWnd = GetDispIdByName(*this, "HwndMain") != -1 ? WindowOf(GetHwndMain()) : nullptr;
-        return TRUE;
+        return HoldsWindow();
     }
     if (!CreateDispatch(m_strProgId)) return FALSE;
     if (GetDispIdByName(*this, "HwndMain") == -1) return FALSE;
@@ -133,7 +133,16 @@ BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) {
     long start = platform::ProcessorClock();
     while (!IsWindowVisible(m_hMainWnd) && (platform::ProcessorClock() - start) / 1000.0 < kWaitMs / 1000.0) {
     }
-    return TRUE;
+    return HoldsWindow();
+}
+
+BOOL CDunlin::HoldsWindow() {
+    // A program whose window the user closed may run on, its object still naming that window: no one can see a
+    // map moved there, so that is no connection.
+    if (IsWindow(m_hMainWnd)) return TRUE;
+    ReleaseDispatch();
+    m_hMainWnd = nullptr;
+    return FALSE;
 }
 
 BOOL CDunlin::ConnectAny() {

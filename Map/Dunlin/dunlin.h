@@ -55,6 +55,8 @@ public:
 
 private:
     double GetDegrees(LPCSTR pszName);
+    // TRUE when the main window the program named exists; otherwise the object is let go, no window kept.
+    BOOL HoldsWindow();
 };
 
 }  // namespace Dunlin

@@ -67,6 +67,9 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"--program dunlin-w2 --program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap",
          "pinhost: --program dunlin-w2: dunlin-w2 is given already"},
         {"mapscript Crane showmap --program", "pinhost: --program needs a value\n"},
+        {"--program crane:localserver=odd mapscript Crane showmap", "localserver=odd: quoted, switch, dash, short"},
+        {"--program crane:localserver mapscript Crane showmap", "localserver needs a value"},
+        {"--program dunlin-w2:localserver=short mapscript Dunlin showmap", "localserver= is Crane's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -192,6 +195,41 @@ TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch)
     }
 }
 
+// Whatever form Crane's class registers its program's command line in, attaching to the running program and
+// starting one both take the program's own window, never another program's "Crane - copy" window above it, and
+// attaching waits for nothing.
+TEST_F(PinhostMapscript, CraneTakesItsProgramsWindowWhateverFormItsServerIsRegisteredIn) {
+    const std::string own =
+        Utf8(u8"getmapwnd: \"Crane - 地図\" of C:\\Program Files\\Crane\\CRANE.EXE (Mapple.Document #1)\n");
+    struct Form {
+        const char* name;
+        const char* command;
+    } forms[] = {
+        {"quoted", "\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation"},
+        {"switch", "C:\\Program Files\\Crane\\CRANE.EXE /Automation"},
+        {"dash", "C:\\Program Files\\Crane\\CRANE.EXE -Automation"},
+        {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE"},
+        {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation"},
+        {"case", "c:\\program files\\crane\\crane.exe /automation"},
+    };
+    for (const Form& form : forms) {
+        for (bool running : {true, false}) {
+            std::string args = std::string("--program 'crane:") + (running ? "running:" : "") + "localserver=" +
+                               form.name + ":other-window=Crane - copy' --program-log mapscript Crane showmap getmapwnd";
+            SCOPED_TRACE(args);
+            Outcome o = Pinhost(args);
+            EXPECT_EQ(o.code, 0) << o.err;
+            EXPECT_EQ(o.out.rfind("showmap: TRUE\n" + own, 0), 0u) << o.out;
+            EXPECT_NE(o.out.find(std::string("LocalServer32 of Mapple.Document: ") + form.command + "\n"),
+                      std::string::npos)
+                << o.out;
+            if (running) {
+                EXPECT_NE(o.out.find("Processor clock read 0 times\n"), std::string::npos) << o.out;
+            }
+        }
+    }
+}
+
 // ShowMap, OpenMap(FALSE), ShowMap: the program the first ShowMap started is taken again, no second one starts.
 TEST_F(PinhostMapscript, DunlinShowMapAfterOpenMapFalseStartsNoSecondProgram) {
     Outcome o = Pinhost("--program dunlin-w2 --program-log mapscript Dunlin showmap openmap=0 showmap getmapwnd");
@@ -219,6 +257,27 @@ TEST_F(PinhostMapscript, DunlinAfterItsProgramStoppedAnsweringAndItsWindowClosed
                          "showmap: TRUE\n"
                          "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #2)\n"
                          "readpoint: latitude 35.68123583333333, longitude 139.767125\n");
+}
+
+// The user closed the program's window while the program runs on: showing and going to a point answer FALSE with
+// the no-answer message and move nothing; once the program has stopped, showing starts it again.
+TEST_F(PinhostMapscript, DunlinWhoseWindowTheUserClosedWhileItRunsAnswersFalse) {
+    const std::string noAnswer =
+        Utf8(u8"Message box: Dunlinからの応答がありません。\nしばらくしてから再度実行してみてください。\n");
+    Outcome o = Pinhost("--program dunlin-sv2 --program-log mapscript Dunlin showmap close-window showmap getmapwnd "
+                        "gotopoint=35.5,139.25 ismapopen stop-server showmap getmapwnd");
+    EXPECT_EQ(o.code, 0) << o.err;
+    EXPECT_EQ(o.out.substr(0, o.out.find("DunlinSV2.Map (")),
+              "showmap: TRUE\n"
+              "close-window: closed DunlinSV2.Map #1\n"
+              "showmap: FALSE\n" + noAnswer +
+              "getmapwnd: NULL\n"
+              "gotopoint=35.5,139.25: FALSE\n" + noAnswer +
+              "ismapopen: FALSE\n"
+              "stop-server: stopped DunlinSV2.Map #1\n"
+              "showmap: TRUE\n"
+              "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV2.exe (DunlinSV2.Map #2)\n");
+    EXPECT_EQ(o.out.find("MoveTo"), std::string::npos) << o.out;
 }
 
 // An AppPath that names a folder counts as not installed: no map to show, and a move finds no program.

@@ -10,6 +10,7 @@
 #include "com_standin/automation.h"
 #include "host/point_io.h"
 #include "pinhost.h"
+#include "platform/registry.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
 
@@ -21,6 +22,20 @@ namespace {
 struct Known {
     const char* name;
     const char* progId;  // nullptr: Crane's
+};
+
+// Crane's LocalServer32 command line in the forms installations register it; the first is the stand-in's own.
+struct ServerForm {
+    const char* name;
+    const char* command;
+};
+constexpr ServerForm kServerForms[] = {
+    {"quoted", "\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation"},
+    {"switch", "C:\\Program Files\\Crane\\CRANE.EXE /Automation"},
+    {"dash", "C:\\Program Files\\Crane\\CRANE.EXE -Automation"},
+    {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE"},
+    {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation"},
+    {"case", "c:\\program files\\crane\\crane.exe /automation"},
 };
 
 // What a local server answers when its program cannot be started.
@@ -99,6 +114,10 @@ const char* StandInPrograms::Usage() {
            "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
            "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
            "                             the windows of the programs already running\n"
+           "      localserver=FORM       the command line Crane's class registers for its program: quoted (the\n"
+           "                             default, \"C:\\Program Files\\Crane\\CRANE.EXE\" /automation), switch (unquoted,\n"
+           "                             /Automation), dash (-Automation), short (C:\\PROGRA~1\\CRANE\\CRANE.EXE), env\n"
+           "                             (%ProgramFiles%\\Crane\\...) or case (all lower case)\n"
            "  --program-window-after N   a program the plug-in starts opens or shows its window at the N-th reading\n"
            "                             of the processor clock (which moves on 1 ms a reading)\n"
            "  --program-log              print what the plug-in asked of the programs and its message boxes\n";
@@ -131,11 +150,11 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             *error = "--program " + word + ": " + why;
             return false;
         };
-        const bool valued = key == "view" || key == "centre" || key == "other-window";
+        const bool valued = key == "view" || key == "centre" || key == "other-window" || key == "localserver";
         const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir";
         if (!valued && !flag)
             return bad("unknown option " + key +
-                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=)");
+                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=, localserver=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
         if (key == "running") {
@@ -160,6 +179,12 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
         } else if (key == "apppath-dir") {
             if (crane) return bad("apppath-dir is Dunlin's");
             w.apppath_dir = true;
+        } else if (key == "localserver") {
+            if (!crane) return bad("localserver= is Crane's");
+            const ServerForm* form = nullptr;
+            for (const ServerForm& f : kServerForms) form = value == f.name ? &f : form;
+            if (!form) return bad("localserver=" + value + ": quoted, switch, dash, short, env or case");
+            w.local_server = form->command;
         } else {
             w.other_window = true;
             w.other_title = value;
@@ -212,6 +237,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
                                                    ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
                                                    : com_standin::AutoValue::I4(static_cast<LONG>(value));
         description.offersDispatch = !w.nodispatch;
+        description.localServer32 = w.local_server;
         com_standin::Install(description);
         if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);
         if (w.running) com_standin::Start(description);
@@ -240,6 +266,21 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
 
 void StandInPrograms::PrintLog(std::ostream& out) const {
     if (!log_) return;
+    // What the class registers, as the plug-in reads it.
+    for (const Wanted& w : wanted_) {
+        if (w.local_server.empty()) continue;
+        const std::string key =
+            "Software\\Classes\\CLSID\\" + com::GuidText(com_standin::CraneProgram().clsid) + "\\LocalServer32";
+        char command[1024] = "";
+        DWORD size = sizeof command - 1;
+        HKEY h = nullptr;
+        if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_QUERY_VALUE, &h) == ERROR_SUCCESS) {
+            if (RegQueryValueExA(h, "", nullptr, nullptr, reinterpret_cast<LPBYTE>(command), &size) != ERROR_SUCCESS)
+                command[0] = '\0';
+            RegCloseKey(h);
+        }
+        out << "LocalServer32 of Mapple.Document: " << command << "\n";
+    }
     for (com_standin::Program* p : com_standin::Programs()) {
         out << p->Description().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";

@@ -46,6 +46,7 @@ private:
         bool nocreate = false, nodispatch = false, apppath_dir = false;
         bool other_window = false;
         std::string other_title;  // UTF-8 as typed
+        std::string local_server;  // Crane's LocalServer32 command line; empty: the stand-in's own
     };
     std::vector<Wanted> wanted_;
     long window_after_ = 0;

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "platform/win_time.h"
 #include "ui/headless.h"
@@ -139,6 +140,7 @@ std::string MemberCall::Describe() const {
 }
 
 Program::Program(ProgramDescription description, bool byUser) : description_(std::move(description)), byUser_(byUser) {
+    if (!description_.imagePath.empty()) platform::AddSystemFile(description_.imagePath.c_str());
     process_ = ui::StartProcess(description_.imagePath);
     values_ = description_.properties;
     if (description_.windowAtStart || byUser_) OpenWindow();
@@ -285,12 +287,16 @@ void Install(const ProgramDescription& description) {
     };
     com::RegisterClass(description.progId, description.clsid, CLSCTX_LOCAL_SERVER, create);
     if (!description.imagePath.empty()) {
+        platform::AddSystemFile(description.imagePath.c_str());
         std::string path = "Software\\Classes\\CLSID\\" + com::GuidText(description.clsid) + "\\LocalServer32";
         HKEY key = nullptr;
         if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, REG_OPTION_VOLATILE, KEY_ALL_ACCESS,
                             nullptr, &key, nullptr) == ERROR_SUCCESS) {
-            std::string command = "\"" + description.imagePath + "\" /automation";
-            RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command.c_str()),
+            std::string command = description.localServer32.empty()
+                                      ? "\"" + description.imagePath + "\" /automation"
+                                      : description.localServer32;
+            DWORD type = command.find('%') == std::string::npos ? REG_SZ : REG_EXPAND_SZ;
+            RegSetValueExA(key, "", 0, type, reinterpret_cast<const BYTE*>(command.c_str()),
                            static_cast<DWORD>(command.size() + 1));
             RegCloseKey(key);
         }
@@ -329,6 +335,7 @@ void ResetPrograms() {
 }
 
 HWND OpenOtherProgramWindow(const std::string& title, const std::string& imagePath) {
+    if (!imagePath.empty()) platform::AddSystemFile(imagePath.c_str());
     DWORD caller = ui::SetCreatingProcess(ui::StartProcess(imagePath));
     HWND h = CreateWindowExA(0, "OtherProgram", title.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0, 640, 480, nullptr,
                              nullptr, nullptr, nullptr);

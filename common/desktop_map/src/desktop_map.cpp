@@ -1,7 +1,13 @@
 #include "desktop_map/desktop_map.h"
 
+#include <platform/environment.h>
+#include <platform/files.h>
 #include <platform/nls.h>
+#include <platform/paths.h>
+#include <platform/registry.h>
 
+#include <cstdio>
+#include <cstring>
 #include <string>
 
 namespace desktop_map {
@@ -42,6 +48,65 @@ HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid) {
     if (FAILED(hr) || !dispatch) return FAILED(hr) ? hr : E_NOINTERFACE;
     driver.AttachDispatch(dispatch, TRUE);
     return S_OK;
+}
+
+CString LongPathForm(LPCSTR pszPath) {
+    char buffer[1024];
+    DWORD n = GetLongPathNameA(pszPath, buffer, sizeof buffer);
+    return n > 0 && n < sizeof buffer ? CString(buffer, static_cast<int>(n)) : CString(pszPath);
+}
+
+CString ImageFromCommandLine(LPCSTR pszCommandLine) {
+    if (!pszCommandLine) return CString();
+    DWORD size = ExpandEnvironmentStringsA(pszCommandLine, nullptr, 0);
+    std::string text(size, '\0');
+    if (!size || ExpandEnvironmentStringsA(pszCommandLine, text.data(), size) != size) return CString();
+    text.resize(size - 1);
+    auto blank = [](char c) { return c == ' ' || c == '\t'; };  // never a trail byte
+    size_t start = 0;
+    while (start < text.size() && blank(text[start])) ++start;
+    text.erase(0, start);
+    if (text.empty()) return CString();
+    if (text[0] == '"') {
+        size_t close = text.find('"', 1);
+        std::string image = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        return image.empty() ? CString() : LongPathForm(image.c_str());
+    }
+    // "C:\Program Files\Crane\CRANE.EXE /Automation" tries "C:\Program.exe" first, as Windows does.
+    for (size_t at = 0; at <= text.size(); ++at) {
+        if (at < text.size() && !blank(text[at])) continue;
+        if (at == 0 || blank(text[at - 1])) continue;
+        std::string candidate = text.substr(0, at);
+        if (!*PathFindExtensionA(candidate.c_str())) candidate += ".exe";
+        char longPath[1024];
+        DWORD n = GetLongPathNameA(candidate.c_str(), longPath, sizeof longPath);
+        if (n > 0 && n < sizeof longPath) return CString(longPath, static_cast<int>(n));
+    }
+    for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
+        size_t end = dot + 4;
+        if (end > text.size() || (end < text.size() && !blank(text[end]))) continue;
+        std::string ext = text.substr(dot + 1, 3);
+        for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        if (ext == "EXE") return LongPathForm(text.substr(0, end).c_str());
+    }
+    return CString();
+}
+
+CString ServerImage(REFCLSID clsid) {
+    char path[128];
+    std::snprintf(path, sizeof path,
+                  "Software\\Classes\\CLSID\\{%08lX-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\\LocalServer32",
+                  static_cast<unsigned long>(clsid.Data1), clsid.Data2, clsid.Data3, clsid.Data4[0], clsid.Data4[1],
+                  clsid.Data4[2], clsid.Data4[3], clsid.Data4[4], clsid.Data4[5], clsid.Data4[6], clsid.Data4[7]);
+    HKEY key = nullptr;
+    if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, path, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS) return CString();
+    char command[1024];
+    DWORD size = sizeof command;
+    DWORD type = REG_NONE;
+    LONG read = RegQueryValueExA(key, "", nullptr, &type, reinterpret_cast<LPBYTE>(command), &size);
+    RegCloseKey(key);
+    if (read != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return CString();
+    return ImageFromCommandLine(std::string(command, strnlen(command, size)).c_str());
 }
 
 }  // namespace desktop_map

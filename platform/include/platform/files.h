@@ -38,6 +38,10 @@ typedef struct _SECURITY_ATTRIBUTES {
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 // Creates one directory; fails with ERROR_ALREADY_EXISTS or ERROR_PATH_NOT_FOUND as Windows does.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// The path with every short (8.3) component in its long form: its length, or the size needed (NUL included) when
+// the buffer is too small; 0 with the last error set when the path names nothing. Files of the Windows side
+// (platform::AddSystemFile) have both forms; a file on this machine's disk only its long one.
+DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 
 // A point in time; the getters answer local time.
 class CTime {
@@ -144,4 +148,9 @@ void FileFailNextClose(DWORD error);
 // choice made before still had to wait: 0 when that read has failed (or there was none).
 unsigned FileFailRead(unsigned nth, DWORD error);
 #endif
+// A file of the Windows side ("X:\folder\name.exe", absolute), with the folders on its way: a program's
+// executable that an installation put there. Each new entry gets the short name Windows would give it in its
+// folder. False for a path that is not absolute or that runs through a file.
+bool AddSystemFile(const char* path);
+void ClearSystemFiles();
 }  // namespace platform

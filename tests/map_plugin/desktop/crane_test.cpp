@@ -4,6 +4,8 @@
 
 #include "leak_check.h"
 #include "mapple.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
 
@@ -196,4 +198,179 @@ TEST_F(CraneClient, ARunningObjectWithoutDispatchGivesNoConnection) {
     EXPECT_FALSE(m.IsAlive());
     EXPECT_EQ(m.m_lpDispatch, nullptr);
     EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u) << "no second program is started";
+}
+
+namespace {
+
+// The LocalServer32 command lines installations register for the same program, C:\Program Files\Crane\CRANE.EXE.
+// decided: the program's executable can be told from it, so a window's owner can be decided.
+struct ServerForm {
+    const char* command;  // nullptr: no LocalServer32 key at all
+    bool decided;
+};
+const ServerForm kServerForms[] = {
+    {"\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation", true},
+    {"\"C:\\Program Files\\Crane\\CRANE.EXE\"", true},
+    {"C:\\Program Files\\Crane\\CRANE.EXE /Automation", true},
+    {"C:\\Program Files\\Crane\\CRANE.EXE -Automation", true},
+    {"C:\\Program Files\\Crane\\CRANE.EXE", true},
+    {" C:\\Program Files\\Crane\\CRANE.EXE\t/Automation", true},
+    {"C:\\Program Files\\Crane\\CRANE /Automation", true},  // ".exe" added to a name without one
+    {"C:\\PROGRA~1\\CRANE\\CRANE.EXE", true},
+    {"\"C:\\PROGRA~1\\Crane\\crane.exe\" -Embedding", true},
+    {"%ProgramFiles%\\Crane\\CRANE.EXE /Automation", true},
+    {"c:\\program files\\crane\\crane.exe /automation", true},
+    {"CraneServer /Automation", false},  // names no file and no executable
+    {nullptr, false},
+};
+
+struct CraneServerForms : CraneClient {
+    // A fresh clock and no program, for the next form.
+    void Restart() {
+        com_standin::ResetPrograms();
+        clock.reset();
+        clock = std::make_unique<com_standin::SteppingClock>(1);
+        clock->Install();
+    }
+    void InstallForm(const ServerForm& form) {
+        description.localServer32 = form.command ? form.command : "";
+        com_standin::Install(description);
+        if (!form.command) {
+            ASSERT_EQ(RegDeleteKeyA(HKEY_LOCAL_MACHINE, ("Software\\Classes\\CLSID\\" + com::GuidText(description.clsid) +
+                                                          "\\LocalServer32").c_str()),
+                      ERROR_SUCCESS);
+        }
+    }
+};
+
+}  // namespace
+
+// Starting the program: another program's window titled "Crane" that was there before is never taken, and one
+// that appears while the plug-in waits is passed over whenever the program's executable can be told; only where
+// it cannot does the first new "Crane" window count as the program's.
+TEST_F(CraneServerForms, CreatingTakesTheProgramsNewWindowWhateverFormItsServerIsRegisteredIn) {
+    ::unsetenv("ProgramFiles");
+    for (const ServerForm& form : kServerForms) {
+        SCOPED_TRACE(form.command ? form.command : "no LocalServer32");
+        Restart();
+        HWND older = com_standin::OpenOtherProgramWindow("Crane notes - editor");
+        HWND copy = nullptr;
+        description.windowAtStart = false;
+        clock->AtReading(5, [&copy] { copy = com_standin::OpenOtherProgramWindow("Crane - copy"); });
+        clock->AtReading(25, [this] { Last()->OpenWindow(); });
+        InstallForm(form);
+        Crane::CMapple m;
+        ASSERT_TRUE(m.Connect("Mapple.Document"));
+        ASSERT_NE(Last(), nullptr);
+        EXPECT_EQ(m.m_strServerImage.CompareNoCase("C:\\Program Files\\Crane\\CRANE.EXE") == 0, form.decided)
+            << m.m_strServerImage;
+        if (form.decided) {
+            EXPECT_EQ(m.m_hMainWnd, Last()->MainWindow());
+            EXPECT_EQ(clock->Readings(), 25);
+        } else {
+            EXPECT_EQ(m.m_hMainWnd, copy);
+            EXPECT_EQ(clock->Readings(), 5);
+        }
+        EXPECT_NE(m.m_hMainWnd, older);
+        m.ReleaseDispatch();
+        DestroyWindow(older);
+        DestroyWindow(copy);
+    }
+}
+
+// Attaching: the running program's own window below another program's "Crane" window, whatever the form; where
+// the executable cannot be told, no window at all, at once.
+TEST_F(CraneServerForms, AttachingTakesTheProgramsOwnWindowWhateverFormItsServerIsRegisteredIn) {
+    ::unsetenv("ProgramFiles");
+    for (const ServerForm& form : kServerForms) {
+        SCOPED_TRACE(form.command ? form.command : "no LocalServer32");
+        Restart();
+        InstallForm(form);
+        Program* running = com_standin::Start(description);
+        HWND notes = com_standin::OpenOtherProgramWindow("crane notes.txt - editor");
+        ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), notes);
+        Crane::CMapple m;
+        ASSERT_TRUE(m.Connect("Mapple.Document"));
+        EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u);
+        EXPECT_EQ(m.m_hMainWnd, form.decided ? running->MainWindow() : nullptr);
+        EXPECT_EQ(clock->Readings(), 0);
+        EXPECT_EQ(ui::OpenProcessHandleCount(), 0u);
+        m.ReleaseDispatch();
+        DestroyWindow(notes);
+    }
+}
+
+// A window of a program whose executable is named in its short form or in other letter case is the program's own;
+// one of another executable in the same folder is not, even when it is new.
+TEST_F(CraneServerForms, OwnersCompareByTheirLongPathsWithoutRegardToCase) {
+    description.localServer32 = "c:\\program files\\crane\\crane.exe /Automation";
+    com_standin::Install(description);
+    description.imagePath = "C:\\PROGRA~1\\CRANE\\CRANE.EXE";
+    Program* running = com_standin::Start(description);
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
+    m.ReleaseDispatch();
+
+    Restart();
+    description = com_standin::CraneProgram();
+    description.windowAtStart = false;
+    HWND helper = nullptr;
+    clock->AtReading(3, [&helper] {
+        helper = com_standin::OpenOtherProgramWindow("Crane Helper", "C:\\Program Files\\Crane\\CRHELP.EXE");
+    });
+    clock->AtReading(9, [this] { Last()->OpenWindow(); });
+    com_standin::Install(description);
+    Crane::CMapple n;
+    ASSERT_TRUE(n.Connect("Mapple.Document"));
+    EXPECT_EQ(n.m_hMainWnd, Last()->MainWindow());
+    EXPECT_EQ(clock->Readings(), 9);
+    n.ReleaseDispatch();
+    DestroyWindow(helper);
+}
+
+// Attaching to a program whose window is closed waits for its new one; a "Crane" window that appears meanwhile and
+// whose program cannot be told is not taken.
+TEST_F(CraneServerForms, AttachingNeverTakesAWindowWhoseOwnerCannotBeTold) {
+    com_standin::Install(description);
+    Program* running = com_standin::Start(description);
+    running->CloseWindow();
+    HWND unknown = nullptr;
+    clock->AtReading(5, [&unknown] { unknown = com_standin::OpenOtherProgramWindow("Crane", ""); });
+    clock->AtReading(9, [running] { running->OpenWindow(); });
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
+    EXPECT_EQ(clock->Readings(), 9);
+    m.ReleaseDispatch();
+    DestroyWindow(unknown);
+}
+
+// The program's executable is registered, but its windows' program cannot be read: after starting it, its new
+// window is taken by its title all the same; after attaching, none is.
+TEST_F(CraneServerForms, AWindowWhoseProgramCannotBeReadIsTakenOnlyAfterStartingTheProgram) {
+    description.imagePath.clear();
+    description.windowAtStart = false;
+    clock->AtReading(6, [this] { Last()->OpenWindow(); });
+    com_standin::Install(description);
+    platform::AddSystemFile("C:\\Program Files\\Crane\\CRANE.EXE");
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                              ("Software\\Classes\\CLSID\\" + com::GuidText(description.clsid) + "\\LocalServer32").c_str(),
+                              0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+              ERROR_SUCCESS);
+    const char command[] = "C:\\PROGRA~1\\CRANE\\CRANE.EXE -Automation";
+    RegSetValueExA(key, "", 0, REG_SZ, reinterpret_cast<const BYTE*>(command), sizeof command);
+    RegCloseKey(key);
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_STREQ(m.m_strServerImage, "C:\\Program Files\\Crane\\CRANE.EXE");
+    EXPECT_EQ(m.m_hMainWnd, Last()->MainWindow());
+    EXPECT_EQ(clock->Readings(), 6);
+    m.ReleaseDispatch();
+
+    Crane::CMapple n;  // the same program, running now
+    ASSERT_TRUE(n.Connect("Mapple.Document"));
+    EXPECT_EQ(n.m_hMainWnd, nullptr);
+    n.ReleaseDispatch();
 }

@@ -2,10 +2,15 @@
 // window walk and the stepping processor clock.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #include "com_standin/automation.h"
 #include "desktop_map/desktop_map.h"
 #include "leak_check.h"
 #include "platform/afxdisp.h"
+#include "platform/files.h"
+#include "platform/registry.h"
 #include "platform/win_time.h"
 #include "ui/win_ui.h"
 
@@ -229,4 +234,76 @@ TEST(SteppingClock, AdvancesPerReadingRunsDueActionsAndRestoresTheRealClock) {
     long real = platform::ProcessorClock();
     EXPECT_GE(real, 0);
     EXPECT_LT(real, 600000);  // processor milliseconds of this test, not the stepping clock's
+}
+
+// The executable a server's command line starts, read as Windows reads it, in its long form.
+TEST_F(Driver, TheServersExecutableIsReadFromEachFormOfItsCommandLine) {
+    platform::ClearSystemFiles();
+    ASSERT_TRUE(platform::AddSystemFile("C:\\Program Files\\Crane\\CRANE.EXE"));
+    ASSERT_TRUE(platform::AddSystemFile("D:\\Tools\\map server.exe"));
+    ::unsetenv("ProgramFiles");
+    ::setenv("PINLORE_TOOLS", "D:\\Tools", 1);
+    const char* crane = "C:\\Program Files\\Crane\\CRANE.EXE";
+    struct Case {
+        const char* command;
+        const char* image;  // "": none can be told
+    } cases[] = {
+        {"\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation", crane},
+        {"\"C:\\PROGRA~1\\CRANE\\CRANE.EXE\"", crane},
+        {"\"C:\\Unknown\\x.exe\" /a", "C:\\Unknown\\x.exe"},  // a quoted path is the image, known or not
+        {"\"C:\\Unknown\\x.exe", "C:\\Unknown\\x.exe"},       // no closing quote: up to the end
+        {"C:\\Program Files\\Crane\\CRANE.EXE /Automation", crane},
+        {"C:\\Program Files\\Crane\\CRANE.EXE -Automation", crane},
+        {"C:\\Program Files\\Crane\\CRANE.EXE", crane},
+        {"C:\\Program Files\\Crane\\CRANE /Automation", crane},
+        {"C:\\PROGRA~1\\CRANE\\CRANE.EXE -Embedding", crane},
+        {"%ProgramFiles%\\Crane\\CRANE.EXE /Automation", crane},
+        {"\t %PROGRAMFILES%\\Crane\\CRANE.EXE", crane},
+        {"%PINLORE_TOOLS%\\map server /x", "D:\\Tools\\map server.exe"},  // a blank inside the name
+        {"C:\\Unknown Folder\\Server.Exe /Automation", "C:\\Unknown Folder\\Server.Exe"},  // no file: the ".exe" name
+        {"C:\\Unknown\\server.exe.bak /x", ""},
+        {"CraneServer /Automation", ""},
+        {"\"\" /x", ""},
+        {"   ", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        EXPECT_STREQ(desktop_map::ImageFromCommandLine(c.command), c.image);
+    }
+    // The shortest run that names a file wins, as Windows starts it: a C:\Program.exe takes the unquoted line.
+    ASSERT_TRUE(platform::AddSystemFile("C:\\Program.exe"));
+    EXPECT_STREQ(desktop_map::ImageFromCommandLine("C:\\Program Files\\Crane\\CRANE.EXE /Automation"), "C:\\Program.exe");
+    EXPECT_STREQ(desktop_map::ImageFromCommandLine("\"C:\\Program Files\\Crane\\CRANE.EXE\" /Automation"), crane);
+    ::unsetenv("PINLORE_TOOLS");
+    platform::ClearSystemFiles();
+}
+
+// The class's LocalServer32 default value, a plain or an expandable text; any other kind names nothing.
+TEST_F(Driver, TheServersExecutableComesFromTheClassesLocalServerKey) {
+    const CLSID clsid = EchoProgram().clsid;
+    EXPECT_STREQ(desktop_map::ServerImage(clsid), "");  // the echo server names no executable
+    platform::AddSystemFile("C:\\Program Files\\Echo\\ECHO.EXE");
+    ::unsetenv("ProgramFiles");
+    const std::string path = "Software\\Classes\\CLSID\\" + com::GuidText(clsid) + "\\LocalServer32";
+    struct Case {
+        DWORD type;
+        const char* value;
+        const char* image;
+    } cases[] = {
+        {REG_SZ, "C:\\PROGRA~1\\Echo\\ECHO.EXE /Automation", "C:\\Program Files\\Echo\\ECHO.EXE"},
+        {REG_EXPAND_SZ, "%ProgramFiles%\\Echo\\ECHO.EXE", "C:\\Program Files\\Echo\\ECHO.EXE"},
+        {REG_BINARY, "C:\\Program Files\\Echo\\ECHO.EXE", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value);
+        HKEY key = nullptr;
+        ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                                  nullptr),
+                  ERROR_SUCCESS);
+        RegSetValueExA(key, "", 0, c.type, reinterpret_cast<const BYTE*>(c.value),
+                       static_cast<DWORD>(std::strlen(c.value) + 1));
+        RegCloseKey(key);
+        EXPECT_STREQ(desktop_map::ServerImage(clsid), c.image);
+    }
+    platform::ClearSystemFiles();
 }

@@ -226,3 +226,58 @@ TEST_F(DunlinClient, AttachingToARunningVersionDoesNotWaitAndAServerWithoutHwndM
     EXPECT_FALSE(e.IsConnected());
     EXPECT_DOUBLE_EQ(e.GetLatitudeOfMap(), 35.5);  // the centre still reads: 127800000 ms
 }
+
+// The user closed the program's window and the program runs on, its object still naming that window: that is no
+// connection, and no second copy starts beside it; once the program is gone, connecting starts it anew.
+TEST_F(DunlinClient, AProgramWhoseWindowIsClosedIsNoConnectionWhileItRuns) {
+    InstallVersion(0);
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.ConnectAny());
+    Program* p = com_standin::Programs()[0];
+    p->CloseWindow();
+    for (int again = 0; again < 2; ++again) {
+        SCOPED_TRACE(again);
+        EXPECT_FALSE(d.ConnectAny());
+        EXPECT_EQ(d.m_lpDispatch, nullptr);
+        EXPECT_EQ(d.m_hMainWnd, nullptr);
+        EXPECT_FALSE(d.IsConnected());
+        EXPECT_EQ(com_standin::Programs().size(), 1u);
+        EXPECT_EQ(p->CallTexts(), std::vector<std::string>(again + 2, "get HwndMain"));
+    }
+    p->Die();
+    ASSERT_TRUE(d.ConnectAny());
+    ASSERT_EQ(com_standin::Programs().size(), 2u);
+    EXPECT_EQ(d.m_hMainWnd, com_standin::Programs()[1]->MainWindow());
+    EXPECT_TRUE(d.IsConnected());
+}
+
+// The same for a program the user started and whose window is gone before the first connection, and for one the
+// plug-in started that never makes its window: a window only named is no window.
+TEST_F(DunlinClient, AMainWindowThatIsNoWindowIsNoConnection) {
+    InstallVersion(1);
+    com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV.Map");
+    Program* running = com_standin::Start(description);
+    running->CloseWindow();
+    Dunlin::CDunlin d(Products());
+    EXPECT_FALSE(d.Connect("DunlinSV.Map", Products()[1].strKey));
+    EXPECT_EQ(d.m_lpDispatch, nullptr);
+    EXPECT_EQ(d.m_hMainWnd, nullptr);
+    EXPECT_EQ(clock->Readings(), 0);
+    d.ReleaseDispatch();
+    com_standin::ResetPrograms();
+
+    InstallVersion(1, false);
+    description.windowAtStart = false;
+    com_standin::Install(description);
+    Dunlin::CDunlin e(Products());
+    EXPECT_FALSE(e.Connect("DunlinSV.Map", Products()[1].strKey));
+    EXPECT_EQ(clock->Now(), 10001);  // the visibility wait ran its course first
+    EXPECT_EQ(e.m_lpDispatch, nullptr);
+    EXPECT_EQ(e.m_hMainWnd, nullptr);
+    ASSERT_EQ(com_standin::Programs().size(), 1u);
+    // Its window comes after all: the next connection takes the running program with it.
+    com_standin::Programs()[0]->OpenWindow();
+    ASSERT_TRUE(e.Connect("DunlinSV.Map", Products()[1].strKey));
+    EXPECT_EQ(e.m_hMainWnd, com_standin::Programs()[0]->MainWindow());
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+}

@@ -1,12 +1,14 @@
 #include "leak_check.h"
 
 #include "platform/com.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 #include "ui/headless.h"
 
 void DesktopFixture::SetUp() {
     com_standin::ResetPrograms();
     platform::RegistryReset();
+    platform::ClearSystemFiles();
     ui::ClearMessageBoxLog();
     CoInitialize(nullptr);
     clock = std::make_unique<com_standin::SteppingClock>(1);

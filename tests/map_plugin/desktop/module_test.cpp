@@ -367,3 +367,28 @@ TEST_F(DunlinModule, ARunningObjectWithoutDispatchGivesNoConnection) {
     EXPECT_EQ(com_standin::Programs().size(), 1u);
     EXPECT_EQ(Messages(), std::vector<std::string>{kDunlinNoAnswer});
 }
+
+// The user closed the program's window; the program runs on and its object names the closed window. Showing and
+// going to a point give the no-answer message and move nothing; after the program is gone, showing starts it anew.
+TEST_F(DunlinModule, AProgramWhoseWindowTheUserClosedAnswersNoMoreWhileItRuns) {
+    InstallVersion(0);
+    Load(DUNLIN_MODULE);
+    ASSERT_EQ(E().ShowMap(), 1);
+    Program* p = Last("DunlinSV2.Map");
+    p->CloseWindow();
+    p->ClearLog();
+    EXPECT_EQ(E().ShowMap(), 0);
+    EXPECT_EQ(E().GetMapWnd(), nullptr);
+    EXPECT_EQ(E().IsMapOpen(), 0);
+    EXPECT_FALSE(plugin->WritePoint({35.5, 139.25}));
+    EXPECT_FALSE(plugin->ReadPoint());
+    EXPECT_EQ(p->CallTexts(), (std::vector<std::string>{"get HwndMain", "get HwndMain"}));  // no MoveTo
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kDunlinNoAnswer, kDunlinNoAnswer, kReadFailed}));
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+    p->Die();
+    ASSERT_EQ(E().ShowMap(), 1);
+    ASSERT_NE(Last("DunlinSV2.Map"), p);
+    EXPECT_EQ(E().GetMapWnd(), Last("DunlinSV2.Map")->MainWindow());
+    ASSERT_TRUE(plugin->WritePoint({35.5, 139.25}));
+    EXPECT_EQ(Last("DunlinSV2.Map")->CallTexts().back(), "MoveTo(BSTR \"35/30/0\", BSTR \"139/15/0\")");
+}

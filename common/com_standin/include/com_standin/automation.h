@@ -68,8 +68,11 @@ struct ProgramDescription {
     bool visibleAtStart = false;  // the main window starts visible (a program the user started always is)
     bool registersRunning = true; // a started program registers itself as its class's running object
     bool offersDispatch = true;   // false: its object answers no IDispatch (QueryInterface fails)
-    // The executable: the process image of its windows, and the class's LocalServer32 (Install).
+    // The executable: the process image of its windows, and a file of the Windows side once installed or started.
     std::string imagePath;
+    // The command line Install registers as the class's LocalServer32 (REG_EXPAND_SZ when it holds a '%');
+    // empty: the image quoted, then " /automation".
+    std::string localServer32;
 };
 
 struct MemberCall {
@@ -135,9 +138,9 @@ private:
     std::vector<ProgramLookup> lookups_;
 };
 
-// Registers the program's class, and its executable as the class's LocalServer32 command line under
-// HKEY_LOCAL_MACHINE "Software\Classes\CLSID" (volatile) when the description names one; CoCreateInstance then
-// starts a new Program of it.
+// Registers the program's class, and when the description names an executable puts it on the Windows side
+// (platform::AddSystemFile) and registers its LocalServer32 command line under HKEY_LOCAL_MACHINE
+// "Software\Classes\CLSID" (volatile); CoCreateInstance then starts a new Program of it.
 COM_STANDIN_API void Install(const ProgramDescription& description);
 // A program the user started: running, its window open and visible.
 COM_STANDIN_API Program* Start(const ProgramDescription& description);

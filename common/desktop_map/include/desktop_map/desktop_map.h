@@ -17,4 +17,17 @@ HRESULT ClsidFromProgId(LPCSTR pszProgId, CLSID* pClsid);
 // MK_E_UNAVAILABLE when none runs, another failure when the running object offers no IDispatch.
 HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid);
 
+// The path in its long form (GetLongPathNameA) when it names a file, else as given.
+CString LongPathForm(LPCSTR pszPath);
+
+// The executable a command line starts, as Windows reads one: environment variables expanded; a quoted path, or
+// of the unquoted text the shortest run up to a blank (or the end) that names a file, ".exe" added to a name
+// without an extension; where none names a file, the text through the first name ending in ".exe". In its long
+// form; "" when no executable can be told.
+CString ImageFromCommandLine(LPCSTR pszCommandLine);
+
+// The executable of the class's local server, from the command line registered under its LocalServer32 key
+// (HKEY_LOCAL_MACHINE "Software\Classes\CLSID\{…}"); "" when none is registered or none can be told.
+CString ServerImage(REFCLSID clsid);
+
 }  // namespace desktop_map

@@ -1,0 +1,12 @@
+// The process environment as Windows programs read it: names without regard to case, and the system's own
+// variables (ProgramFiles, SystemRoot …) present even where this machine's environment lacks them.
+#pragma once
+#include "platform/win_types.h"
+
+#ifndef _WIN32
+
+// Every %NAME% of a defined variable replaced by its value; an undefined one stays as written. Answers the size of
+// the result with its NUL, written only when nSize holds it all; 0 with the last error set for a NULL source.
+DWORD ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize);
+
+#endif  // _WIN32
