@@ -240,11 +240,11 @@ TEST_F(DogwoodWrite, NothingWrittenLeavesAnEmptyFile) {
 TEST_F(DogwoodWrite, WriteFailuresAnswerZero) {
     Points() = {FullPoint()};
     EXPECT_FALSE(host_.ExportFile(*plugin_, PathOf("no/such/folder/out.pmf")));
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_FALSE(host_.ExportFile(*plugin_, "/dev/full"));  // the final flush fails: no space
+    if (!FullDevice().empty()) {
+        EXPECT_FALSE(host_.ExportFile(*plugin_, FullDevice()));  // the final flush fails: no space
         std::vector<Point> many(200, FullPoint());
         Points() = many;
-        EXPECT_FALSE(host_.ExportFile(*plugin_, "/dev/full"));  // a write while the buffer fills
+        EXPECT_FALSE(host_.ExportFile(*plugin_, FullDevice()));  // a write while the buffer fills
     }
 }
 

@@ -104,10 +104,10 @@ TEST_F(WriteTest, SavedPointsOnlyInTheHostsOrder) {
 TEST_F(WriteTest, FailuresAnswerZero) {
     Store().points = {MakePoint("n", "", "0", "0", 0, "0")};
     EXPECT_EQ(host_.ExportFile(*plugin_, PathOf("no/such/dir.csv")), FALSE);
-    if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    EXPECT_EQ(host_.ExportFile(*plugin_, "/dev/full"), FALSE);  // the one flush at the end fails
+    if (FullDevice().empty()) GTEST_SKIP() << "no device node can be made here";
+    EXPECT_EQ(host_.ExportFile(*plugin_, FullDevice()), FALSE);  // the one flush at the end fails
     for (int i = 0; i < 200; ++i) Store().points.push_back(MakePoint(std::string(40, 'x'), std::string(150, 'y'), "0", "0", 0, "0"));
-    EXPECT_EQ(host_.ExportFile(*plugin_, "/dev/full"), FALSE);  // the first full buffer fails
+    EXPECT_EQ(host_.ExportFile(*plugin_, FullDevice()), FALSE);  // the first full buffer fails
 }
 
 // Every field the format carries survives a write and a read.

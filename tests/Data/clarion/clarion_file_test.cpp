@@ -246,8 +246,8 @@ TEST_P(ClarionFile, FailedWritesAnswerZero) {
     platform::FileFailNextClose(ERROR_DISK_FULL);
     EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), FALSE);
     EXPECT_EQ(host_.ExportFile(plugin, PathOf("out.pnt")), TRUE);
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(host_.ExportFile(plugin, "/dev/full"), FALSE);
+    if (!FullDevice().empty()) {
+        EXPECT_EQ(host_.ExportFile(plugin, FullDevice()), FALSE);
     }
 }
 

@@ -366,8 +366,8 @@ TEST_F(WriteTest, EmptySelectionsFailuresAndImportOnly) {
 
         // An unwritable path, and a device that takes no byte: 0, and no exception reaches the host.
         EXPECT_EQ(host_.ExportFile(*plugin, PathOf("missing/out.xml")), 0);
-        if (std::filesystem::exists("/dev/full")) {
-            EXPECT_EQ(host_.ExportFile(*plugin, "/dev/full"), 0);
+        if (!FullDevice().empty()) {
+            EXPECT_EQ(host_.ExportFile(*plugin, FullDevice()), 0);
         }
         // The last data may fail only as the file is closed: that too is a failed export.
         platform::FileFailNextClose(ERROR_DISK_FULL);

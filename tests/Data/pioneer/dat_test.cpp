@@ -358,8 +358,8 @@ TEST_F(HazelTest, FailedWriteAnswersZero) {
     auto hazel = Load("Hazel");
     Store().points = {Plain()};
     EXPECT_EQ(host_.ExportFile(*hazel, PathOf("no/such/folder/out.dat")), FALSE);
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(host_.ExportFile(*hazel, "/dev/full"), FALSE);
+    if (!FullDevice().empty()) {
+        EXPECT_EQ(host_.ExportFile(*hazel, FullDevice()), FALSE);
     }
 }
 

@@ -389,8 +389,8 @@ TEST_F(AspenTest, FailedWriteAnswersZero) {
     Point p = Plain();
     Store().points = {p};
     EXPECT_EQ(host_.ExportFile(*aspen, PathOf("no/such/folder/out.v04")), FALSE);
-    if (std::filesystem::exists("/dev/full")) {
-        EXPECT_EQ(host_.ExportFile(*aspen, "/dev/full"), FALSE);
+    if (!FullDevice().empty()) {
+        EXPECT_EQ(host_.ExportFile(*aspen, FullDevice()), FALSE);
     }
 }
 

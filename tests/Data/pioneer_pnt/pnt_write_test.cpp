@@ -160,7 +160,7 @@ TEST_F(PntWrite, AFailedWriteAnswersZero) {
     Store().points.push_back(MakePoint("a", "", 0, 0, 0, "", "1", "1"));
     auto juniper = Load("Juniper");
     EXPECT_EQ(host_.ExportFile(*juniper, PathOf("missing/folder/out.pnt")), FALSE);
-    EXPECT_EQ(host_.ExportFile(*juniper, "/dev/full"), FALSE) << "a full disk is no written file";
+    EXPECT_EQ(host_.ExportFile(*juniper, FullDevice()), FALSE) << "a full disk is no written file";
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "deliverable_host.h"
 
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -65,6 +67,13 @@ pinlore::host::DateTime DeliverableHost::FileDate() {
     EXPECT_TRUE(t.has_value());
     if (!t) return {};
     return {t->wYear, t->wMonth, t->wDay, t->wHour, t->wMinute, t->wSecond};
+}
+
+std::string DeliverableHost::FullDevice() const {
+    const std::string path = PathOf("full-device");
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISCHR(st.st_mode)) return path;
+    return ::mknod(path.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0 ? path : std::string();
 }
 
 std::map<std::string, std::string> DeliverableHost::Contents() const {

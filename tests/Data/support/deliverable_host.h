@@ -28,6 +28,9 @@ protected:
     BOOL ImportBytes(pinlore::host::Plugin& plugin, const std::string& bytes, const std::string& file);
     pinlore::host::PointStore& Store() { return host_.Store(); }
     pinlore::host::PointList& Points() { return host_.Store().points; }
+    // A node of the full device (every write fails: no space) in the private folder, so that a writer's fault can
+    // never replace the system's; "" where no device node can be made here.
+    std::string FullDevice() const;
     // Every file and folder under the private folder by its relative path: a file's bytes, "<folder>" for a folder.
     std::map<std::string, std::string> Contents() const;
     // The date every point without its own gets: the file's last-write time as the host was told it.

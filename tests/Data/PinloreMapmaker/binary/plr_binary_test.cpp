@@ -1,6 +1,8 @@
 // The binary host document through the real module and the stand-in host: documents built here byte by byte
 // from the layout, round trips, and short or corrupted files.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 
 #include <sys/time.h>
 #include <unistd.h>
@@ -602,8 +604,10 @@ TEST_F(PlrBinaryTest, WriterFailures) {
     host_.Store().points = {FullPoint(1)};
     EXPECT_FALSE(host_.ExportFile(*plugin_, dir_ + "/no/such/dir.plr"));
     // A write that fails on the way (a full disk) is a failure too.
-    if (access("/dev/full", W_OK) == 0) {
-        EXPECT_FALSE(host_.ExportFile(*plugin_, "/dev/full"));
+    // A node of the full device of the test's own, so that a writer's fault can never replace the system's.
+    const std::string full = PathOf("full-device");
+    if (::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) == 0) {
+        EXPECT_FALSE(host_.ExportFile(*plugin_, full));
     }
 }
 
