@@ -384,15 +384,8 @@ int OpenStaged(const std::string& osPath, int flags) {
     }
     if (t.kind == Kind::Other) {
         lock.unlock();  // a pipe's open waits for its reader
-        if (t.ownFd >= 0) {
-            const int mode = ::fcntl(t.ownFd, F_GETFL);
-            if (mode < 0) return -1;
-            if ((mode & O_ACCMODE) == O_RDONLY) {
-                errno = EACCES;
-                return -1;
-            }
-            return ::fcntl(t.ownFd, F_DUPFD_CLOEXEC, 0);
-        }
+        // One not open for writing fails the first write, as it would.
+        if (t.ownFd >= 0) return ::fcntl(t.ownFd, F_DUPFD_CLOEXEC, 0);
         return ::open(t.path.c_str(), reopen);
     }
     if (t.kind == Kind::New && !(flags & O_CREAT)) {

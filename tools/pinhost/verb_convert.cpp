@@ -46,7 +46,6 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         return rc;
     }
     if (auto f = HostFormat(to)) {
-        ctx.out.flush();
         if (!pinlore::host::SavePointsFile(ctx.Host().Store(), out, *f, &error)) return Fail(ctx, error);
     } else if (int rc = ExportWithPlugin(ctx, to, out)) {
         return rc;

@@ -14,8 +14,6 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
-    // What was printed goes before what the plug-in writes, should the file be standard output.
-    ctx.out.flush();
     if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
     return 0;
 }
