@@ -503,10 +503,13 @@ TEST_F(PinhostCli, OwnerAndSetIdBitsOfAFileSavedOver) {
 
 namespace {
 
-// Starts pinhost with args in dir, in the background, the exporter stopping part-way through its file.
-pid_t StartHangingExport(const fs::path& dir, const std::string& command) {
+// Starts pinhost with args in dir, in the background, the exporter stopping part-way through its file; with nohup,
+// hang-ups ignored as nohup starts it.
+pid_t StartHangingExport(const fs::path& dir, const std::string& command, bool nohup = false) {
     const pid_t pid = ::fork();
     if (pid == 0) {
+        for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, SIG_DFL);  // as from a terminal, whatever started the test
+        if (nohup) std::signal(SIGHUP, SIG_IGN);
         const std::string line = "cd '" + dir.string() + "' && exec env FAKE_EXPORTER_HANG=1 " + command + " >out.txt 2>err.txt";
         ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
@@ -549,13 +552,37 @@ TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
         EXPECT_EQ(temporaries[0].filename().string().size(), std::string(".pinlore-12345678.tmp").size());
         ::kill(pid, c.signal);
         int status = 0;
-        ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+        pid_t ended = 0;
+        for (int i = 0; i < 1000 && ended == 0; ++i, ::usleep(10000)) ended = ::waitpid(pid, &status, WNOHANG);
+        if (ended == 0) {  // it went on: never leave it hanging
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, &status, 0);
+            FAIL() << "pinhost went on after signal " << c.signal;
+        }
+        ASSERT_EQ(ended, pid);
         EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, c.code);
         EXPECT_EQ(Slurp(dir / "a.xml"), "old");
         EXPECT_EQ(fs::status(dir / "a.xml").permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                                  fs::perms::group_read | fs::perms::others_read);
         EXPECT_EQ(fs::exists(temporaries[0]), c.signal == SIGKILL);
     }
+}
+
+// Started with hang-ups ignored (nohup), pinhost goes on after one; a later kill still puts the old file back.
+TEST_F(PinhostCli, AHangUpIgnoredAtTheStartStaysIgnored) {
+    std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
+    std::ofstream(dir / "a.xml") << "old";
+    const pid_t pid = StartHangingExport(dir, Command("export fake_exporter two.csv a.xml"), true);
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(WaitForTemporary(dir).size(), 1u);
+    ::kill(pid, SIGHUP);
+    ::usleep(300000);
+    int status = 0;
+    EXPECT_EQ(::waitpid(pid, &status, WNOHANG), 0) << "ended by an ignored hang-up";
+    ::kill(pid, SIGTERM);
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WIFEXITED(status) ? WEXITSTATUS(status) : -1, 143);
+    EXPECT_EQ(Slurp(dir / "a.xml"), "old");
 }
 
 // Output that cannot be written ends with one line and exit 1, however small it is.
