@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -57,6 +58,14 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         // A negative number is a value, not an option.
         {"import fake_plugin -33.8", 1, "", "pinhost: cannot open -33.8\n"},
         {"import fake_plugin -.5", 1, "", "pinhost: cannot open -.5\n"},
+        {"import fake_plugin -5", 1, "", "pinhost: cannot open -5\n"},
+        {"import fake_plugin -", 1, "", "pinhost: cannot open -\n"},  // a lone dash is a name
+        {"import -h", 0, "usage: pinhost import PLUGIN FILE", ""},
+        {"import fake_plugin in.fake --answer", 2, "", "pinhost: --answer needs a value\n"},
+        {"import fake_plugin in.fake in.fake", 2, "", "pinhost: too many arguments\n"},
+        // A plug-in is named by its file name or its display name, in any case.
+        {"import FAKE_PLUGIN in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n", ""},
+        {"import fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n", ""},
         {"import fake_plugin missing.fake", 1, "", "pinhost: cannot open missing.fake\n"},
         {"import NoSuchPlugin in.fake", 1, "", "pinhost: no plug-in \"NoSuchPlugin\""},
         {"import fake_plugin in.fake", 0, "2 points, navigation identity FAKE\n#  Id  Name\n0  1   in.fake\n1  2\n", ""},
@@ -75,6 +84,19 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         if (c.code == 1) {
             EXPECT_EQ(r.err.rfind("pinhost: ", 0), 0u) << r.err;
         }
+    }
+}
+
+// A table cell is at most 32 bytes: a longer one is cut to 31 and marked "~", one of exactly 32 stays whole.
+TEST_F(PinhostCli, TableCellsAreCutAtTheirLimit) {
+    const std::string fits = std::string(27, 'n') + ".fake", over = std::string(28, 'o') + ".fake";
+    for (const std::string& name : {fits, over}) {
+        SCOPED_TRACE(name);
+        std::ofstream(dir / name) << "x";
+        Outcome r = Pinhost("import fake_plugin " + name);
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string cell = name.size() <= 32 ? name : name.substr(0, 31) + "~";
+        EXPECT_EQ(r.out, "2 points, navigation identity FAKE\n#  Id  Name\n0  1   " + cell + "\n1  2\n");
     }
 }
 
@@ -260,6 +282,33 @@ TEST_F(PinhostCli, CompareKeepsPairingPastALeftOutAndAMovedPoint) {
         EXPECT_EQ(rows[0], (std::vector<std::string>{"COPY", "POINTS", "Name", "Latitude", "Longitude"}));
         EXPECT_EQ(rows[1], (std::vector<std::string>{"copy", c.points, "=", "~", "~"})) << r.out;
     }
+}
+
+// A column mixes kept and changed or lost points; a text the original leaves empty is no field of it; a copy's
+// points beyond the original's are not counted as the original's.
+TEST_F(PinhostCli, CompareMixedColumnsAndEmptyOriginalTexts) {
+    Write(dir / "two.json", u8R"({"naviGuid": "G", "points": [
+      {"Id": 1, "Mark": 1, "Name": "Alpha", "Reading": "", "Tel": "03-1111-1111", "Latitude": "35.000000",
+       "Longitude": "139.000000", "DateTime": "2024-01-01 00:00:00"},
+      {"Id": 2, "Mark": 1, "Name": "Beta", "Reading": "", "Tel": "03-2222-2222", "Latitude": "36.000000",
+       "Longitude": "140.000000", "DateTime": "2024-01-02 00:00:00"}]})");
+    // The first point's mark raised, the second's name cut and its telephone gone; no dates at all; one point more.
+    Write(dir / "three.json", u8R"({"naviGuid": "G", "points": [
+      {"Id": 1, "Mark": 2, "Name": "Alpha", "Tel": "03-1111-1111", "Latitude": "35.000000", "Longitude": "139.000000"},
+      {"Id": 2, "Mark": 1, "Name": "Bet", "Latitude": "36.000000", "Longitude": "140.000000"},
+      {"Id": 3, "Name": "Gamma", "Latitude": "37.000000", "Longitude": "141.000000"}]})");
+    Outcome r = Pinhost("compare two.json three.json");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::vector<std::vector<std::string>> words;
+    for (const std::string& line : Lines(r.out)) {
+        std::istringstream in(line);
+        words.emplace_back(std::istream_iterator<std::string>(in), std::istream_iterator<std::string>());
+    }
+    const std::vector<std::vector<std::string>> expected = {
+        {"COPY", "POINTS", "Mark", "Name", "Tel", "Latitude", "Longitude", "DateTime"},
+        {"three", "2/2", "~", "~", "~", "=", "=", "-"},
+    };
+    EXPECT_EQ(words, expected) << r.out;
 }
 
 TEST_F(PinhostCli, CompareFailsOnUnreadableFiles) {

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "ui/headless.h"
 #include "ui/ui.h"
@@ -236,6 +237,133 @@ TEST_F(Host, ComboListsKeepOrderDataAndSelection) {
     sorted.ResetContent();
     EXPECT_EQ(sorted.GetCount(), 0);
     sorted.Detach();
+}
+
+std::vector<std::string> Items(const CComboBox& combo) {
+    std::vector<std::string> out;
+    for (int i = 0; i < combo.GetCount(); ++i) {
+        CString t;
+        combo.GetLBText(i, t);
+        out.push_back(t.GetString());
+    }
+    return out;
+}
+
+// A page with one of its combos attached: 105 a drop-down list, 106 a sorted editable combo.
+struct ComboOnPage {
+    Page page;
+    CComboBox combo;
+    ComboOnPage(HWND host, int id) {
+        EXPECT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+        combo.Attach(GetDlgItem(page.m_hWnd, id));
+    }
+    ~ComboOnPage() { combo.Detach(); }
+};
+
+// Inserting and deleting keep the selection on the item it was on, as the list control does.
+TEST_F(Host, ComboInsertAndDeleteKeepTheSelectedItem) {
+    ComboOnPage on(host, 105);
+    CComboBox& list = on.combo;
+    EXPECT_EQ(list.AddString("b"), 0);
+    EXPECT_EQ(list.InsertString(0, "a"), 0);   // at the front
+    EXPECT_EQ(list.InsertString(2, "d"), 2);   // at the end: an index one past the last item
+    EXPECT_EQ(list.InsertString(-1, "e"), 3);  // -1 appends
+    EXPECT_EQ(list.InsertString(5, "x"), CB_ERR);
+    EXPECT_EQ(list.InsertString(2, "c"), 2);
+    EXPECT_EQ(Items(list), (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+
+    EXPECT_EQ(list.SetCurSel(2), 2);
+    EXPECT_EQ(list.InsertString(2, "bb"), 2);  // before the selected item, at its very index
+    EXPECT_EQ(list.GetCurSel(), 3);
+    EXPECT_EQ(list.DeleteString(0), 5);       // the count that is left
+    EXPECT_EQ(list.GetCurSel(), 2);
+    CString shown;
+    list.GetWindowText(shown);
+    EXPECT_STREQ(shown, "c");
+    EXPECT_EQ(list.DeleteString(3), 4);       // after it: nothing moves
+    EXPECT_EQ(list.GetCurSel(), 2);
+    EXPECT_EQ(list.DeleteString(2), 3);       // the selected item itself: no selection, nothing shown
+    EXPECT_EQ(list.GetCurSel(), CB_ERR);
+    list.GetWindowText(shown);
+    EXPECT_STREQ(shown, "");
+    EXPECT_EQ(list.DeleteString(3), CB_ERR);
+
+    // A drop-down list shows nothing once its selection or its items are gone.
+    list.SetCurSel(0);
+    list.SetCurSel(7);
+    list.GetWindowText(shown);
+    EXPECT_STREQ(shown, "");
+    list.SetCurSel(1);
+    list.ResetContent();
+    list.GetWindowText(shown);
+    EXPECT_STREQ(shown, "");
+}
+
+// Item text by index: its length without the NUL, the copy with it; equal texts in a sorted list keep their order.
+TEST_F(Host, ComboItemTextAndSortedEqualItems) {
+    ComboOnPage on(host, 106);
+    CComboBox& sorted = on.combo;
+    sorted.SetItemData(sorted.AddString("Same"), 1);
+    sorted.SetItemData(sorted.AddString("same"), 2);
+    sorted.SetItemData(sorted.AddString("SAME"), 3);
+    EXPECT_EQ(sorted.AddString("ZULU"), 3);
+    EXPECT_EQ(sorted.AddString("zebra"), 3);  // 'Z' folds like every other letter
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(sorted.GetItemData(i), static_cast<DWORD_PTR>(i + 1)) << i;
+    EXPECT_EQ(sorted.GetLBTextLen(0), 4);
+    char buf[8];
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(sorted.GetLBText(0, buf), 4);
+    EXPECT_EQ(std::string(buf, 6), std::string("Same\0x", 6));
+    EXPECT_EQ(sorted.GetLBTextLen(5), CB_ERR);
+}
+
+// Searches start after the given item and wrap round; -1 searches from the first. Selecting by text selects.
+TEST_F(Host, ComboSearchesStartAfterTheGivenItemAndWrap) {
+    ComboOnPage on(host, 105);
+    CComboBox& list = on.combo;
+    for (const char* s : {"10", "100", "20", "10"}) list.AddString(s);
+    struct Case {
+        int start;
+        const char* text;
+        int exact;   // FindStringExact
+        int prefix;  // SelectString
+    } cases[] = {
+        {-1, "10", 0, 0}, {0, "10", 3, 1}, {1, "10", 3, 3}, {3, "10", 0, 0}, {2, "1", CB_ERR, 3}, {-1, "2", CB_ERR, 2},
+        {-1, "9", CB_ERR, CB_ERR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.start) + " " + c.text);
+        EXPECT_EQ(list.FindStringExact(c.start, c.text), c.exact);
+        list.SetCurSel(-1);
+        EXPECT_EQ(list.SelectString(c.start, c.text), c.prefix);
+        EXPECT_EQ(list.GetCurSel(), c.prefix);
+    }
+}
+
+// Text exchange with a combo: the first item the text begins, searched from the top; an editable combo shows
+// a text no item has, a drop-down list does not.
+TEST_F(Host, ComboTextExchangeSelectsTheFirstItemThatBeginsWithIt) {
+    struct Texts : CDialog {
+        CString list, edit;
+        void DoDataExchange(CDataExchange* pDX) override {
+            DDX_CBString(pDX, 105, list);
+            DDX_CBString(pDX, 106, edit);
+        }
+    } page;
+    ASSERT_TRUE(page.Create(500, CWnd::FromHandle(host)));
+    for (int id : {105, 106})
+        for (const char* s : {"10", "100"}) page.SendDlgItemMessage(id, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(s));
+    page.list = "10";
+    page.edit = "10";
+    ASSERT_TRUE(page.UpdateData(FALSE));
+    EXPECT_EQ(page.SendDlgItemMessage(105, CB_GETCURSEL, 0, 0), 0);
+    EXPECT_EQ(page.SendDlgItemMessage(106, CB_GETCURSEL, 0, 0), 0);
+    page.list = "5";
+    page.edit = "5 km";
+    ASSERT_TRUE(page.UpdateData(FALSE));
+    ASSERT_TRUE(page.UpdateData(TRUE));
+    EXPECT_STREQ(page.edit, "5 km");
+    EXPECT_STREQ(page.list, "10");  // the list keeps what it showed
 }
 
 TEST_F(Host, TextCopiesNeverSplitADoubleByteCharacter) {

@@ -23,6 +23,13 @@ World& world() {
 
 std::string Text(BSTR b) { return b ? com::Narrow(b) : std::string(); }
 
+// A name as GetIDsOfNames receives it: a plain NUL-terminated string, no BSTR.
+std::string NameText(const OLECHAR* name) {
+    size_t n = 0;
+    while (name && name[n]) ++n;
+    return com::Narrow(name, n);
+}
+
 HRESULT Out(BSTR* out, const std::string& text) {
     if (!out) return E_POINTER;
     *out = com::AllocBstr(text);
@@ -153,7 +160,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
                                             DISPID* ids) override {
         if (!names || !ids || count == 0) return E_INVALIDARG;
-        std::string name = Text(names[0]);
+        std::string name = NameText(names[0]);
         world().log.lookups.push_back({"JSON." + name, false, lcid, 0, riid == IID_NULL});
         ids[0] = name == "parse" ? 1 : DISPID_UNKNOWN;
         return ids[0] == 1 && count == 1 ? S_OK : DISP_E_UNKNOWNNAME;
@@ -308,7 +315,7 @@ public:
     HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID riid, LPOLESTR* names, UINT count, LCID lcid,
                                             DISPID* ids) override {
         if (!names || !ids || count == 0) return E_INVALIDARG;
-        std::string name = com::Narrow(names[0], Length(names[0]));
+        std::string name = NameText(names[0]);
         world().log.lookups.push_back({name, false, lcid, 0, riid == IID_NULL});
         for (UINT i = 1; i < count; ++i) ids[i] = DISPID_UNKNOWN;
         ids[0] = Lookup(name, false);
@@ -372,11 +379,6 @@ protected:
     }
 
 private:
-    static size_t Length(const OLECHAR* s) {
-        size_t n = 0;
-        while (s && s[n]) ++n;
-        return n;
-    }
     static DISPID Id(size_t i) { return i == 0 ? kEvalId : kFirstMemberId + static_cast<DISPID>(i); }
     static size_t Index(DISPID id) {
         if (id == kEvalId) return 0;

@@ -113,8 +113,12 @@ LRESULT ComboMessage(Window& w, UINT msg, WPARAM wParam, LPARAM lParam) {
     case CB_DELETESTRING:
         if (!valid) return CB_ERR;
         items.erase(items.begin() + index);
-        if (w.curSel == index) w.curSel = CB_ERR;
-        else if (w.curSel > index) --w.curSel;
+        if (w.curSel == index) {
+            w.curSel = CB_ERR;
+            if ((w.style & 0x3) == CBS_DROPDOWNLIST) w.text.clear();  // a drop-down list shows no item then
+        } else if (w.curSel > index) {
+            --w.curSel;
+        }
         return static_cast<LRESULT>(items.size());
     case CB_RESETCONTENT:
         items.clear();

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "pinhost_outcome.h"
@@ -54,6 +55,84 @@ TEST_F(PinhostVerbs, GridShowsListsAndProfile) {
                                     std::string("Decorations: -")})
         EXPECT_NE(o.out.find(part), std::string::npos) << part;
     EXPECT_NE(Pinhost("options Olive").out.find("No option pages."), std::string::npos);
+}
+
+// What a plug-in offers, as info and grid print it: capabilities, the point limit and whether the user picks it,
+// and each value list's size or "-".
+TEST_F(PinhostVerbs, InfoAndGridShowLimitsAndValueLists) {
+    Outcome aspen = Pinhost("info Aspen");
+    ASSERT_EQ(aspen.code, 0) << aspen.err;
+    EXPECT_NE(aspen.out.find("Import:         yes\n"
+                             "Export:         yes\n"
+                             "Export target:  yes\n"
+                             "Extra op:       no\n"
+                             "Point limit:    200 (upper 200)\n"
+                             "Value lists:\n"
+                             "  groups        16, editable 1-10, format's count 11\n"
+                             "  marks         1200 rows\n"
+                             "  sounds        32\n"
+                             "  distances     -\n"
+                             "  decorations   -\n"
+                             "  3D marks      64\n"
+                             "  3D sizes      5\n"
+                             "  3D angles     8\n"),
+              std::string::npos)
+        << aspen.out;
+    Outcome dogwood = Pinhost("info Dogwood");
+    EXPECT_NE(dogwood.out.find("Point limit:    200 (upper none, the user's choice)\nLimit choices:  200 2000 none\n"
+                               "Value lists:\n"),
+              std::string::npos)
+        << dogwood.out;
+    EXPECT_NE(dogwood.out.find("  distances     6\n"), std::string::npos) << dogwood.out;
+
+    Outcome grid = Pinhost("grid Aspen");
+    ASSERT_EQ(grid.code, 0) << grid.err;
+    EXPECT_EQ(grid.out.rfind("Groups: editable 1 to 10, format's count 11\nGroup names (16):\n", 0), 0u) << grid.out;
+    EXPECT_NE(grid.out.find("\nDistances: -\n"), std::string::npos) << grid.out;
+}
+
+// The plug-in list: sorted by file name, what each can do, every extension, the whole GUID.
+TEST_F(PinhostVerbs, PluginsListsEachWithWhatItCanDo) {
+    Outcome o = Pinhost("plugins");
+    ASSERT_EQ(o.code, 0) << o.err;
+    const std::string lines[] = {
+        "PLUG-IN          DISPLAY NAME      CAN             EXTENSIONS  GUID\n",
+        "Alder            SONY XYZ          import, export  .xml        BEA22920-DAFF-4836-8C34-10BE26655897\n",
+        "Ebony            Ebony             import          .poi .poix  9269FA43-2962-4BB7-8C7C-35FC2BB0268C\n",
+        "PinloreMapmaker  PinloreMapmaker   import, export  .plr        E976CABE-EACC-4E73-9A78-2E325721A3EE\n",
+        "Yucca            KENWOOD MEM       import          .mem        71F72524-1AC6-451A-9948-DDABF3E40F16\n",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        size_t found = o.out.find(line);
+        EXPECT_NE(found, std::string::npos) << line << o.out;
+        if (found == std::string::npos) continue;
+        EXPECT_GE(found, at) << line;  // in order
+        at = found;
+    }
+}
+
+// The count says point or points, the identity line appears only when the file names one, and an empty file
+// prints no table.
+TEST_F(PinhostVerbs, ImportPrintsTheCountTheIdentityAndTheTable) {
+    const std::string pad = ";" + std::string(70, '-') + "\r\n";  // the text form's first line
+    struct Case {
+        const char* file;
+        std::string doc;
+        std::string out;
+    } cases[] = {
+        {"none.plr", pad + "[INFORMATION]\r\n", "0 points\n"},
+        {"one.plr", pad + "[POINT1]\r\nnb=a\r\n", "1 point\n#  Name\n0  a\n"},
+        {"two.plr", pad + "[INFORMATION]\r\nGuid=BEA22920-DAFF-4836-8C34-10BE26655897\r\n[POINT1]\r\nnb=a\r\n[POINT2]\r\nnb=b\r\n",
+         "2 points, navigation identity BEA22920-DAFF-4836-8C34-10BE26655897\n#  Name\n0  a\n1  b\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(dir / c.file, std::ios::binary) << c.doc;
+        Outcome o = Pinhost(std::string("import PinloreMapmaker ") + c.file);
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, c.out);
+    }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "com_standin/automation.h"
 #include "desktop_map/desktop_map.h"
@@ -138,6 +139,60 @@ TEST_F(Driver, InvokeHelperPassesTypedParametersInOrderAndConvertsResults) {
     EXPECT_EQ(Only()->CallTexts().back(), "put Level = I4 9");
 }
 
+// Numbers convert as automation converts them: true is -1, and a value a short cannot hold is no short.
+TEST_F(Driver, ResultConversionsFollowAutomation) {
+    COleDispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch("Echo.Server"));
+    LONG asLong = 0;
+    EXPECT_EQ(d.GetProperty(6, VT_I4, &asLong), S_OK);
+    EXPECT_EQ(asLong, -1);
+    double asReal = 0;
+    EXPECT_EQ(d.GetProperty(6, VT_R8, &asReal), S_OK);
+    EXPECT_EQ(asReal, -1.0);
+    const struct {
+        LONG level;
+        HRESULT hr;
+    } cases[] = {{32767, S_OK}, {32768, DISP_E_TYPEMISMATCH}, {-32768, S_OK}, {-32769, DISP_E_TYPEMISMATCH}};
+    for (const auto& c : cases) {
+        ASSERT_EQ(d.SetProperty(3, VT_I4, c.level), S_OK);
+        short small = 1;
+        EXPECT_EQ(d.GetProperty(3, VT_I2, &small), c.hr) << c.level;
+        if (c.hr == S_OK) {
+            EXPECT_EQ(small, c.level);
+        }
+    }
+}
+
+// An object that answers every call and keeps the flags it was called with.
+struct FlagRecorder : IDispatch {
+    std::vector<WORD> flags;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return 2; }
+    ULONG STDMETHODCALLTYPE Release() override { return 1; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfoCount(UINT*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetTypeInfo(UINT, LCID, ITypeInfo**) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE GetIDsOfNames(REFIID, LPOLESTR*, UINT, LCID, DISPID*) override { return E_NOTIMPL; }
+    HRESULT STDMETHODCALLTYPE Invoke(DISPID, REFIID, LCID, WORD wFlags, DISPPARAMS*, VARIANT*, EXCEPINFO*,
+                                     UINT*) override {
+        flags.push_back(wFlags);
+        return S_OK;
+    }
+};
+
+// An object is set by reference, any other value by value.
+TEST(DispatchDriver, AnObjectIsPutByReference) {
+    FlagRecorder server, value;
+    COleDispatchDriver d;
+    d.AttachDispatch(&server, FALSE);
+    EXPECT_EQ(d.SetProperty(1, VT_DISPATCH, static_cast<IDispatch*>(&value)), S_OK);
+    EXPECT_EQ(d.SetProperty(1, VT_I4, static_cast<LONG>(5)), S_OK);
+    EXPECT_EQ(server.flags, (std::vector<WORD>{DISPATCH_PROPERTYPUTREF, DISPATCH_PROPERTYPUT}));
+    d.ReleaseDispatch();
+}
+
 TEST_F(Driver, FailuresComeBackAsResults) {
     COleDispatchDriver empty;
     LONG out = 5;
@@ -161,6 +216,82 @@ TEST_F(Driver, FailuresComeBackAsResults) {
 
     Only()->Die();
     EXPECT_EQ(d.GetProperty(3, VT_I4, &result), RPC_E_DISCONNECTED);
+}
+
+// The server refuses a call of the wrong shape as an automation server does, so a client that sends one fails
+// here too: a put without its named argument, a get with arguments, a method with named arguments, two names
+// at once, and an argument of the wrong type (reported by its place in rgvarg).
+TEST_F(Driver, TheServerRefusesCallsOfTheWrongShape) {
+    COleDispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch("Echo.Server"));
+    IDispatch* p = d.m_lpDispatch;
+    VARIANT args[5];
+    for (VARIANT& v : args) VariantInit(&v);
+    args[0].vt = VT_I4;
+    args[0].lVal = 5;
+    VARIANT result;
+    VariantInit(&result);
+    DISPPARAMS unnamed{args, nullptr, 1, 0};
+    EXPECT_EQ(p->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &unnamed, nullptr, nullptr, nullptr),
+              DISP_E_PARAMNOTFOUND);
+    DISPID notPut = 0;
+    DISPPARAMS wrongName{args, &notPut, 1, 1};
+    EXPECT_EQ(p->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &wrongName, nullptr, nullptr, nullptr),
+              DISP_E_PARAMNOTFOUND);
+    EXPECT_EQ(Only()->Get("Level"), AutoValue::I4(7));
+    EXPECT_EQ(p->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYGET, &unnamed, &result, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    DISPID someName = 0;
+    DISPPARAMS named{args, &someName, 1, 1};
+    EXPECT_EQ(p->Invoke(2, IID_NULL, 0, DISPATCH_METHOD, &named, &result, nullptr, nullptr), DISP_E_BADPARAMCOUNT);
+
+    OLECHAR twice[] = u"Twice", extra[] = u"x";
+    LPOLESTR names[] = {twice, extra};
+    DISPID ids[2] = {0, 0};
+    EXPECT_EQ(p->GetIDsOfNames(IID_NULL, names, 2, 0, ids), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ids[0], 2);
+    EXPECT_EQ(ids[1], DISPID_UNKNOWN);
+
+    // All(I2, I4, R8, BOOL, BSTR) with an I4 in the BOOL's place: rgvarg holds the parameters last first.
+    const VARTYPE given[] = {VT_BSTR, VT_I4, VT_R8, VT_I4, VT_I2};
+    for (int k = 0; k < 5; ++k) args[k].vt = given[k];
+    args[0].bstrVal = nullptr;
+    DISPPARAMS all{args, nullptr, 5, 0};
+    UINT argErr = 99;
+    EXPECT_EQ(p->Invoke(1, IID_NULL, 0, DISPATCH_METHOD, &all, &result, nullptr, &argErr), DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 1u);
+    DISPID put = DISPID_PROPERTYPUT;
+    VARIANT text;
+    VariantInit(&text);
+    text.vt = VT_BSTR;
+    text.bstrVal = nullptr;
+    DISPPARAMS wrongType{&text, &put, 1, 1};
+    argErr = 99;
+    EXPECT_EQ(p->Invoke(3, IID_NULL, 0, DISPATCH_PROPERTYPUT, &wrongType, nullptr, nullptr, &argErr),
+              DISP_E_TYPEMISMATCH);
+    EXPECT_EQ(argErr, 0u);
+    EXPECT_EQ(result.vt, VT_EMPTY);
+}
+
+// The stand-in Dunlin takes only "D/M/T" texts whole: a text with more after the three numbers is no position.
+TEST_F(Driver, DunlinMoveToTakesOnlyWholePositionTexts) {
+    com_standin::Install(com_standin::DunlinProgram("DunlinSV2.Map"));
+    COleDispatchDriver d;
+    ASSERT_TRUE(d.CreateDispatch("DunlinSV2.Map"));
+    static BYTE two[] = VTS_BSTR VTS_BSTR;
+    BOOL moved = FALSE;
+    ASSERT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_BOOL, &moved, two, "35/30/500", "139/15/250"), S_OK);
+    EXPECT_TRUE(moved);
+    Program* dunlin = com_standin::Programs("DunlinSV2.Map").at(0);
+    EXPECT_EQ(dunlin->Get("LatitudeOfMap"), AutoValue::I4(127800500));
+    EXPECT_EQ(dunlin->Get("LongitudeOfMap"), AutoValue::I4(501300250));
+    for (const char* bad : {"35/30/0x", "35/30", "35.5/0/0", ""}) {
+        SCOPED_TRACE(bad);
+        moved = TRUE;
+        ASSERT_EQ(d.InvokeHelper(2, DISPATCH_METHOD, VT_BOOL, &moved, two, bad, "139/15/0"), S_OK);
+        EXPECT_FALSE(moved);
+        EXPECT_EQ(dunlin->Get("LatitudeOfMap"), AutoValue::I4(127800500));
+    }
 }
 
 TEST_F(Driver, NameLookupIsCaseInsensitiveWithTheSystemLocaleAndHoldsNoReference) {
@@ -199,6 +330,8 @@ TEST_F(Driver, ProgramsStartRunDieAndAreFoundAsRunningObjects) {
     EXPECT_EQ(GetActiveObject(EchoProgram().clsid, nullptr, &running), MK_E_UNAVAILABLE);
     user->CloseWindow();
     EXPECT_FALSE(IsWindow(window));
+    user->OpenWindow();  // a program that has ended opens no window any more
+    EXPECT_FALSE(IsWindow(user->MainWindow()));
 }
 
 TEST(DesktopWindows, TopLevelWindowsComeNewestFirstAndChildrenInCreationOrder) {

@@ -8,6 +8,10 @@
 
 #include "com_standin/com_standin.h"
 #include "platform/com.h"
+#include "platform/exdisp.h"
+#include "platform/mshtml.h"
+#include "platform/msxml.h"
+#include "ui/win_ui.h"
 
 namespace {
 
@@ -99,6 +103,61 @@ TEST_F(ComTest, VariantClearAndCopyOwnTheirContents) {
     VariantClear(&b);
 }
 
+// An object that counts the references held on it.
+struct Counted : IUnknown {
+    ULONG refs = 1;
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID, void** ppv) override {
+        *ppv = nullptr;
+        return E_NOINTERFACE;
+    }
+    ULONG STDMETHODCALLTYPE AddRef() override { return ++refs; }
+    ULONG STDMETHODCALLTYPE Release() override { return --refs; }
+};
+
+// A copy is whole: a string with a NUL inside keeps every character, an object gains a reference, and a copy
+// onto itself changes nothing.
+TEST_F(ComTest, VariantCopyIsWholeAndOwnsAReference) {
+    const OLECHAR withNul[] = {u'x', 0, u'y'};
+    VARIANT a, b;
+    VariantInit(&a);
+    VariantInit(&b);
+    a.vt = VT_BSTR;
+    a.bstrVal = SysAllocStringLen(withNul, 3);
+    ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+    ASSERT_EQ(SysStringLen(b.bstrVal), 3u);
+    EXPECT_EQ(b.bstrVal[2], u'y');
+    ASSERT_EQ(VariantCopy(&a, &a), S_OK);
+    ASSERT_EQ(a.vt, VT_BSTR);
+    EXPECT_EQ(SysStringLen(a.bstrVal), 3u);
+    VariantClear(&a);
+    VariantClear(&b);
+
+    Counted object;
+    a.vt = VT_UNKNOWN;
+    a.punkVal = &object;
+    ASSERT_EQ(VariantCopy(&b, &a), S_OK);
+    EXPECT_EQ(object.refs, 2u);
+    VariantClear(&b);
+    EXPECT_EQ(object.refs, 1u);
+    EXPECT_EQ(b.vt, VT_EMPTY);
+}
+
+// The running-object table holds one object a class: a later registration replaces the earlier one.
+TEST_F(ComTest, ALaterRunningObjectReplacesTheEarlierOne) {
+    const CLSID clsid = {0x0BADF00D, 1, 2, {3, 4, 5, 6, 7, 8, 9, 11}};
+    Counted first, second;
+    com::RegisterActiveObject(clsid, &first);
+    com::RegisterActiveObject(clsid, &second);
+    EXPECT_EQ(first.refs, 1u) << "the table let go of the first";
+    IUnknown* found = nullptr;
+    ASSERT_EQ(GetActiveObject(clsid, nullptr, &found), S_OK);
+    EXPECT_EQ(found, &second);
+    found->Release();
+    com::RevokeActiveObject(clsid);
+    EXPECT_EQ(second.refs, 1u);
+    EXPECT_EQ(GetActiveObject(clsid, nullptr, &found), MK_E_UNAVAILABLE);
+}
+
 TEST_F(ComTest, SafeArrayOfBytes) {
     SAFEARRAY* sa = SafeArrayCreateVector(VT_UI1, 0, 5);
     ASSERT_NE(sa, nullptr);
@@ -166,6 +225,162 @@ TEST_F(ComTest, RunningObjects) {
     active->Release();
     com::RevokeActiveObject(CLSID_InternetExplorer);
     EXPECT_EQ(com::LiveObjectCount(), 0);
+    CoUninitialize();
+}
+
+// The page's script object refuses calls of the wrong shape as a script engine does, so a driver that makes
+// one fails here too; names match without case unless asked otherwise, and a new name needs fdexNameEnsure.
+TEST_F(ComTest, PageScriptRefusesCallsOfTheWrongShape) {
+    com_standin::Install();
+    CoInitialize(nullptr);
+    com_standin::Config().page.properties["zoom"] = com_standin::ScriptValue::Int(5);
+    com_standin::Config().page.eval["1+1"] = com_standin::ScriptValue::Int(2);
+    IWebBrowser2* browser = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_InternetExplorer, nullptr, CLSCTX_SERVER, IID_IWebBrowser2,
+                               reinterpret_cast<void**>(&browser)),
+              S_OK);
+    IDispatch* doc = nullptr;
+    ASSERT_EQ(browser->get_Document(&doc), S_OK);
+    IHTMLDocument2* html = nullptr;
+    ASSERT_EQ(doc->QueryInterface(IID_IHTMLDocument2, reinterpret_cast<void**>(&html)), S_OK);
+    IDispatch* script = nullptr;
+    ASSERT_EQ(html->get_Script(&script), S_OK);
+    IDispatchEx* ex = nullptr;
+    ASSERT_EQ(script->QueryInterface(IID_IDispatchEx, reinterpret_cast<void**>(&ex)), S_OK);
+
+    OLECHAR evalName[] = u"eval", extra[] = u"x", jsonName[] = u"JSON", parseName[] = u"parse";
+    LPOLESTR two[] = {evalName, extra};
+    DISPID ids[2] = {0, 0};
+    EXPECT_EQ(script->GetIDsOfNames(IID_NULL, two, 2, 0, ids), DISP_E_UNKNOWNNAME);
+
+    BSTR upper = com::AllocBstr("ZOOM"), fresh = com::AllocBstr("fresh");
+    DISPID zoom = DISPID_UNKNOWN, id = DISPID_UNKNOWN;
+    EXPECT_EQ(ex->GetDispID(upper, fdexNameCaseInsensitive, &zoom), S_OK);
+    EXPECT_EQ(ex->GetDispID(upper, fdexNameCaseSensitive, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ex->GetDispID(fresh, 0, &id), DISP_E_UNKNOWNNAME);
+    EXPECT_EQ(ex->GetDispID(fresh, fdexNameEnsure, &id), S_OK);
+    SysFreeString(upper);
+    SysFreeString(fresh);
+
+    VARIANT args[2], result;
+    VariantInit(&result);
+    for (VARIANT& v : args) VariantInit(&v);
+    args[0].vt = VT_I4;
+    args[0].lVal = 9;
+    DISPID notPut = 0;
+    DISPPARAMS wrongName{args, &notPut, 1, 1};
+    EXPECT_EQ(script->Invoke(zoom, IID_NULL, 0, DISPATCH_PROPERTYPUT, &wrongName, nullptr, nullptr, nullptr),
+              DISP_E_PARAMNOTFOUND);
+    EXPECT_TRUE(com_standin::Calls().writes.empty());
+    DISPID evalId = DISPID_UNKNOWN;
+    ASSERT_EQ(script->GetIDsOfNames(IID_NULL, two, 1, 0, &evalId), S_OK);
+    DISPPARAMS number{args, nullptr, 1, 0};
+    EXPECT_EQ(script->Invoke(evalId, IID_NULL, 0, DISPATCH_METHOD, &number, &result, nullptr, nullptr),
+              DISP_E_TYPEMISMATCH);
+    args[0].vt = VT_BSTR;
+    args[0].bstrVal = com::AllocBstr("1+1");
+    args[1].vt = VT_BSTR;
+    args[1].bstrVal = com::AllocBstr("1+1");
+    DISPPARAMS both{args, nullptr, 2, 0};
+    EXPECT_EQ(script->Invoke(evalId, IID_NULL, 0, DISPATCH_METHOD, &both, &result, nullptr, nullptr),
+              DISP_E_BADPARAMCOUNT);
+    DISPPARAMS one{args, nullptr, 1, 0};
+    EXPECT_EQ(script->Invoke(evalId, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr), S_OK);
+    EXPECT_EQ(result.vt, VT_I4);
+    EXPECT_EQ(result.lVal, 2);
+
+    // JSON: one name at a time; a string with an escape is more than the default parse reads.
+    DISPID jsonId = DISPID_UNKNOWN;
+    LPOLESTR json[] = {jsonName};
+    ASSERT_EQ(script->GetIDsOfNames(IID_NULL, json, 1, 0, &jsonId), S_OK);
+    DISPPARAMS none{nullptr, nullptr, 0, 0};
+    VARIANT jsonObject;
+    VariantInit(&jsonObject);
+    ASSERT_EQ(script->Invoke(jsonId, IID_NULL, 0, DISPATCH_PROPERTYGET, &none, &jsonObject, nullptr, nullptr), S_OK);
+    ASSERT_EQ(jsonObject.vt, VT_DISPATCH);
+    LPOLESTR parseTwo[] = {parseName, extra};
+    EXPECT_EQ(jsonObject.pdispVal->GetIDsOfNames(IID_NULL, parseTwo, 2, 0, ids), DISP_E_UNKNOWNNAME);
+    DISPID parse = DISPID_UNKNOWN;
+    ASSERT_EQ(jsonObject.pdispVal->GetIDsOfNames(IID_NULL, parseTwo, 1, 0, &parse), S_OK);
+    SysFreeString(args[0].bstrVal);
+    args[0].bstrVal = com::AllocBstr("\"a\\\\b\"");
+    EXPECT_EQ(jsonObject.pdispVal->Invoke(parse, IID_NULL, 0, DISPATCH_METHOD, &one, &result, nullptr, nullptr),
+              DISP_E_EXCEPTION);
+
+    VariantClear(&jsonObject);
+    VariantClear(&result);
+    VariantClear(&args[0]);
+    VariantClear(&args[1]);
+    ex->Release();
+    script->Release();
+    html->Release();
+    doc->Release();
+    browser->Release();
+    CoUninitialize();
+}
+
+// The XML HTTP request object: an address with no answer is 404; a request that never reached a server has no
+// status at all.
+TEST_F(ComTest, HttpRequestsAnswerNotFoundOrNothing) {
+    com_standin::Install();
+    CoInitialize(nullptr);
+    com_standin::Config().http["http://down.example/"] = {0, "", true, false};
+    for (const char* url : {"http://nowhere.example/", "http://down.example/"}) {
+        SCOPED_TRACE(url);
+        IXMLHTTPRequest* request = nullptr;
+        ASSERT_EQ(CoCreateInstance(CLSID_XMLHTTPRequest, nullptr, CLSCTX_INPROC_SERVER, IID_IXMLHTTPRequest,
+                                   reinterpret_cast<void**>(&request)),
+                  S_OK);
+        BSTR method = com::AllocBstr("GET"), address = com::AllocBstr(url);
+        VARIANT async, empty;
+        VariantInit(&async);
+        VariantInit(&empty);
+        async.vt = VT_BOOL;
+        async.boolVal = VARIANT_FALSE;
+        ASSERT_EQ(request->open(method, address, async, empty, empty), S_OK);
+        const bool down = std::strstr(url, "down") != nullptr;
+        EXPECT_EQ(request->send(empty), down ? E_FAIL : S_OK);
+        LONG status = 0;
+        EXPECT_EQ(request->get_status(&status), down ? E_FAIL : S_OK);
+        if (!down) {
+            EXPECT_EQ(status, 404);
+        }
+        SysFreeString(method);
+        SysFreeString(address);
+        request->Release();
+    }
+    CoUninitialize();
+}
+
+// A window the user opened keeps its own text when its page changes; a browser of ours shows the page title.
+TEST_F(ComTest, AUsersWindowKeepsItsOwnText) {
+    com_standin::Install();
+    CoInitialize(nullptr);
+    com_standin::Page page;
+    page.title = "Start";
+    com_standin::Config().page.title = "Next";
+    com_standin::BrowserState* state = com_standin::OpenShellWindow(page, "My own window");
+    IShellWindows* windows = nullptr;
+    ASSERT_EQ(CoCreateInstance(CLSID_ShellWindows, nullptr, CLSCTX_SERVER, IID_IShellWindows,
+                               reinterpret_cast<void**>(&windows)),
+              S_OK);
+    VARIANT first;
+    VariantInit(&first);
+    first.vt = VT_I4;
+    first.lVal = 0;
+    IDispatch* item = nullptr;
+    ASSERT_EQ(windows->Item(first, &item), S_OK);
+    IWebBrowser2* browser = nullptr;
+    ASSERT_EQ(item->QueryInterface(IID_IWebBrowser2, reinterpret_cast<void**>(&browser)), S_OK);
+    BSTR url = com::AllocBstr("http://maps.example/");
+    ASSERT_EQ(browser->Navigate(url, nullptr, nullptr, nullptr, nullptr), S_OK);
+    char text[32] = {};
+    GetWindowTextA(state->Frame(), text, sizeof text);
+    EXPECT_STREQ(text, "My own window");
+    SysFreeString(url);
+    browser->Release();
+    item->Release();
+    windows->Release();
     CoUninitialize();
 }
 

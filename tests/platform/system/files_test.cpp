@@ -10,6 +10,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -95,6 +97,7 @@ TEST_F(FilesTest, OpenFailuresAnswerFalseWithTheReason) {
         {dir + "/sub", CFile::modeRead, ERROR_ACCESS_DENIED},
         {dir + "/sub\\", CFile::modeRead, ERROR_ACCESS_DENIED},
         {"", CFile::modeRead, ERROR_INVALID_NAME},
+        {"/p2files-no-such-file", CFile::modeRead, ERROR_FILE_NOT_FOUND},  // directly in the root folder
         {dir + "/x.bin", 3, ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
@@ -249,9 +252,63 @@ TEST_F(FilesTest, StatusGivesTheLastWriteTimeAsLocalTime) {
     EXPECT_EQ(st.wDayOfWeek, 5);  // Friday
     EXPECT_EQ(status.m_mtime.GetHour(), 9);
 
+    // Every getter on a time whose parts all differ: 2010-03-04 05:06:07 in Japan, a Thursday.
+    const CTime t(1267646767);
+    EXPECT_EQ(t.GetYear(), 2010);
+    EXPECT_EQ(t.GetMonth(), 3);
+    EXPECT_EQ(t.GetDay(), 4);
+    EXPECT_EQ(t.GetHour(), 5);
+    EXPECT_EQ(t.GetMinute(), 6);
+    EXPECT_EQ(t.GetSecond(), 7);
+    EXPECT_EQ(t.GetDayOfWeek(), 5);  // 1 is Sunday
+    ASSERT_TRUE(t.GetAsSystemTime(st));
+    EXPECT_EQ(std::vector<int>({st.wYear, st.wMonth, st.wDay, st.wHour, st.wMinute, st.wSecond, st.wDayOfWeek}),
+              std::vector<int>({2010, 3, 4, 5, 6, 7, 4}));  // 0 is Sunday
+
     if (oldTz) setenv("TZ", savedTz.c_str(), 1);
     else unsetenv("TZ");
     tzset();
+}
+
+// Read-only is the file's mode, as the owner's write bit says (root may write anyway; Windows would say the same).
+TEST_F(FilesTest, ReadOnlyFilesSayTheyAre) {
+    const std::string ro = dir + "/ro.txt", rw = dir + "/rw.txt";
+    Put(ro, "r");
+    Put(rw, "w");
+    ASSERT_EQ(chmod(ro.c_str(), 0444), 0);
+    EXPECT_EQ(GetFileAttributesA(ro.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_READONLY));
+    EXPECT_EQ(GetFileAttributesA(rw.c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_ARCHIVE));
+    for (const auto& [path, attribute] : {std::pair{ro, FILE_ATTRIBUTE_READONLY}, std::pair{rw, 0}}) {
+        CFile f;
+        ASSERT_TRUE(f.Open(path.c_str(), CFile::modeRead));
+        CFileStatus status;
+        ASSERT_TRUE(f.GetStatus(status));
+        EXPECT_EQ(status.m_attribute, attribute) << path;
+    }
+}
+
+// Reading a file opened only for writing is refused as Windows refuses it, and the file stays usable.
+TEST_F(FilesTest, ReadingAFileOpenedForWritingIsAccessDenied) {
+    const std::string path = dir + "/w.bin";
+    CFile f;
+    ASSERT_TRUE(f.Open(path.c_str(), CFile::modeCreate | CFile::modeWrite));
+    char buf[4];
+    SetLastError(0);
+    EXPECT_EQ(f.Read(buf, sizeof buf), 0u);
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(f.GetErrorCode(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+}
+
+// Names that differ only in case: the same one is taken every time, the first in byte order.
+TEST_F(FilesTest, OfNamesDifferingInCaseTheFirstInByteOrderIsTaken) {
+    Put(dir + "/data.txt", "lower");
+    Put(dir + "/DATA.TXT", "upper");
+    Put(dir + "/Data.txt", "mixed");
+    CFile f;
+    ASSERT_TRUE(f.Open((dir + "\\dAtA.txt").c_str(), CFile::modeRead));
+    char buf[8] = {};
+    EXPECT_EQ(f.Read(buf, 5), 5u);
+    EXPECT_STREQ(buf, "upper");  // "DATA.TXT" < "Data.txt" < "data.txt"
 }
 
 TEST_F(FilesTest, AttributesAndDirectoryCreation) {

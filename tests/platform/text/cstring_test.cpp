@@ -53,6 +53,8 @@ TEST(CStringFind, StartInsideADoubleByteCharacterMovesToTheNextCharacter) {
         EXPECT_EQ(CString(c.text).Find('\\', c.start), c.expected) << c.text << " from " << c.start;
     }
     EXPECT_EQ(CString("ab").Find("", 1), 1);
+    EXPECT_EQ(CString("ab").Find("", 2), 2);  // the empty text is found at the very end too
+    EXPECT_EQ(CString("ab").Find("", 3), -1);
 }
 
 TEST(CStringFind, ReverseFindAndFindOneOfSkipTrailBytes) {
@@ -169,6 +171,9 @@ TEST(CStringTrim, TrimsWholeCharactersOnly) {
     CString t("表");
     t.TrimRight('\\');
     EXPECT_EQ(Bytes(t), "表");
+    CString u("\\\\ソ\\");  // from both ends, and ソ keeps its trail byte
+    u.Trim('\\');
+    EXPECT_EQ(Bytes(u), "ソ");
 }
 
 TEST(CStringCase, CaseChangesLeaveTrailBytesAlone) {
@@ -270,6 +275,16 @@ TEST(CStringFormat, PrintfStyle) {
     EXPECT_EQ(Bytes(s), "<" + big + ">");
     s.AppendFormat("%s", big.c_str());
     EXPECT_EQ(s.GetLength(), 2002);
+
+    // Results of every length around the size of the first try: none loses its last character.
+    for (size_t n : {254u, 255u, 256u, 257u}) {
+        const std::string text(n, 'k');
+        s.Format("%s", text.c_str());
+        EXPECT_EQ(Bytes(s), text) << n;
+        s = "x";
+        s.AppendFormat("%s", text.c_str());
+        EXPECT_EQ(Bytes(s), "x" + text) << n;
+    }
 
     // The string's own text as an argument, also when the result outgrows its buffer.
     CString self(big.c_str());

@@ -30,6 +30,7 @@ TEST(LCMapString, HalfWidthKanaBecomesFullWidthHiragana) {
         {"ｶﾞ", kFullHira, "\x82\xAA"},       // が
         {"ﾊﾟ", kFullHira, "\x82\xCF"},       // ぱ
         {"ﾎﾞﾎﾟ", kFullHira, "ぼぽ"},
+        {"ｶﾞﾄﾞﾀﾞ", kFullHira, "がどだ"},    // ｶ and ﾄ: both ends of the run ｶ-ﾄ that takes a voiced mark
         {"ｱｲｳ", kFullHira, "あいう"},
         {"ﾐﾑ", kFullHira, "\x82\xDD\x82\xDE"},  // み and む sit either side of the gap at 837F
         {"ﾝ", kFullHira, "\x82\xF1"},        // ん
@@ -71,6 +72,11 @@ TEST(LCMapString, BufferRules) {
     EXPECT_GT(LCMapStringA(LOCALE_USER_DEFAULT, kFullHira, worst.c_str(), -1, room.data(), static_cast<int>(room.size())), 0);
     EXPECT_EQ(std::string(room.data()), "あ　が～ｘ");
 
+    // A counted source ends where the count says: a voiced mark just beyond it is not the caller's text.
+    char two[4] = {};
+    EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, kFullHira, "ｶﾞ", 1, two, 4), 2);
+    EXPECT_EQ(std::string(two, 2), "か");
+
     EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, kFullHira, nullptr, -1, buf, 5), 0);
     EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, kFullHira, "A", 0, buf, 5), 0);
     EXPECT_EQ(LCMapStringA(LOCALE_USER_DEFAULT, 0, "A", -1, buf, 5), 0);
@@ -87,6 +93,7 @@ TEST(CodePageConversion, Cp932ToUtf16) {
     EXPECT_EQ(std::u16string(out, 7), std::u16string(expected, 7));
     EXPECT_EQ(MultiByteToWideChar(932, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0), 6);
     EXPECT_EQ(MultiByteToWideChar(932, 0, text.c_str(), -1, reinterpret_cast<LPWSTR>(out), 3), 0);
+    EXPECT_EQ(MultiByteToWideChar(932, 0, text.c_str(), -1, reinterpret_cast<LPWSTR>(out), 7), 7);  // exactly enough
 
     // A lone lead byte and an undefined double-byte code.
     const char bad[] = "a\x85\x40\x83";
@@ -125,6 +132,9 @@ TEST(CodePageConversion, Utf16ToCp932ReportsCharactersWithoutAForm) {
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(z), -1, nullptr, 0, nullptr, nullptr), 3);
     char one[1];
     EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(z), -1, one, 1, nullptr, nullptr), 0);
+    char three[3];
+    EXPECT_EQ(WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<LPCWSTR>(z), -1, three, 3, nullptr, nullptr), 3);
+    EXPECT_STREQ(three, "ab");
 }
 
 }  // namespace
