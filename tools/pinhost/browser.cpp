@@ -1,8 +1,3 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstring>
 #include <ostream>
 #include <vector>
 
@@ -17,44 +12,11 @@ void InstallBrowser() {
     (void)installed;
 }
 
-namespace {
-
-// The whole file, or false and the system's reason. An ifstream would read a folder as an empty page and hide a
-// failed read.
-bool ReadWholeFile(const std::string& path, std::string* text, std::string* why) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        *why = std::strerror(errno);
-        return false;
-    }
-    char buffer[4096];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            text->append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            *why = std::strerror(errno);
-            ::close(fd);
-            return false;
-        }
-    }
-    ::close(fd);
-    return true;
-}
-
-}  // namespace
-
 int LoadBrowserPage(Context& ctx, const Args& args) {
     auto page = args.options.find("--page");
     if (page == args.options.end()) return 0;
-    std::string text, why;
-    if (!ReadWholeFile(page->second, &text, &why)) {
-        ctx.err << "pinhost: --page " << page->second << ": cannot read it (" << why << ")\n";
-        return 2;
-    }
-    if (com_standin::LoadPreset(text, &why)) return 0;
+    std::string why;
+    if (com_standin::LoadPresetFile(page->second, &why)) return 0;
     ctx.err << "pinhost: --page " << page->second << ": " << why << "\n";
     return 2;
 }

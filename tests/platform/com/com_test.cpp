@@ -465,7 +465,9 @@ TEST_F(ComTest, PresetFile) {
     EXPECT_EQ(com_standin::Config().page.eval.at("1+1").i4, 2);
     std::remove(path.c_str());
     EXPECT_FALSE(com_standin::LoadPresetFile(path, &error));
-    EXPECT_NE(error.find("cannot open"), std::string::npos);
+    EXPECT_EQ(error, "cannot read it (No such file or directory)");
+    EXPECT_FALSE(com_standin::LoadPresetFile(::testing::TempDir(), &error));  // a folder is no empty page
+    EXPECT_EQ(error, "cannot read it (Is a directory)");
 }
 
 }  // namespace

@@ -208,6 +208,8 @@ COM_STANDIN_API bool JsonTextOf(IDispatch* object, std::string* source);
 //   noscript                                   the document has no script object
 // Blank lines and lines starting with # are skipped. On a bad line nothing is changed and *error names it.
 COM_STANDIN_API bool LoadPreset(const std::string& text, std::string* error);
+// The same from a file; a file that cannot be read (a folder, a failed read) is refused with
+// "cannot read it (<the system's reason>)".
 COM_STANDIN_API bool LoadPresetFile(const std::string& path, std::string* error);
 
 }  // namespace com_standin
