@@ -420,12 +420,7 @@ std::FILE* FOpen(const char* path, const char* mode) {
     std::string osPath = ResolveOsPath(path);
     if (const int flags = WriteFlags(mode)) {
         const int fd = detail::OpenStaged(osPath, flags);
-        if (fd >= 0) {
-            if (IsDirectoryFd(fd)) {
-                ::close(fd);
-                errno = EISDIR;
-                return nullptr;
-            }
+        if (fd >= 0) {  // never a folder: opening one for writing fails (EISDIR)
             // fdopen knows no 'x': the exclusive creation is done.
             std::string plain;
             for (const char* m = mode; *m; ++m)
