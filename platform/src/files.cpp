@@ -174,6 +174,22 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
     return FALSE;
 }
 
+BOOL DeleteFileA(LPCSTR lpFileName) {
+    if (!lpFileName || !*lpFileName) {
+        SetLastError(ERROR_PATH_NOT_FOUND);
+        return FALSE;
+    }
+    const std::string osPath = platform::ResolveOsPath(lpFileName);
+    struct stat st;
+    if (lstat(osPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return FALSE;
+    }
+    if (unlink(osPath.c_str()) == 0) return TRUE;
+    FailFor(osPath, errno);
+    return FALSE;
+}
+
 bool CTime::Local(struct tm& out) const { return localtime_r(&m_time, &out) != nullptr; }
 
 #define PLATFORM_CTIME_GETTER(name, expr) \

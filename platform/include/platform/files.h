@@ -38,6 +38,9 @@ typedef struct _SECURITY_ATTRIBUTES {
 DWORD GetFileAttributesA(LPCSTR lpFileName);
 // Creates one directory; fails with ERROR_ALREADY_EXISTS or ERROR_PATH_NOT_FOUND as Windows does.
 BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES lpSecurityAttributes);
+// Removes one file (never a directory); fails with ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND or
+// ERROR_ACCESS_DENIED as Windows does.
+BOOL DeleteFileA(LPCSTR lpFileName);
 // The path with every short (8.3) component in its long form: its length, or the size needed (NUL included) when
 // the buffer is too small; 0 with the last error set when the path names nothing. Files of the Windows side
 // (platform::AddSystemFile) have both forms; a file on this machine's disk only its long one.

@@ -335,4 +335,18 @@ TEST_F(FilesTest, AttributesAndDirectoryCreation) {
     EXPECT_EQ(GetFileAttributesA((made + "\\DETAIL").c_str()), static_cast<DWORD>(FILE_ATTRIBUTE_DIRECTORY));
 }
 
+TEST_F(FilesTest, DeleteRemovesOneFileByItsWindowsNameAndRefusesAFolder) {
+    Put(dir + "/DELME.TXT", "x");
+    EXPECT_TRUE(DeleteFileA((dir + "\\delme.txt").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/DELME.TXT"));
+    EXPECT_FALSE(DeleteFileA((dir + "\\delme.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILE_NOT_FOUND));
+    EXPECT_FALSE(DeleteFileA((dir + "\\no\\delme.txt").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    std::filesystem::create_directory(dir + "/sub");
+    EXPECT_FALSE(DeleteFileA((dir + "\\sub").c_str()));
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/sub"));
+}
+
 }  // namespace
