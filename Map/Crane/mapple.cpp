@@ -6,23 +6,11 @@
 namespace Crane {
 
 using desktop_map::GetDispIdByName;
+using desktop_map::WindowImage;
 
 namespace {
 
 BYTE kNone[] = VTS_NONE;
-
-// The executable of the program that made the window, in its long form ("" when it cannot be told).
-CString WindowImage(HWND hWnd) {
-    DWORD process = 0;
-    if (!GetWindowThreadProcessId(hWnd, &process)) return CString();
-    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
-    if (!h) return CString();
-    char image[1024];
-    DWORD size = sizeof image;
-    BOOL ok = QueryFullProcessImageNameA(h, 0, image, &size);
-    CloseHandle(h);
-    return ok ? desktop_map::LongPathForm(CString(image, static_cast<int>(size))) : CString();
-}
 
 }  // namespace
 

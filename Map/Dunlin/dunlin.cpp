@@ -24,6 +24,15 @@ bool ProgramRuns(HWND hWnd) {
     return true;
 }
 
+// A top-level window that a running copy of the class's server executable made.
+bool ServerWindowExists(REFCLSID clsid) {
+    CString image = desktop_map::ServerImage(clsid);
+    if (image.IsEmpty()) return false;
+    for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT))
+        if (desktop_map::WindowImage(h).CompareNoCase(image) == 0) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<DunlinProduct> DunlinProducts(LPCSTR pszVendorKeyA, LPCSTR pszVendorKeyB) {
@@ -105,35 +114,40 @@ BOOL CDunlin::IsConnected() {
     return m_lpDispatch && IsWindow(m_hMainWnd) && GetDispIdByName(*this, "HwndMain") != -1;
 }
 
-BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) {
-    if (IsConnected()) return TRUE;
+BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) { return Reach(pszProgId, pszKey) == Reached::Connected; }
+
+CDunlin::Reached CDunlin::Reach(LPCSTR pszProgId, LPCSTR pszKey) {
+    if (IsConnected()) return Reached::Connected;
     ReleaseDispatch();
-    // While the program's window exists and its program runs, that program is the map: take its running object
-    // again when it has registered one, and never start a second copy beside it.
+    // While the program's window exists and its program runs, that program is the map: only its own running
+    // object will do, and no second copy is started beside it.
     if (IsWindow(m_hMainWnd) && ProgramRuns(m_hMainWnd)) {
         CLSID clsid{};
         if (SUCCEEDED(desktop_map::ClsidFromProgId(m_strProgId, &clsid)) &&
-            desktop_map::AttachRunningObject(*this, clsid) == S_OK && WindowOf(GetHwndMain()) != m_hMainWnd)
-            ReleaseDispatch();  // another copy's object
-        return TRUE;
+            desktop_map::AttachRunningObject(*this, clsid) == S_OK && WindowOf(GetHwndMain()) == m_hMainWnd)
+            return Reached::Connected;
+        ReleaseDispatch();  // none, or another copy's
+        return Reached::NoMap;
     }
-    if (!IsProductInstalled(pszKey)) return FALSE;
+    if (!IsProductInstalled(pszKey)) return Reached::Nothing;
     m_strProgId = pszProgId;
     CLSID clsid{};
-    if (FAILED(desktop_map::ClsidFromProgId(m_strProgId, &clsid))) return FALSE;
+    if (FAILED(desktop_map::ClsidFromProgId(m_strProgId, &clsid))) return Reached::Nothing;
     HRESULT attached = desktop_map::AttachRunningObject(*this, clsid);
-    if (attached != S_OK && attached != MK_E_UNAVAILABLE) return FALSE;
     if (attached == S_OK) {
-        m_hMainWnd = GetDispIdByName(*this, "HwndMain") != -1 ? WindowOf(GetHwndMain()) : nullptr;
-        return HoldsWindow();
+        m_hMainWnd = WindowOf(GetHwndMain());
+        return HoldsWindow() ? Reached::Connected : Reached::NoMap;
     }
-    if (!CreateDispatch(m_strProgId)) return FALSE;
-    if (GetDispIdByName(*this, "HwndMain") == -1) return FALSE;
+    if (attached != MK_E_UNAVAILABLE) return Reached::Nothing;
+    if (ServerWindowExists(clsid)) return Reached::NoMap;  // a copy that registered no object to move it by
+    if (!CreateDispatch(m_strProgId)) return Reached::Nothing;
+    if (GetDispIdByName(*this, "HwndMain") == -1) return Reached::NoMap;
+    // The new program may make its main window late: ask for it until it names one, then wait for it to show.
     m_hMainWnd = WindowOf(GetHwndMain());
     long start = platform::ProcessorClock();
-    while (!IsWindowVisible(m_hMainWnd) && (platform::ProcessorClock() - start) / 1000.0 < kWaitMs / 1000.0) {
-    }
-    return HoldsWindow();
+    while (!IsWindowVisible(m_hMainWnd) && (platform::ProcessorClock() - start) / 1000.0 < kWaitMs / 1000.0)
+        if (!IsWindow(m_hMainWnd)) m_hMainWnd = WindowOf(GetHwndMain());
+    return HoldsWindow() ? Reached::Connected : Reached::NoMap;
 }
 
 BOOL CDunlin::HoldsWindow() {
@@ -146,8 +160,12 @@ BOOL CDunlin::HoldsWindow() {
 }
 
 BOOL CDunlin::ConnectAny() {
-    for (const DunlinProduct& p : m_products)
-        if (Connect(p.strProgId, p.strKey)) return TRUE;
+    // A version whose program was reached but gives no map to move ends the search: starting an older one
+    // beside it would run two programs.
+    for (const DunlinProduct& p : m_products) {
+        Reached reached = Reach(p.strProgId, p.strKey);
+        if (reached != Reached::Nothing) return reached == Reached::Connected;
+    }
     return FALSE;
 }
 

@@ -54,6 +54,10 @@ public:
     std::vector<DunlinProduct> m_products;
 
 private:
+    // How far connecting to one version got: its program not reached, reached with no map to move (no window,
+    // or no object of its own), or connected.
+    enum class Reached { Nothing, NoMap, Connected };
+    Reached Reach(LPCSTR pszProgId, LPCSTR pszKey);
     double GetDegrees(LPCSTR pszName);
     // TRUE when the main window the program named exists; otherwise the object is let go, no window kept.
     BOOL HoldsWindow();

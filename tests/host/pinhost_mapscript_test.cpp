@@ -29,6 +29,20 @@ struct PinhostMapscript : ::testing::Test {
                               (dir / "registry.reg").string() + "' " + args);
     }
     void Page(const char* name, const std::string& text) { std::ofstream(dir / name, std::ios::binary) << text; }
+
+    struct Run {
+        std::string args;
+        std::string out;  // all of standard output
+    };
+    // Each run ends with 0 and prints exactly its output.
+    void ExpectExactly(const std::vector<Run>& runs) {
+        for (const Run& r : runs) {
+            SCOPED_TRACE(r.args);
+            Outcome o = Pinhost(r.args);
+            EXPECT_EQ(o.code, 0) << o.err;
+            EXPECT_EQ(o.out, r.out);
+        }
+    }
 };
 
 size_t Count(const std::string& text, const std::string& what) {
@@ -70,6 +84,7 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"--program crane:localserver=odd mapscript Crane showmap", "localserver=odd: quoted, switch, dash, short"},
         {"--program crane:localserver mapscript Crane showmap", "localserver needs a value"},
         {"--program dunlin-w2:localserver=short mapscript Dunlin showmap", "localserver= is Crane's"},
+        {"--program crane:window-made-late mapscript Crane showmap", "window-made-late is Dunlin's"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -171,10 +186,7 @@ TEST_F(PinhostMapscript, CraneWithTheViewItAnswersOrAProgramThatCannotStart) {
 // of a like title above it; a running object that answers no IDispatch is no connection, so Crane fails and Dunlin
 // goes on to the next version it finds.
 TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch) {
-    struct Case {
-        const char* args;
-        std::string out;
-    } cases[] = {
+    ExpectExactly({
         {"--program 'crane:running:other-window=Crane - copy' mapscript Crane getmapwnd showmap getmapwnd",
          "getmapwnd: NULL\nshowmap: TRUE\n" +
              Utf8(u8"getmapwnd: \"Crane - 地図\" of C:\\Program Files\\Crane\\CRANE.EXE (Mapple.Document #1)\n")},
@@ -186,13 +198,7 @@ TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch)
          "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinW2.exe (DunlinW2.Map #1)\n"},
         {"--program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap getmapwnd",
          "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV2.exe (DunlinSV2.Map #1)\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        Outcome o = Pinhost(c.args);
-        EXPECT_EQ(o.code, 0) << o.err;
-        EXPECT_EQ(o.out, c.out);
-    }
+    });
 }
 
 // Whatever form Crane's class registers its program's command line in, attaching to the running program and
@@ -278,6 +284,50 @@ TEST_F(PinhostMapscript, DunlinWhoseWindowTheUserClosedWhileItRunsAnswersFalse) 
               "showmap: TRUE\n"
               "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV2.exe (DunlinSV2.Map #2)\n");
     EXPECT_EQ(o.out.find("MoveTo"), std::string::npos) << o.out;
+}
+
+// A started program that makes its window late is waited for, asked for its window at every reading until it has
+// one, and is the map: the older version installed beside it is not started.
+TEST_F(PinhostMapscript, DunlinTakesAStartedProgramWhoseWindowComesLate) {
+    std::string asked;
+    for (int k = 0; k < 20; ++k) asked += "  get HwndMain\n";
+    for (const char* older : {"", " --program dunlin-sv"}) {
+        SCOPED_TRACE(older);
+        Outcome o = Pinhost(std::string("--program dunlin-sv2:window-made-late --program-window-after 20") + older +
+                            " --program-log mapscript Dunlin showmap getmapwnd gotopoint=35.5,139.25");
+        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.out, "showmap: TRUE\n"
+                         "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV2.exe (DunlinSV2.Map #1)\n"
+                         "gotopoint=35.5,139.25: TRUE\n"
+                         "DunlinSV2.Map (started by the plug-in), window shown:\n" +
+                             asked + "  MoveTo(BSTR \"35/30/0\", BSTR \"139/15/0\")\nProcessor clock read 20 times\n");
+    }
+    // Without a reading to make it at, the window never comes: after the ten seconds, the no-answer message.
+    Outcome never = Pinhost("--program dunlin-sv2:window-made-late --program dunlin-sv --program-log mapscript Dunlin "
+                            "showmap");
+    EXPECT_EQ(never.out.rfind("showmap: FALSE\n" + Utf8(u8"Message box: Dunlinからの応答がありません。"), 0), 0u)
+        << never.out;
+    EXPECT_EQ(Count(never.out, "(started by the plug-in)"), 1u);
+    EXPECT_EQ(Count(never.out, "DunlinSV.Map"), 0u);
+    EXPECT_NE(never.out.find("Processor clock read 10001 times\n"), std::string::npos);
+}
+
+// A program reached without a map to move answers FALSE with the no-answer message, starts no copy of itself and
+// no other version: one that registered no running object, and one whose window the user closed while it runs.
+TEST_F(PinhostMapscript, DunlinReachedWithoutAMapToMoveAnswersFalse) {
+    const std::string noAnswer =
+        Utf8(u8"Message box: Dunlinからの応答がありません。\nしばらくしてから再度実行してみてください。\n");
+    ExpectExactly({
+        {"--program dunlin-sv2:running:unregistered --program-log mapscript Dunlin gotopoint=35.5,139.25 showmap",
+         "gotopoint=35.5,139.25: FALSE\n" + noAnswer + "showmap: FALSE\n" + noAnswer +
+             "DunlinSV2.Map (already running), window shown:\nProcessor clock read 0 times\n"},
+        {"--program dunlin-sv2:unregistered --program-log mapscript Dunlin showmap openmap=0 gotopoint=35.5,139.25",
+         "showmap: TRUE\nopenmap=0: done\ngotopoint=35.5,139.25: FALSE\n" + noAnswer +
+             "DunlinSV2.Map (started by the plug-in), window shown:\n  get HwndMain\nProcessor clock read 1 times\n"},
+        {"--program dunlin-sv2:running --program dunlin-sv --program-log mapscript Dunlin close-window showmap",
+         "close-window: closed DunlinSV2.Map #1\nshowmap: FALSE\n" + noAnswer +
+             "DunlinSV2.Map (already running), window not shown:\n  get HwndMain\nProcessor clock read 0 times\n"},
+    });
 }
 
 // An AppPath that names a folder counts as not installed: no map to show, and a move finds no program.

@@ -111,6 +111,9 @@ const char* StandInPrograms::Usage() {
            "      centre=LATMS,LONMS     the map centre it answers, in milliseconds of arc\n"
            "      nocreate               registered, but starting it fails\n"
            "      nodispatch             its object, running or started, answers no IDispatch\n"
+           "      unregistered           running or started, it registers no running object\n"
+           "      window-made-late       Dunlin's started program makes its main window only at the reading of\n"
+           "                             --program-window-after (without it: never); HwndMain answers 0 until then\n"
            "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
            "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
            "                             the windows of the programs already running\n"
@@ -151,10 +154,12 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             return false;
         };
         const bool valued = key == "view" || key == "centre" || key == "other-window" || key == "localserver";
-        const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir";
+        const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir" ||
+                          key == "unregistered" || key == "window-made-late";
         if (!valued && !flag)
             return bad("unknown option " + key +
-                       " (running, view=, centre=, nocreate, nodispatch, apppath-dir, other-window=, localserver=)");
+                       " (running, view=, centre=, nocreate, nodispatch, unregistered, apppath-dir, window-made-late, "
+                       "other-window=, localserver=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
         if (key == "running") {
@@ -176,6 +181,11 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             w.nocreate = true;
         } else if (key == "nodispatch") {
             w.nodispatch = true;
+        } else if (key == "unregistered") {
+            w.unregistered = true;
+        } else if (key == "window-made-late") {
+            if (crane) return bad("window-made-late is Dunlin's (Crane's window comes at --program-window-after)");
+            w.window_made_late = true;
         } else if (key == "apppath-dir") {
             if (crane) return bad("apppath-dir is Dunlin's");
             w.apppath_dir = true;
@@ -221,6 +231,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
             } else {
                 description = com_standin::DunlinProgram(k.progId);
                 description.visibleAtStart = !deferred;
+                description.windowAtStart = !w.window_made_late;
                 // A folder for AppPath: the product key is there, but names nothing the plug-in can start.
                 const std::string appPath = w.apppath_dir ? fs::path(SelfPath()).parent_path().string() : SelfPath();
                 for (const auto& v : com_standin::DunlinVersions()) {
@@ -237,6 +248,7 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
                                                    ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
                                                    : com_standin::AutoValue::I4(static_cast<LONG>(value));
         description.offersDispatch = !w.nodispatch;
+        description.registersRunning = !w.unregistered;
         description.localServer32 = w.local_server;
         com_standin::Install(description);
         if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);

@@ -44,6 +44,7 @@ private:
         bool running = false;
         std::vector<std::pair<std::string, long>> answers;  // property -> value, set in this order
         bool nocreate = false, nodispatch = false, apppath_dir = false;
+        bool unregistered = false, window_made_late = false;
         bool other_window = false;
         std::string other_title;  // UTF-8 as typed
         std::string local_server;  // Crane's LocalServer32 command line; empty: the stand-in's own

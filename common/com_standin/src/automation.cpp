@@ -77,7 +77,7 @@ private:
 std::shared_ptr<Program> Launch(const ProgramDescription& description, bool byUser) {
     auto program = std::make_shared<Program>(description, byUser);
     programs().all.push_back(program);
-    if (description.registersRunning || byUser) {
+    if (description.registersRunning) {
         auto* server = new Server(program);
         com::RegisterActiveObject(description.clsid, server);
         program->object = server;  // the program's own reference, dropped when it dies

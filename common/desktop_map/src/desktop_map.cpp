@@ -5,6 +5,7 @@
 #include <platform/nls.h>
 #include <platform/paths.h>
 #include <platform/registry.h>
+#include <ui/win_ui.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,6 +49,18 @@ HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid) {
     if (FAILED(hr) || !dispatch) return FAILED(hr) ? hr : E_NOINTERFACE;
     driver.AttachDispatch(dispatch, TRUE);
     return S_OK;
+}
+
+CString WindowImage(HWND hWnd) {
+    DWORD process = 0;
+    if (!GetWindowThreadProcessId(hWnd, &process)) return CString();
+    HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
+    if (!h) return CString();
+    char image[1024];
+    DWORD size = sizeof image;
+    BOOL ok = QueryFullProcessImageNameA(h, 0, image, &size);
+    CloseHandle(h);
+    return ok ? LongPathForm(CString(image, static_cast<int>(size))) : CString();
 }
 
 CString LongPathForm(LPCSTR pszPath) {

@@ -281,3 +281,152 @@ TEST_F(DunlinClient, AMainWindowThatIsNoWindowIsNoConnection) {
     EXPECT_EQ(e.m_hMainWnd, com_standin::Programs()[0]->MainWindow());
     EXPECT_EQ(com_standin::Programs().size(), 1u);
 }
+
+// A program the plug-in starts may make its main window late: HwndMain answers 0 until then, and the wait asks
+// again until it names a window, then waits for that window to show. A window that comes within the ten seconds
+// is the connection, and no older version is started beside it.
+TEST_F(DunlinClient, AStartedProgramThatMakesItsWindowLateIsWaitedFor) {
+    struct Case {
+        const char* what;
+        bool windowAtStart;
+        std::vector<std::pair<long, const char*>> at;  // reading -> "make", "show", "make+show" or "close"
+        long readings;                                 // when the wait ended
+        bool visible;
+    } cases[] = {
+        {"made and shown at reading 20", false, {{20, "make+show"}}, 20, true},
+        {"made at 20, shown at 60", false, {{20, "make"}, {60, "show"}}, 60, true},
+        {"made at 20, never shown", false, {{20, "make"}}, 10001, false},
+        {"its first window closes, the next is made at 30", true, {{5, "close"}, {30, "make+show"}}, 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.reset();
+        clock = std::make_unique<com_standin::SteppingClock>(1);
+        clock->Install();
+        HWND notes = com_standin::OpenOtherProgramWindow("Dunlin - notes");  // another program's, of a like title
+        InstallVersion(0, false);
+        InstallVersion(1);
+        com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV2.Map");
+        description.windowAtStart = c.windowAtStart;
+        com_standin::Install(description);
+        for (const auto& [reading, what] : c.at) {
+            std::string action = what;
+            clock->AtReading(reading, [action] {
+                Program* p = com_standin::Programs().back();
+                if (action == "close") p->CloseWindow();
+                if (action.find("make") != std::string::npos) p->OpenWindow();
+                if (action.find("show") != std::string::npos) p->ShowWindow(true);
+            });
+        }
+        {
+            Dunlin::CDunlin d(Products());
+            ASSERT_TRUE(d.ConnectAny());
+            ASSERT_EQ(com_standin::Programs().size(), 1u);
+            Program* p = com_standin::Programs()[0];
+            EXPECT_EQ(p->Description().progId, "DunlinSV2.Map");
+            EXPECT_TRUE(IsWindow(p->MainWindow()));
+            EXPECT_EQ(d.m_hMainWnd, p->MainWindow());
+            EXPECT_EQ(clock->Readings(), c.readings);
+            EXPECT_EQ(p->WindowVisible(), c.visible);
+            EXPECT_TRUE(d.IsConnected());
+        }
+        DestroyWindow(notes);
+        com_standin::ResetPrograms();
+        platform::RegistryReset();
+    }
+}
+
+// The newest version's program was reached but gives no map to move: no window (closed by the user while it runs
+// on, never made, or not named), or no object of its own to move it by. That ends the search: the older version
+// installed beside it is not started.
+TEST_F(DunlinClient, AVersionReachedWithoutAMapEndsTheSearch) {
+    struct Case {
+        const char* what;
+        bool byUser;
+        void (*change)(com_standin::ProgramDescription&);
+        bool closeWindow;
+        long now;   // the processor clock afterwards
+        bool held;  // the object stays held
+    } cases[] = {
+        {"running, its window closed", true, [](com_standin::ProgramDescription&) {}, true, 0, false},
+        {"started, never makes its window", false, [](com_standin::ProgramDescription& d) { d.windowAtStart = false; },
+         false, 10001, false},
+        {"started, names no window", false, [](com_standin::ProgramDescription& d) { d.members[0].name = "Handle"; },
+         false, 0, true},
+        {"running with its window, no running object", true,
+         [](com_standin::ProgramDescription& d) { d.registersRunning = false; }, false, 0, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.reset();
+        clock = std::make_unique<com_standin::SteppingClock>(1);
+        clock->Install();
+        InstallVersion(0, false);
+        InstallVersion(1);
+        com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV2.Map");
+        c.change(description);
+        com_standin::Install(description);
+        if (c.byUser) com_standin::Start(description);
+        if (c.closeWindow) com_standin::Programs()[0]->CloseWindow();
+        {
+            Dunlin::CDunlin d(Products());
+            EXPECT_FALSE(d.ConnectAny());
+            EXPECT_FALSE(d.IsConnected());
+            EXPECT_EQ(d.m_hMainWnd, nullptr);
+            EXPECT_EQ(d.m_lpDispatch != nullptr, c.held);
+            EXPECT_EQ(clock->Now(), c.now);
+            ASSERT_EQ(com_standin::Programs().size(), 1u);  // neither a second copy nor the older version
+            EXPECT_EQ(com_standin::Programs()[0]->Description().progId, "DunlinSV2.Map");
+        }
+        com_standin::ResetPrograms();
+        platform::RegistryReset();
+    }
+}
+
+// The program's window is known and its program runs, but its object cannot be attached again: it registered no
+// running object, or the running object is another copy's. That is no connection, and no copy is started; once
+// its window is gone, the running object of the other copy is taken.
+TEST_F(DunlinClient, AProgramWhoseOwnObjectCannotBeAttachedAgainIsNoConnection) {
+    InstallVersion(0, false);
+    com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV2.Map");
+    description.registersRunning = false;
+    description.visibleAtStart = true;
+    com_standin::Install(description);
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.ConnectAny());
+    Program* a = com_standin::Programs()[0];
+    d.ReleaseDispatch();
+    EXPECT_FALSE(d.ConnectAny());
+    EXPECT_EQ(d.m_lpDispatch, nullptr);
+    EXPECT_FALSE(d.IsConnected());
+    EXPECT_EQ(com_standin::Programs().size(), 1u);
+
+    com_standin::ProgramDescription registering = description;
+    registering.registersRunning = true;
+    Program* b = com_standin::Start(registering);
+    EXPECT_FALSE(d.ConnectAny());
+    EXPECT_EQ(d.m_lpDispatch, nullptr);
+    EXPECT_EQ(com_standin::Programs().size(), 2u);
+
+    a->CloseWindow();
+    ASSERT_TRUE(d.ConnectAny());
+    EXPECT_EQ(d.m_hMainWnd, b->MainWindow());
+    EXPECT_TRUE(d.IsConnected());
+    EXPECT_EQ(com_standin::Programs().size(), 2u);
+}
+
+// A running copy without a running object whose executable the class does not name cannot be told from another
+// program: starting the program goes on as before.
+TEST_F(DunlinClient, AWindowWhoseProgramCannotBeToldDoesNotStopTheStart) {
+    InstallVersion(0, false);
+    com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV2.Map");
+    description.registersRunning = false;
+    description.visibleAtStart = true;
+    description.imagePath.clear();
+    com_standin::Install(description);
+    com_standin::Start(description);
+    Dunlin::CDunlin d(Products());
+    ASSERT_TRUE(d.ConnectAny());
+    ASSERT_EQ(com_standin::Programs().size(), 2u);
+    EXPECT_EQ(d.m_hMainWnd, com_standin::Programs()[1]->MainWindow());
+}

@@ -312,28 +312,28 @@ TEST_F(DunlinModule, TheVisibilityWaitIsBoundedByTheClock) {
     EXPECT_EQ(E().IsMapOpen(), 1);  // the connection counts all the same
 }
 
-// Version W2 does not register itself as the running object: while its window is there, showing again after the
-// driver was released must not start a second copy.
-TEST_F(DunlinModule, ARunningProgramThatCannotBeAttachedIsNotStartedTwice) {
+// Version W2 does not register itself as the running object: after the driver was released, its window is still
+// there but nothing can move it. Showing and going to a point answer FALSE with the no-answer message, and no
+// second copy starts.
+TEST_F(DunlinModule, ARunningProgramThatCannotBeAttachedIsNeitherMovedNorStartedTwice) {
     com_standin::ProgramDescription description = InstallVersion(3);
     description.registersRunning = false;
     com_standin::Install(description);
     Load(DUNLIN_MODULE);
     ASSERT_EQ(E().ShowMap(), 1);
-    HWND first = E().GetMapWnd();
-    ASSERT_TRUE(IsWindow(first));
+    Program* p = Last("DunlinW2.Map");
+    ASSERT_TRUE(IsWindow(E().GetMapWnd()));
     E().OpenMap(FALSE);
-    ASSERT_EQ(E().ShowMap(), 1);
+    p->ClearLog();
+    EXPECT_EQ(E().ShowMap(), 0);
+    EXPECT_FALSE(plugin->WritePoint({35.5, 139.25}));
+    EXPECT_EQ(E().IsMapOpen(), 0);
     EXPECT_EQ(com_standin::Programs().size(), 1u);
-    EXPECT_EQ(E().GetMapWnd(), first);
-    EXPECT_TRUE(plugin->WritePoint({35.5, 139.25}));  // nothing to move it with, as before the release
-    EXPECT_EQ(com_standin::Programs().size(), 1u);
-    EXPECT_TRUE(Messages().empty());
+    EXPECT_TRUE(p->CallTexts().empty());  // no MoveTo
+    EXPECT_EQ(Messages(), (std::vector<std::string>{kDunlinNoAnswer, kDunlinNoAnswer}));
 
     // Once the user has closed its window, the program no longer counts: the next show starts it anew.
-    Program* p = Last("DunlinW2.Map");
     p->CloseWindow();
-    EXPECT_EQ(E().IsMapOpen(), 0);
     ASSERT_EQ(E().ShowMap(), 1);
     ASSERT_EQ(com_standin::Programs().size(), 2u);
     EXPECT_EQ(E().GetMapWnd(), Last("DunlinW2.Map")->MainWindow());

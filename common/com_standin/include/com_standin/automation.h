@@ -66,7 +66,8 @@ struct ProgramDescription {
     std::map<std::string, AutoValue> properties;  // initial values of the stored properties, by member name
     bool windowAtStart = true;    // the main window exists as soon as the program starts (else OpenWindow)
     bool visibleAtStart = false;  // the main window starts visible (a program the user started always is)
-    bool registersRunning = true; // a started program registers itself as its class's running object
+    bool registersRunning = true; // a program, started by the user or a client, registers itself as its class's
+                                  // running object
     bool offersDispatch = true;   // false: its object answers no IDispatch (QueryInterface fails)
     // The executable: the process image of its windows, and a file of the Windows side once installed or started.
     std::string imagePath;

@@ -17,6 +17,10 @@ HRESULT ClsidFromProgId(LPCSTR pszProgId, CLSID* pClsid);
 // MK_E_UNAVAILABLE when none runs, another failure when the running object offers no IDispatch.
 HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid);
 
+// The executable of the running program that made the window, in its long form; "" when it cannot be told
+// (its program has ended).
+CString WindowImage(HWND hWnd);
+
 // The path in its long form (GetLongPathNameA) when it names a file, else as given.
 CString LongPathForm(LPCSTR pszPath);
 
