@@ -21,9 +21,9 @@ HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid);
 CString LongPathForm(LPCSTR pszPath);
 
 // The executable a command line starts, as Windows reads one: environment variables expanded; a quoted path, or
-// of the unquoted text the shortest run up to a blank (or the end) that names a file, ".exe" added to a name
-// without an extension; where none names a file, the text through the first name ending in ".exe". In its long
-// form; "" when no executable can be told.
+// of the unquoted text the shortest run up to a blank (or the end) that names a file; '/' taken as a backslash and
+// ".exe" added to a name without an extension. In its long form; "" when no executable can be told: the line
+// names no full path ("X:" and a separator) of a file that is there.
 CString ImageFromCommandLine(LPCSTR pszCommandLine);
 
 // The executable of the class's local server, from the command line registered under its LocalServer32 key
