@@ -387,7 +387,14 @@ namespace {
 struct CraneCopies : CraneClient {
     Program* a = nullptr;
     Program* b = nullptr;
+    std::vector<DWORD> others;
+    void TearDown() override {
+        for (DWORD p : others) ui::EndProcess(p);
+        CraneClient::TearDown();
+    }
     void StartBoth(RECT ra, RECT rb) {
+        // More programs run than a first small list of processes holds.
+        while (others.size() < 100) others.push_back(ui::StartProcess("C:\\Windows\\system32\\svchost.exe"));
         com_standin::Install(description);
         a = com_standin::Start(WithRect(ra));
         b = com_standin::Start(WithRect(rb));
