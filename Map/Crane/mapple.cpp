@@ -3,14 +3,23 @@
 #include <desktop_map/desktop_map.h>
 #include <platform/win_time.h>
 
+#include <vector>
+
 namespace Crane {
 
 using desktop_map::GetDispIdByName;
+using desktop_map::ProcessImage;
 using desktop_map::WindowImage;
 
 namespace {
 
 BYTE kNone[] = VTS_NONE;
+
+bool IsAt(HWND hWnd, const RECT& r) {
+    RECT w{};
+    return GetWindowRect(hWnd, &w) && w.left == r.left && w.top == r.top && w.right == r.right &&
+           w.bottom == r.bottom;
+}
 
 }  // namespace
 
@@ -127,16 +136,44 @@ BOOL CMapple::Connect(LPCSTR pszProgId) {
     return TRUE;
 }
 
+int CMapple::RunningCopies() const {
+    if (m_strServerImage.IsEmpty()) return 0;
+    std::vector<DWORD> ids(64);
+    DWORD bytes = 0;
+    for (;;) {
+        const DWORD room = static_cast<DWORD>(ids.size() * sizeof(DWORD));
+        if (!EnumProcesses(ids.data(), room, &bytes)) return 0;
+        if (bytes < room) break;  // a full buffer may have left some out
+        ids.resize(ids.size() * 2);
+    }
+    int copies = 0;
+    for (size_t k = 0; k < bytes / sizeof(DWORD); ++k)
+        if (ProcessImage(ids[k]).CompareNoCase(m_strServerImage) == 0) ++copies;
+    return copies;
+}
+
 void CMapple::FindMainWindow(BOOL bAttached) {
     m_hMainWnd = nullptr;
-    // A program that already ran has its window among those seen before connecting: take the first of them
-    // that the program itself made rather than wait for a new one that never comes.
+    // Where several copies of the program run, the title and the executable cannot tell the attached copy's window
+    // from another copy's: only the rectangle the object answers can.
+    const bool several = bAttached && RunningCopies() > 1;
+    const RECT answered = several ? RECT{GetLong("GetWindowLeft"), GetLong("GetWindowTop"),
+                                         GetLong("GetWindowRight"), GetLong("GetWindowBottom")}
+                                  : RECT{};
+    auto own = [&](HWND h) { return OwnerOf(h) == Owner::Program && (!several || IsAt(h, answered)); };
+    // A program that already ran has its window among those seen before connecting: take the one the program
+    // itself made rather than wait for a new one that never comes; none where two of them are alike.
     if (bAttached) {
+        HWND found = nullptr;
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            if (m_windows.count(h) && OwnerOf(h) == Owner::Program) {
-                m_hMainWnd = h;
-                return;
-            }
+            if (!m_windows.count(h) || !own(h)) continue;
+            if (found) return;
+            found = h;
+            if (!several) break;
+        }
+        if (found) {
+            m_hMainWnd = found;
+            return;
         }
         if (m_strServerImage.IsEmpty()) return;  // no window can be told as the program's own
     }
@@ -146,8 +183,7 @@ void CMapple::FindMainWindow(BOOL bAttached) {
     while (platform::ProcessorClock() - start < kWaitMs) {
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
             if (m_windows.count(h) || !TitleMatches(h)) continue;
-            Owner owner = OwnerOf(h);
-            if (owner == Owner::Program || (!bAttached && owner == Owner::Unknown)) {
+            if (own(h) || (!bAttached && OwnerOf(h) == Owner::Unknown)) {
                 m_hMainWnd = h;
                 return;
             }

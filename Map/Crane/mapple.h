@@ -58,6 +58,8 @@ public:
 private:
     enum class Owner { Program, Other, Unknown };
     BOOL TitleMatches(HWND hWnd) const;
+    // How many programs run from the server's executable; 0 when it cannot be told.
+    int RunningCopies() const;
     // Whether the program made the window, as the executables of the two tell; Unknown when either cannot be read.
     Owner OwnerOf(HWND hWnd) const;
 };

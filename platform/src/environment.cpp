@@ -76,6 +76,7 @@ DWORD ExpandEnvironmentStringsA(LPCSTR lpSrc, LPSTR lpDst, DWORD nSize) {
             p = close;
         }
     }
-    if (lpDst && out.size() + 1 <= nSize) std::memcpy(lpDst, out.c_str(), out.size() + 1);
+    // The ANSI form needs one byte more than it answers, as Windows' does.
+    if (lpDst && out.size() + 2 <= nSize) std::memcpy(lpDst, out.c_str(), out.size() + 1);
     return static_cast<DWORD>(out.size() + 1);
 }

@@ -11,6 +11,7 @@
 #include "ascii_fold.h"
 #include "platform/cp932.h"
 #include "platform/files.h"
+#include "platform/win_errors.h"
 
 namespace {
 
@@ -124,26 +125,42 @@ Entry* FindChild(const std::vector<std::unique_ptr<Entry>>& entries, const std::
     return nullptr;
 }
 
-// The long form of a path on the Windows side; false when some component is not there.
-bool LongForm(const char* path, std::string* out) {
+// The long form of a path on a drive of the Windows side: ERROR_SUCCESS with *out set, kNotThere when the drive
+// holds no file of that side (the path is this machine's to answer), or the error Windows gives. Separators, "."
+// and ".." stay as given; a doubled separator counts as one and ".." at the root stays there.
+constexpr DWORD kNotThere = ~DWORD{0};
+
+DWORD LongForm(const char* path, std::string* out) {
     std::string drive;
     std::vector<std::string> parts;
     std::vector<char> seps;
-    if (!SplitPath(path, &drive, &parts, &seps)) return false;
+    if (!SplitPath(path, &drive, &parts, &seps)) return kNotThere;
     std::lock_guard<std::mutex> lock(g_mutex);
-    const Entry* at = FindChild(Drives(), drive);
-    if (!at) return false;
+    const Entry* root = FindChild(Drives(), drive);
+    if (!root) return kNotThere;
+    std::vector<const Entry*> trail{root};  // the folders walked into, for ".."
     std::string result = drive;
     for (size_t k = 0; k < parts.size(); ++k) {
         result += seps[k];
-        if (parts[k].empty() && k + 1 == parts.size()) break;  // a trailing separator: the folder itself
-        if (!at->directory) return false;
-        at = FindChild(at->children, parts[k]);
-        if (!at) return false;
-        result += at->name;
+        const std::string& part = parts[k];
+        const bool last = k + 1 == parts.size();
+        if (part.empty()) {
+            if (last && !trail.back()->directory) return ERROR_INVALID_NAME;  // a file named as a folder
+            continue;
+        }
+        if (!trail.back()->directory) return ERROR_PATH_NOT_FOUND;  // through a file
+        if (part == "." || part == "..") {
+            if (part == ".." && trail.size() > 1) trail.pop_back();
+            result += part;
+            continue;
+        }
+        const Entry* next = FindChild(trail.back()->children, part);
+        if (!next) return last ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
+        trail.push_back(next);
+        result += next->name;
     }
     *out = result;
-    return true;
+    return ERROR_SUCCESS;
 }
 
 }  // namespace
@@ -190,11 +207,19 @@ DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
+    if (std::strlen(lpszShortPath) >= MAX_PATH) {  // the ANSI form takes no longer path
+        SetLastError(ERROR_FILENAME_EXCED_RANGE);
+        return 0;
+    }
     std::string result;
-    if (!LongForm(lpszShortPath, &result)) {
+    DWORD error = LongForm(lpszShortPath, &result);
+    if (error == kNotThere) {
         // This machine's own disk keeps no short names: a file that exists is named in its long form already.
         if (GetFileAttributesA(lpszShortPath) == INVALID_FILE_ATTRIBUTES) return 0;
         result = lpszShortPath;
+    } else if (error != ERROR_SUCCESS) {
+        SetLastError(error);
+        return 0;
     }
     if (!lpszLongPath || result.size() + 1 > cchBuffer) return static_cast<DWORD>(result.size() + 1);
     std::memmove(lpszLongPath, result.c_str(), result.size() + 1);  // the two buffers may be one

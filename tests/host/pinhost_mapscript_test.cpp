@@ -85,6 +85,12 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"--program crane:localserver mapscript Crane showmap", "localserver needs a value"},
         {"--program dunlin-w2:localserver=short mapscript Dunlin showmap", "localserver= is Crane's"},
         {"--program crane:window-made-late mapscript Crane showmap", "window-made-late is Dunlin's"},
+        // A second value of one option would replace the first, as a second --program would.
+        {"--program crane:localserver=quoted:localserver=short mapscript Crane showmap",
+         "pinhost: --program crane:localserver=quoted:localserver=short: localserver is given twice\n"},
+        {"--program crane:running:nocreate:running mapscript Crane showmap", "running is given twice"},
+        {"--program 'crane:other-window=a:view=1,2,3,4,5,6,7,8:other-window=b' mapscript Crane showmap",
+         "other-window is given twice"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);
@@ -203,20 +209,26 @@ TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch)
 
 // Whatever form Crane's class registers its program's command line in, attaching to the running program and
 // starting one both take the program's own window, never another program's "Crane - copy" window above it, and
-// attaching waits for nothing.
+// neither waits. Where the line names no full path of a file that is there, the program's windows cannot be told:
+// starting it takes its new titled window, attaching takes none.
 TEST_F(PinhostMapscript, CraneTakesItsProgramsWindowWhateverFormItsServerIsRegisteredIn) {
     const std::string own =
         Utf8(u8"getmapwnd: \"Crane - 地図\" of C:\\Program Files\\Crane\\CRANE.EXE (Mapple.Document #1)\n");
     struct Form {
         const char* name;
         const char* command;
+        bool decided;
     } forms[] = {
-        {"quoted", "\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation"},
-        {"switch", "C:\\Program Files\\Crane\\CRANE.EXE /Automation"},
-        {"dash", "C:\\Program Files\\Crane\\CRANE.EXE -Automation"},
-        {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE"},
-        {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation"},
-        {"case", "c:\\program files\\crane\\crane.exe /automation"},
+        {"quoted", "\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation", true},
+        {"switch", "C:\\Program Files\\Crane\\CRANE.EXE /Automation", true},
+        {"dash", "C:\\Program Files\\Crane\\CRANE.EXE -Automation", true},
+        {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE", true},
+        {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation", true},
+        {"case", "c:\\program files\\crane\\crane.exe /automation", true},
+        {"noext", "\"C:\\Program Files\\Crane\\CRANE\" /automation", true},
+        {"slashes", "C:/Program Files/Crane/CRANE.EXE /Automation", true},
+        {"bare", "CRANE.EXE /Automation", false},
+        {"missing", "\"C:\\Program Files\\Crane\\MAPPLE.EXE\" /automation", false},
     };
     for (const Form& form : forms) {
         for (bool running : {true, false}) {
@@ -225,13 +237,14 @@ TEST_F(PinhostMapscript, CraneTakesItsProgramsWindowWhateverFormItsServerIsRegis
             SCOPED_TRACE(args);
             Outcome o = Pinhost(args);
             EXPECT_EQ(o.code, 0) << o.err;
-            EXPECT_EQ(o.out.rfind("showmap: TRUE\n" + own, 0), 0u) << o.out;
+            const std::string taken = running && !form.decided ? "getmapwnd: NULL\n" : own;
+            EXPECT_EQ(o.out.rfind("showmap: TRUE\n" + taken, 0), 0u) << o.out;
             EXPECT_NE(o.out.find(std::string("LocalServer32 of Mapple.Document: ") + form.command + "\n"),
                       std::string::npos)
                 << o.out;
-            if (running) {
-                EXPECT_NE(o.out.find("Processor clock read 0 times\n"), std::string::npos) << o.out;
-            }
+            EXPECT_NE(o.out.find(running ? "Processor clock read 0 times\n" : "Processor clock read 2 times\n"),
+                      std::string::npos)
+                << o.out;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -583,3 +584,57 @@ TEST_F(Host, EnterAndEscape) {
 }
 
 }  // namespace
+
+// The programs that run, as many as the buffer holds; an ended one is gone from the list.
+TEST(Processes, EnumProcessesListsTheRunningProgramsOnly) {
+    auto listed = [](DWORD room) {
+        std::vector<DWORD> ids(room + 1, 0xFFFF);
+        DWORD bytes = 7;
+        EXPECT_TRUE(EnumProcesses(ids.data(), room * static_cast<DWORD>(sizeof(DWORD)), &bytes));
+        EXPECT_EQ(bytes % sizeof(DWORD), 0u);
+        EXPECT_EQ(ids[room], 0xFFFFu) << "written past the buffer";
+        ids.resize(bytes / sizeof(DWORD));
+        return ids;
+    };
+    const std::vector<DWORD> before = listed(1000);
+    EXPECT_NE(std::find(before.begin(), before.end(), ui::kOwnProcessId), before.end());
+    DWORD a = ui::StartProcess("C:\\A.EXE");
+    DWORD b = ui::StartProcess("C:\\B.EXE");
+    std::vector<DWORD> now = listed(1000);
+    EXPECT_EQ(now.size(), before.size() + 2);
+    EXPECT_NE(std::find(now.begin(), now.end(), a), now.end());
+    EXPECT_NE(std::find(now.begin(), now.end(), b), now.end());
+    EXPECT_EQ(listed(1).size(), 1u);
+    EXPECT_EQ(listed(0).size(), 0u);
+    ui::EndProcess(a);
+    now = listed(1000);
+    EXPECT_EQ(std::find(now.begin(), now.end(), a), now.end());
+    EXPECT_EQ(now.size(), before.size() + 1);
+    ui::EndProcess(b);
+}
+
+// A top-level window's rectangle is where it was made or moved to; a child's counts from its parent's.
+TEST(Processes, WindowRectanglesOnTheScreen) {
+    HWND top = CreateWindowExA(0, "T", "t", WS_OVERLAPPED, 100, 80, 800, 600, nullptr, nullptr, nullptr, nullptr);
+    HWND child = CreateWindowExA(0, "C", "c", WS_CHILD, 10, 20, 30, 40, top, nullptr, nullptr, nullptr);
+    RECT r{};
+    ASSERT_TRUE(GetWindowRect(top, &r));
+    EXPECT_EQ(r.left, 100);
+    EXPECT_EQ(r.top, 80);
+    EXPECT_EQ(r.right, 900);
+    EXPECT_EQ(r.bottom, 680);
+    ASSERT_TRUE(GetWindowRect(child, &r));
+    EXPECT_EQ(r.left, 110);
+    EXPECT_EQ(r.top, 100);
+    EXPECT_EQ(r.right, 140);
+    EXPECT_EQ(r.bottom, 140);
+    ASSERT_TRUE(MoveWindow(top, 5, 6, 70, 80, TRUE));
+    ASSERT_TRUE(GetWindowRect(top, &r));
+    EXPECT_EQ(r.left, 5);
+    EXPECT_EQ(r.top, 6);
+    EXPECT_EQ(r.right, 75);
+    EXPECT_EQ(r.bottom, 86);
+    DestroyWindow(top);
+    EXPECT_FALSE(GetWindowRect(top, &r));
+    EXPECT_FALSE(MoveWindow(top, 0, 0, 1, 1, TRUE));
+}

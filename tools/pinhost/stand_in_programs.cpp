@@ -36,6 +36,10 @@ constexpr ServerForm kServerForms[] = {
     {"short", "C:\\PROGRA~1\\CRANE\\CRANE.EXE"},
     {"env", "%ProgramFiles%\\Crane\\CRANE.EXE /Automation"},
     {"case", "c:\\program files\\crane\\crane.exe /automation"},
+    {"noext", "\"C:\\Program Files\\Crane\\CRANE\" /automation"},
+    {"slashes", "C:/Program Files/Crane/CRANE.EXE /Automation"},
+    {"bare", "CRANE.EXE /Automation"},
+    {"missing", "\"C:\\Program Files\\Crane\\MAPPLE.EXE\" /automation"},
 };
 
 // What a local server answers when its program cannot be started.
@@ -120,7 +124,9 @@ const char* StandInPrograms::Usage() {
            "      localserver=FORM       the command line Crane's class registers for its program: quoted (the\n"
            "                             default, \"C:\\Program Files\\Crane\\CRANE.EXE\" /automation), switch (unquoted,\n"
            "                             /Automation), dash (-Automation), short (C:\\PROGRA~1\\CRANE\\CRANE.EXE), env\n"
-           "                             (%ProgramFiles%\\Crane\\...) or case (all lower case)\n"
+           "                             (%ProgramFiles%\\Crane\\...), case (all lower case), noext (quoted, no\n"
+           "                             .EXE), slashes (C:/Program Files/Crane/CRANE.EXE), bare (CRANE.EXE\n"
+           "                             /Automation) or missing (a quoted path to no file)\n"
            "  --program-window-after N   a program the plug-in starts opens or shows its window at the N-th reading\n"
            "                             of the processor clock (which moves on 1 ms a reading)\n"
            "  --program-log              print what the plug-in asked of the programs and its message boxes\n";
@@ -162,6 +168,9 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
                        "other-window=, localserver=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
+        // A second value would silently replace the first.
+        for (size_t j = 1; j < k; ++j)
+            if (parts[j].substr(0, parts[j].find('=')) == key) return bad(key + " is given twice");
         if (key == "running") {
             w.running = true;
         } else if (key == "view") {
@@ -193,7 +202,9 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             if (!crane) return bad("localserver= is Crane's");
             const ServerForm* form = nullptr;
             for (const ServerForm& f : kServerForms) form = value == f.name ? &f : form;
-            if (!form) return bad("localserver=" + value + ": quoted, switch, dash, short, env or case");
+            if (!form)
+                return bad("localserver=" + value +
+                           ": quoted, switch, dash, short, env, case, noext, slashes, bare or missing");
             w.local_server = form->command;
         } else {
             w.other_window = true;

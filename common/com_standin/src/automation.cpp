@@ -153,9 +153,15 @@ Program::~Program() {
 
 void Program::OpenWindow() {
     if (IsWindow(window_) || !alive_) return;
+    // A program that tells its window's rectangle (Crane's getters) opens its window there.
+    RECT r{0, 0, 800, 600};
+    const char* const sides[] = {"GetWindowLeft", "GetWindowTop", "GetWindowRight", "GetWindowBottom"};
+    LONG* at[] = {&r.left, &r.top, &r.right, &r.bottom};
+    for (int k = 0; k < 4; ++k)
+        if (Get(sides[k]).vt == VT_I4) *at[k] = Get(sides[k]).i;
     DWORD caller = ui::SetCreatingProcess(process_);
-    window_ = CreateWindowExA(0, "StandInProgram", description_.windowTitle.c_str(), WS_OVERLAPPED | WS_CAPTION, 0, 0,
-                              800, 600, nullptr, nullptr, nullptr, nullptr);
+    window_ = CreateWindowExA(0, "StandInProgram", description_.windowTitle.c_str(), WS_OVERLAPPED | WS_CAPTION, r.left,
+                              r.top, r.right - r.left, r.bottom - r.top, nullptr, nullptr, nullptr, nullptr);
     ui::SetCreatingProcess(caller);
 }
 
@@ -389,7 +395,11 @@ ProgramDescription CraneProgram() {
         visible,
         Method("Move", {VT_I4, VT_I4}, store({"GetLon", "GetLat"})),
         Method("MoveWindow", {VT_I4, VT_I4, VT_I4, VT_I4},
-               store({"GetWindowLeft", "GetWindowTop", "GetWindowRight", "GetWindowBottom"})),
+               [store](Program& p, const std::vector<AutoValue>& args) {
+                   ::MoveWindow(p.MainWindow(), args[0].i, args[1].i, args[2].i - args[0].i, args[3].i - args[1].i,
+                                TRUE);
+                   return store({"GetWindowLeft", "GetWindowTop", "GetWindowRight", "GetWindowBottom"})(p, args);
+               }),
         Method("SetZoom", {VT_I4}, store({"GetZoom"})),
         Method("SetMapClass", {VT_I2}, store({"GetMapClass"})),
         Getter("GetLat"),

@@ -51,9 +51,7 @@ HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid) {
     return S_OK;
 }
 
-CString WindowImage(HWND hWnd) {
-    DWORD process = 0;
-    if (!GetWindowThreadProcessId(hWnd, &process)) return CString();
+CString ProcessImage(DWORD process) {
     HANDLE h = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, process);
     if (!h) return CString();
     char image[1024];
@@ -63,18 +61,41 @@ CString WindowImage(HWND hWnd) {
     return ok ? LongPathForm(CString(image, static_cast<int>(size))) : CString();
 }
 
+CString WindowImage(HWND hWnd) {
+    DWORD process = 0;
+    return GetWindowThreadProcessId(hWnd, &process) ? ProcessImage(process) : CString();
+}
+
 CString LongPathForm(LPCSTR pszPath) {
     char buffer[1024];
     DWORD n = GetLongPathNameA(pszPath, buffer, sizeof buffer);
     return n > 0 && n < sizeof buffer ? CString(buffer, static_cast<int>(n)) : CString(pszPath);
 }
 
+namespace {
+
+// The executable a name starts, as Windows reads it: '/' taken as a backslash, ".exe" added to a name without an
+// extension; its long form, or "" unless it is a full path ("X:" and a separator) to a file that is there.
+CString ExistingImage(std::string name) {
+    for (char& c : name)
+        if (c == '/') c = '\\';  // never a trail byte
+    if (name.size() < 3 || name[1] != ':' || name[2] != '\\') return CString();
+    if (!*PathFindExtensionA(name.c_str())) name += ".exe";
+    char longPath[MAX_PATH];
+    DWORD n = GetLongPathNameA(name.c_str(), longPath, sizeof longPath);
+    if (n == 0 || n >= sizeof longPath) return CString();
+    return CString(longPath, static_cast<int>(n));
+}
+
+}  // namespace
+
 CString ImageFromCommandLine(LPCSTR pszCommandLine) {
     if (!pszCommandLine) return CString();
     DWORD size = ExpandEnvironmentStringsA(pszCommandLine, nullptr, 0);
-    std::string text(size, '\0');
-    if (!size || ExpandEnvironmentStringsA(pszCommandLine, text.data(), size) != size) return CString();
-    text.resize(size - 1);
+    std::string text(size + 1, '\0');  // the ANSI form asks for one byte more than it answers
+    DWORD written = size ? ExpandEnvironmentStringsA(pszCommandLine, text.data(), size + 1) : 0;
+    if (!written || written > size) return CString();
+    text.resize(written - 1);
     auto blank = [](char c) { return c == ' ' || c == '\t'; };  // never a trail byte
     size_t start = 0;
     while (start < text.size() && blank(text[start])) ++start;
@@ -82,25 +103,14 @@ CString ImageFromCommandLine(LPCSTR pszCommandLine) {
     if (text.empty()) return CString();
     if (text[0] == '"') {
         size_t close = text.find('"', 1);
-        std::string image = text.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        return image.empty() ? CString() : LongPathForm(image.c_str());
+        return ExistingImage(text.substr(1, close == std::string::npos ? std::string::npos : close - 1));
     }
     // "C:\Program Files\Crane\CRANE.EXE /Automation" tries "C:\Program.exe" first, as Windows does.
     for (size_t at = 0; at <= text.size(); ++at) {
         if (at < text.size() && !blank(text[at])) continue;
         if (at == 0 || blank(text[at - 1])) continue;
-        std::string candidate = text.substr(0, at);
-        if (!*PathFindExtensionA(candidate.c_str())) candidate += ".exe";
-        char longPath[1024];
-        DWORD n = GetLongPathNameA(candidate.c_str(), longPath, sizeof longPath);
-        if (n > 0 && n < sizeof longPath) return CString(longPath, static_cast<int>(n));
-    }
-    for (size_t dot = text.find('.'); dot != std::string::npos; dot = text.find('.', dot + 1)) {
-        size_t end = dot + 4;
-        if (end > text.size() || (end < text.size() && !blank(text[end]))) continue;
-        std::string ext = text.substr(dot + 1, 3);
-        for (char& c : ext) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-        if (ext == "EXE") return LongPathForm(text.substr(0, end).c_str());
+        CString image = ExistingImage(text.substr(0, at));
+        if (!image.IsEmpty()) return image;
     }
     return CString();
 }

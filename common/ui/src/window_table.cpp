@@ -557,4 +557,38 @@ BOOL WINAPI CloseHandle(HANDLE hObject) {
     return ui::detail::table().processHandles.erase(reinterpret_cast<uintptr_t>(hObject)) ? TRUE : FALSE;
 }
 
+BOOL WINAPI EnumProcesses(DWORD* lpidProcess, DWORD cb, LPDWORD lpcbNeeded) {
+    if (!lpidProcess || !lpcbNeeded) return FALSE;
+    DWORD n = 0;
+    for (const auto& [id, process] : ui::detail::table().processes) {
+        if (!process.running) continue;
+        if ((n + 1) * sizeof(DWORD) > cb) break;
+        lpidProcess[n++] = id;
+    }
+    *lpcbNeeded = n * static_cast<DWORD>(sizeof(DWORD));
+    return TRUE;
+}
+
+BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect) {
+    Window* w = Find(hWnd);
+    if (!w || !lpRect) return FALSE;
+    // The table keeps a position and a size.
+    RECT r{w->rect.left, w->rect.top, w->rect.left + w->rect.right, w->rect.top + w->rect.bottom};
+    for (Window* p = Find(w->parent); p; p = Find(p->parent)) {
+        r.left += p->rect.left;
+        r.right += p->rect.left;
+        r.top += p->rect.top;
+        r.bottom += p->rect.top;
+    }
+    *lpRect = r;
+    return TRUE;
+}
+
+BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL) {
+    Window* w = Find(hWnd);
+    if (!w) return FALSE;
+    w->rect = RECT{X, Y, nWidth, nHeight};
+    return TRUE;
+}
+
 size_t ui::OpenProcessHandleCount() { return ui::detail::table().processHandles.size(); }

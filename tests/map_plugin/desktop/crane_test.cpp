@@ -220,7 +220,12 @@ const ServerForm kServerForms[] = {
     {"\"C:\\PROGRA~1\\Crane\\crane.exe\" -Embedding", true},
     {"%ProgramFiles%\\Crane\\CRANE.EXE /Automation", true},
     {"c:\\program files\\crane\\crane.exe /automation", true},
+    {"\"C:\\Program Files\\Crane\\CRANE\" /automation", true},  // quoted, ".exe" added
+    {"C:/Program Files/Crane/CRANE.EXE /Automation", true},
     {"CraneServer /Automation", false},  // names no file and no executable
+    {"CRANE.EXE /Automation", false},    // no full path
+    {"\"C:\\Program Files\\Crane\\MAPPLE.EXE\" /automation", false},  // a file that is not there
+    {"C:\\Program Files\\Old Crane\\CRANE.EXE /Automation", false},
     {nullptr, false},
 };
 
@@ -373,4 +378,121 @@ TEST_F(CraneServerForms, AWindowWhoseProgramCannotBeReadIsTakenOnlyAfterStarting
     ASSERT_TRUE(n.Connect("Mapple.Document"));
     EXPECT_EQ(n.m_hMainWnd, nullptr);
     n.ReleaseDispatch();
+}
+
+namespace {
+
+// Two copies of the program run from one executable; the second started is the running object. Each answers the
+// rectangle its window opens at.
+struct CraneCopies : CraneClient {
+    Program* a = nullptr;
+    Program* b = nullptr;
+    std::vector<DWORD> others;
+    void TearDown() override {
+        for (DWORD p : others) ui::EndProcess(p);
+        CraneClient::TearDown();
+    }
+    void StartBoth(RECT ra, RECT rb) {
+        // More programs run than a first small list of processes holds.
+        while (others.size() < 100) others.push_back(ui::StartProcess("C:\\Windows\\system32\\svchost.exe"));
+        com_standin::Install(description);
+        a = com_standin::Start(WithRect(ra));
+        b = com_standin::Start(WithRect(rb));
+    }
+    com_standin::ProgramDescription WithRect(RECT r) const {
+        com_standin::ProgramDescription d = description;
+        d.properties["GetWindowLeft"] = AutoValue::I4(r.left);
+        d.properties["GetWindowTop"] = AutoValue::I4(r.top);
+        d.properties["GetWindowRight"] = AutoValue::I4(r.right);
+        d.properties["GetWindowBottom"] = AutoValue::I4(r.bottom);
+        return d;
+    }
+    static bool LookedAt(Program* p, const char* name) {
+        for (const auto& l : p->Lookups())
+            if (l.name == name) return true;
+        return false;
+    }
+};
+
+}  // namespace
+
+// The running object's copy has closed its window: the other copy's window is the program's too, but not the
+// attached one's, so none is taken; of the new windows that come while it waits, the attached copy's is.
+TEST_F(CraneCopies, AttachingToACopyWithoutAWindowNeverTakesTheOtherCopysWindow) {
+    StartBoth({100, 80, 900, 680}, {120, 90, 920, 690});
+    b->CloseWindow();
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(com_standin::Programs(description.progId).size(), 2u);
+    EXPECT_EQ(m.m_hMainWnd, nullptr);
+    EXPECT_EQ(clock->Now(), 10001);
+    EXPECT_TRUE(LookedAt(b, "GetWindowLeft") && LookedAt(b, "GetWindowBottom"));
+    m.ReleaseDispatch();
+
+    // While it waits, the other copy makes a new window, then the attached copy does.
+    const long at = clock->Readings();
+    clock->AtReading(at + 3, [this] {
+        a->CloseWindow();
+        a->OpenWindow();
+    });
+    clock->AtReading(at + 8, [this] { b->OpenWindow(); });
+    Crane::CMapple n;
+    ASSERT_TRUE(n.Connect("Mapple.Document"));
+    EXPECT_EQ(n.m_hMainWnd, b->MainWindow());
+    EXPECT_EQ(clock->Readings(), at + 8);
+    n.ReleaseDispatch();
+}
+
+// Both copies show a window: the attached copy's is the one at the rectangle it answers, wherever it lies in Z
+// order; two windows at that rectangle cannot be told apart, so neither is taken, at once.
+TEST_F(CraneCopies, AttachingTakesTheWindowAtTheRectangleTheObjectAnswersOnlyWhenItIsTheOnlyOne) {
+    struct Case {
+        RECT ra, rb;
+        bool aOnTop;
+        bool taken;
+    } cases[] = {
+        {{100, 80, 900, 680}, {120, 90, 920, 690}, true, true},
+        {{100, 80, 900, 680}, {120, 90, 920, 690}, false, true},
+        {{100, 80, 900, 680}, {100, 80, 900, 681}, true, true},  // one side apart is apart
+        {{100, 80, 900, 680}, {101, 80, 900, 680}, true, true},
+        {{100, 80, 900, 680}, {100, 81, 900, 680}, true, true},
+        {{100, 80, 900, 680}, {100, 80, 901, 680}, true, true},
+        {{100, 80, 900, 680}, {100, 80, 900, 680}, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.rb.left << "," << c.rb.top << "," << c.rb.right << "," << c.rb.bottom
+                                          << (c.aOnTop ? " below" : " on top"));
+        com_standin::ResetPrograms();
+        StartBoth(c.ra, c.rb);
+        if (c.aOnTop) {
+            a->CloseWindow();
+            a->OpenWindow();  // the newest window lies on top
+        }
+        long readings = clock->Readings();
+        Crane::CMapple m;
+        ASSERT_TRUE(m.Connect("Mapple.Document"));
+        EXPECT_EQ(m.m_hMainWnd, c.taken ? b->MainWindow() : nullptr);
+        if (!c.taken) {
+            EXPECT_EQ(clock->Readings(), readings);
+        }
+        EXPECT_EQ(ui::OpenProcessHandleCount(), 0u);
+        m.ReleaseDispatch();
+    }
+}
+
+// One copy: its window is taken whatever rectangle it answers, and it is not even asked; a copy that has ended
+// counts no more.
+TEST_F(CraneCopies, OneRunningCopyIsTakenWithoutAskingItsRectangle) {
+    StartBoth({100, 80, 900, 680}, {120, 90, 920, 690});
+    a->Die(false);  // its window stays until the system notices
+    b->Set("GetWindowLeft", AutoValue::I4(1));
+    b->CloseWindow();
+    b->OpenWindow();
+    b->Set("GetWindowLeft", AutoValue::I4(7));
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    EXPECT_EQ(m.m_hMainWnd, b->MainWindow());
+    EXPECT_FALSE(LookedAt(b, "GetWindowLeft"));
+    EXPECT_EQ(clock->Readings(), 0);
+    m.ReleaseDispatch();
 }

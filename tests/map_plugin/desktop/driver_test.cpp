@@ -2,6 +2,9 @@
 // window walk and the stepping processor clock.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -383,8 +386,18 @@ TEST_F(Driver, TheServersExecutableIsReadFromEachFormOfItsCommandLine) {
     } cases[] = {
         {"\"C:\\Program Files\\Crane\\CRANE.EXE\" /automation", crane},
         {"\"C:\\PROGRA~1\\CRANE\\CRANE.EXE\"", crane},
-        {"\"C:\\Unknown\\x.exe\" /a", "C:\\Unknown\\x.exe"},  // a quoted path is the image, known or not
-        {"\"C:\\Unknown\\x.exe", "C:\\Unknown\\x.exe"},       // no closing quote: up to the end
+        {"\"C:\\PROGRA~1\\CRANE\\CRANE.EXE", crane},  // no closing quote: up to the end
+        {"\"C:\\Program Files\\Crane\\CRANE\" /automation", crane},  // ".exe" added to a quoted name too
+        {"\"C:/Program Files/Crane/CRANE.EXE\" /automation", crane},     // '/' taken as '\'
+        {"C:/Program Files/Crane/CRANE.EXE /Automation", crane},
+        {"C:/PROGRA~1/Crane/CRANE", crane},
+        {"\"C:\\Unknown\\x.exe\" /a", ""},  // names no file that is there
+        {"\"C:\\Program Files\\Crane\\MAPPLE.EXE\" /a", ""},
+        {"\"C:\\Program Files\\Crane\" /a", ""},  // a folder
+        {"\"C:\\Program Files\\Crane\\CRANE.EXE\\\" /a", ""},
+        {"CRANE.EXE /Automation", ""},  // no full path
+        {"\"CRANE.EXE\" /Automation", ""},
+        {"Crane\\CRANE.EXE", ""},
         {"C:\\Program Files\\Crane\\CRANE.EXE /Automation", crane},
         {"C:\\Program Files\\Crane\\CRANE.EXE -Automation", crane},
         {"C:\\Program Files\\Crane\\CRANE.EXE", crane},
@@ -393,7 +406,7 @@ TEST_F(Driver, TheServersExecutableIsReadFromEachFormOfItsCommandLine) {
         {"%ProgramFiles%\\Crane\\CRANE.EXE /Automation", crane},
         {"\t %PROGRAMFILES%\\Crane\\CRANE.EXE", crane},
         {"%PINLORE_TOOLS%\\map server /x", "D:\\Tools\\map server.exe"},  // a blank inside the name
-        {"C:\\Unknown Folder\\Server.Exe /Automation", "C:\\Unknown Folder\\Server.Exe"},  // no file: the ".exe" name
+        {"C:\\Unknown Folder\\Server.Exe /Automation", ""},
         {"C:\\Unknown\\server.exe.bak /x", ""},
         {"CraneServer /Automation", ""},
         {"\"\" /x", ""},
@@ -407,6 +420,21 @@ TEST_F(Driver, TheServersExecutableIsReadFromEachFormOfItsCommandLine) {
     ASSERT_TRUE(platform::AddSystemFile("C:\\Program.exe"));
     EXPECT_STREQ(desktop_map::ImageFromCommandLine("C:\\Program Files\\Crane\\CRANE.EXE /Automation"), "C:\\Program.exe");
     EXPECT_STREQ(desktop_map::ImageFromCommandLine("\"C:\\Program Files\\Crane\\CRANE.EXE\" /Automation"), crane);
+    // A name that is no full path counts as no file, even where this machine's folder holds one of that name.
+    char here[4096];
+    ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+    char folder[] = "/tmp/pinlore_image_XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    const std::string local = std::string(folder) + "/CRANE.EXE";
+    std::FILE* f = std::fopen(local.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(::chdir(folder), 0);
+    EXPECT_STREQ(desktop_map::ImageFromCommandLine("CRANE.EXE /Automation"), "");
+    EXPECT_STREQ(desktop_map::ImageFromCommandLine("\"CRANE\" /Automation"), "");
+    ASSERT_EQ(::chdir(here), 0);
+    std::remove(local.c_str());
+    ::rmdir(folder);
     ::unsetenv("PINLORE_TOOLS");
     platform::ClearSystemFiles();
 }

@@ -27,11 +27,19 @@ struct SystemFiles : ::testing::Test {
     }
     void TearDown() override { platform::ClearSystemFiles(); }
 
-    // GetLongPathNameA's answer as text; "" with the count when it fails.
+    // GetLongPathNameA's answer as text; "" when it fails, which it must say by answering 0 and leaving the
+    // buffer alone.
     static std::string Long(const char* path) {
-        char buffer[260];
+        char buffer[400];
+        std::memset(buffer, 'z', sizeof buffer);
         DWORD n = GetLongPathNameA(path, buffer, sizeof buffer);
-        return n > 0 && n < sizeof buffer ? std::string(buffer, n) : std::string();
+        EXPECT_LT(n, sizeof buffer) << "the buffer holds any long form here";
+        if (n == 0) {
+            EXPECT_EQ(buffer[0], 'z');
+            return std::string();
+        }
+        EXPECT_EQ(std::strlen(buffer), n);
+        return std::string(buffer, n);
     }
 };
 
@@ -64,6 +72,56 @@ TEST_F(SystemFiles, ShortAndLongFormsOfEachComponentGiveTheLongPath) {
         SCOPED_TRACE(c.in);
         EXPECT_EQ(Long(c.in), c.out);
     }
+}
+
+// Each way a path fails, with the reason Windows gives; ".", ".." and doubled separators walk as Windows walks
+// them and stay in the answer as given.
+TEST_F(SystemFiles, MissingNamesFailWithWindowsReasonAndDotsAndDoubledSeparatorsAreWalked) {
+    struct Case {
+        const char* in;
+        const char* out;  // "" : fails with `error`
+        DWORD error;
+    } cases[] = {
+        {"C:\\PROGRA~1\\Crane\\NOPE.EXE", "", ERROR_FILE_NOT_FOUND},  // a missing file in a folder that is there
+        {"C:\\PROGRA~1\\Nope\\CRANE.EXE", "", ERROR_PATH_NOT_FOUND},  // a missing folder on the way
+        {"C:\\PROGRA~1\\Crane\\CRANE.EXE\\more", "", ERROR_PATH_NOT_FOUND},
+        {"C:\\PROGRA~1\\Crane\\CRANE.EXE\\", "", ERROR_INVALID_NAME},  // a file followed by a separator
+        {"C:\\PROGRA~1\\Crane\\CRANE.EXE/", "", ERROR_INVALID_NAME},
+        {"C:\\PROGRA~1\\.\\Crane\\CRANE.EXE", "C:\\Program Files\\.\\Crane\\CRANE.EXE", 0},
+        {"C:\\PROGRA~1\\Crane\\..\\ソ\\ソフト~1.EXE", "C:\\Program Files\\Crane\\..\\ソ\\ソフトウェア地図.exe", 0},
+        {"C:\\..\\PROGRA~1\\CRANE\\CRANE.EXE", "C:\\..\\Program Files\\Crane\\CRANE.EXE", 0},  // ".." at the root
+        {"C:\\PROGRA~1\\Crane\\..\\CRANE.EXE", "", ERROR_FILE_NOT_FOUND},  // ".." left the folder of the file
+        {"C:\\PROGRA~1\\\\CRANE\\\\\\CRANE.EXE", "C:\\Program Files\\\\Crane\\\\\\CRANE.EXE", 0},
+        {"C:\\\\PROGRA~1/\\CRANE\\CRANE.EXE", "C:\\\\Program Files/\\Crane\\CRANE.EXE", 0},
+        {"C:\\PROGRA~1\\Crane\\\\", "C:\\Program Files\\Crane\\\\", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.in);
+        SetLastError(0);
+        EXPECT_EQ(Long(c.in), c.out);
+        if (!*c.out) {
+            EXPECT_EQ(GetLastError(), c.error);
+        }
+    }
+}
+
+// The ANSI form takes paths shorter than MAX_PATH; the long form of one may be longer and is answered in full.
+TEST_F(SystemFiles, APathOfMaxPathBytesFailsButALongerLongFormIsAnswered) {
+    std::string in = "C:\\PROGRA~1\\CRANE";
+    while (in.size() < MAX_PATH - 1 - std::strlen("\\CRANE.EXE")) in += "\\.";
+    in += "\\CRANE.EXE";
+    ASSERT_EQ(in.size(), MAX_PATH - 1u);
+    const std::string want = "C:\\Program Files\\Crane" + in.substr(std::strlen("C:\\PROGRA~1\\CRANE"));
+    ASSERT_GT(want.size(), MAX_PATH - 1u);
+    char buffer[MAX_PATH + 16];
+    EXPECT_EQ(GetLongPathNameA(in.c_str(), buffer, MAX_PATH), want.size() + 1);
+    EXPECT_EQ(GetLongPathNameA(in.c_str(), buffer, sizeof buffer), want.size());
+    EXPECT_EQ(std::string(buffer), want);
+    std::string full = in;
+    full.insert(2, "\\");  // MAX_PATH bytes, with a doubled separator
+    SetLastError(0);
+    EXPECT_EQ(Long(full.c_str()), "");
+    EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
 TEST_F(SystemFiles, TheBufferGetsTheTextOnlyWhenItHoldsItAndItsNul) {
@@ -123,6 +181,11 @@ TEST(ExpandEnvironmentStrings, VariablesWithoutRegardToCaseTheMachinesOwnFirst) 
         {"%SystemRoot%\\notepad.exe", "E:\\Win\\notepad.exe"},  // the machine's value before the default
         {"%SystemDrive%%PINLORE_MAPS_DIR%", "C:D:\\Maps"},
         {"%NO_SUCH_VARIABLE_HERE%\\a", "%NO_SUCH_VARIABLE_HERE%\\a"},
+        {"%NO_SUCH_VARIABLE_HERE%%SystemDrive%\\a", "%NO_SUCH_VARIABLE_HERE%C:\\a"},  // an unknown, then a known one
+        {"%", "%"},
+        {"a % b", "a % b"},
+        {"%SystemDrive%%", "C:%"},
+        {"%%SystemDrive%", "%C:"},
         {"100%", "100%"},
         {"%%", "%%"},
         {"ソ%SystemDrive%ソ", "ソC:ソ"},
@@ -139,15 +202,18 @@ TEST(ExpandEnvironmentStrings, VariablesWithoutRegardToCaseTheMachinesOwnFirst) 
     ::unsetenv("SYSTEMROOT");
 }
 
-TEST(ExpandEnvironmentStrings, TheBufferGetsTheTextOnlyWhenItHoldsItAll) {
+// As Windows' ANSI form: the buffer must hold the text, its NUL and one byte more.
+TEST(ExpandEnvironmentStrings, TheBufferGetsTheTextOnlyWhenItHoldsItAllAndOneByteMore) {
     ::unsetenv("SystemDrive");
     char buffer[8];
     std::memset(buffer, 'z', sizeof buffer);
     EXPECT_EQ(ExpandEnvironmentStringsA("%SystemDrive%\\ab", buffer, 5), 6u);  // "C:\ab" and its NUL
+    EXPECT_EQ(ExpandEnvironmentStringsA("%SystemDrive%\\ab", buffer, 6), 6u);
     EXPECT_EQ(buffer[0], 'z');
     EXPECT_EQ(ExpandEnvironmentStringsA("%SystemDrive%\\ab", nullptr, 0), 6u);
-    EXPECT_EQ(ExpandEnvironmentStringsA("%SystemDrive%\\ab", buffer, 6), 6u);
+    EXPECT_EQ(ExpandEnvironmentStringsA("%SystemDrive%\\ab", buffer, 7), 6u);
     EXPECT_STREQ(buffer, "C:\\ab");
+    EXPECT_EQ(buffer[7], 'z');
     SetLastError(0);
     EXPECT_EQ(ExpandEnvironmentStringsA(nullptr, buffer, sizeof buffer), 0u);
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));

@@ -158,7 +158,8 @@ COM_STANDIN_API long LiveServerObjects();
 
 // The Crane map program ("Mapple.Document"): Visible (put I4, shows the window when non-zero), Move, MoveWindow,
 // SetZoom, SetMapClass and the getters GetLat, GetLon, GetZoom, GetMapClass (I2), GetWindowLeft/Top/Right/Bottom;
-// its window title holds "Crane". Its map starts at 35.5, 139.25, zoom 5, class 1, window (100, 80, 900, 680).
+// its window title holds "Crane". Its map starts at 35.5, 139.25, zoom 5, class 1, window (100, 80, 900, 680); its
+// window opens at the rectangle its getters answer, and MoveWindow moves it.
 COM_STANDIN_API ProgramDescription CraneProgram();
 // A Dunlin map program of the given ProgID: HwndMain (I4, the main window), MoveTo(BSTR "D/M/T", BSTR) → BOOL
 // and LatitudeOfMap, LongitudeOfMap (I4, milliseconds of arc). Its window is not visible at first; Dunlin's

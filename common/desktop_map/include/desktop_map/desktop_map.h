@@ -17,17 +17,18 @@ HRESULT ClsidFromProgId(LPCSTR pszProgId, CLSID* pClsid);
 // MK_E_UNAVAILABLE when none runs, another failure when the running object offers no IDispatch.
 HRESULT AttachRunningObject(COleDispatchDriver& driver, REFCLSID clsid);
 
-// The executable of the running program that made the window, in its long form; "" when it cannot be told
-// (its program has ended).
+// The executable of a running program, or of the one that made the window, in its long form; "" when it cannot be
+// told (its program has ended).
+CString ProcessImage(DWORD process);
 CString WindowImage(HWND hWnd);
 
 // The path in its long form (GetLongPathNameA) when it names a file, else as given.
 CString LongPathForm(LPCSTR pszPath);
 
 // The executable a command line starts, as Windows reads one: environment variables expanded; a quoted path, or
-// of the unquoted text the shortest run up to a blank (or the end) that names a file, ".exe" added to a name
-// without an extension; where none names a file, the text through the first name ending in ".exe". In its long
-// form; "" when no executable can be told.
+// of the unquoted text the shortest run up to a blank (or the end) that names a file; '/' taken as a backslash and
+// ".exe" added to a name without an extension. In its long form; "" when no executable can be told: the line
+// names no full path ("X:" and a separator) of a file that is there.
 CString ImageFromCommandLine(LPCSTR pszCommandLine);
 
 // The executable of the class's local server, from the command line registered under its LocalServer32 key

@@ -228,6 +228,11 @@ UI_API DWORD WINAPI GetWindowThreadProcessId(HWND hWnd, LPDWORD lpdwProcessId);
 UI_API HANDLE WINAPI OpenProcess(DWORD dwDesiredAccess, BOOL bInheritHandle, DWORD dwProcessId);
 UI_API BOOL WINAPI QueryFullProcessImageNameA(HANDLE hProcess, DWORD dwFlags, LPSTR lpExeName, LPDWORD lpdwSize);
 UI_API BOOL WINAPI CloseHandle(HANDLE hObject);
+// The ids of the programs that run (this one included), as many as cb bytes hold; *lpcbNeeded: the bytes written.
+UI_API BOOL WINAPI EnumProcesses(DWORD* lpidProcess, DWORD cb, LPDWORD lpcbNeeded);
+// A window's rectangle on the screen (a child's position counts from its parent's), and moving one.
+UI_API BOOL WINAPI GetWindowRect(HWND hWnd, LPRECT lpRect);
+UI_API BOOL WINAPI MoveWindow(HWND hWnd, int X, int Y, int nWidth, int nHeight, BOOL bRepaint);
 UI_API BOOL WINAPI CheckDlgButton(HWND hDlg, int nId, UINT uCheck);
 UI_API UINT WINAPI IsDlgButtonChecked(HWND hDlg, int nId);
 UI_API BOOL WINAPI CheckRadioButton(HWND hDlg, int nFirst, int nLast, int nCheck);
