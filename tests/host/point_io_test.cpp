@@ -104,6 +104,7 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
         {PointFormat::Csv, "Name\r\n\xF0\x9F\x98\x80\r\n", "no CP932 form in Name"},
         {PointFormat::Csv, "", "no header"},
         {PointFormat::Json, "{\"points\": [", "syntax error"},
+        {PointFormat::Json, "{\"points\": []} {}", "syntax error"},  // anything but blanks after the document
         {PointFormat::Json, "{\"points\": [{\"Name\": 5}]}", "Name is not a field of whole numbers"},
         {PointFormat::Json, "{\"points\": [{\"Id\": 1.5}]}", "Id is not a field of whole numbers"},
         {PointFormat::Json, "{\"points\": [{\"Id\": 1e12}]}", "Id is not a field of whole numbers"},
