@@ -419,7 +419,7 @@ TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
     std::vector<Report> reports;
     host.SetProgress([&](bool exporting, size_t done, size_t total) { reports.push_back({exporting, done, total}); });
     FillStore(host, 10000);
-    const std::string path = TempDir() + "/progress.plr";
+    const std::string dir = TempDir(), path = dir + "/progress.plr";
     ASSERT_TRUE(host.ExportFile(*p, path));
     ASSERT_GE(reports.size(), 3u);
     for (size_t i = 0; i < reports.size(); ++i) {
@@ -447,4 +447,5 @@ TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
     EXPECT_EQ(reports.back().done, 2u);
     EXPECT_EQ(reports.back().total, 2u);
     for (const Report& r : reports) EXPECT_LE(r.done, 2u);
+    std::filesystem::remove_all(dir);
 }

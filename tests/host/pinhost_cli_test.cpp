@@ -71,6 +71,9 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         {"import fake_plugin in.fake", 0, "2 points, navigation identity FAKE\n#  Id  Name\n0  1   in.fake\n1  2\n", ""},
         {"import Fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n2,\r\n", ""},
         {"import fake_plugin in.fake --json", 0, "\"naviGuid\": \"FAKE\"", ""},
+        // One output form at a time, in either order.
+        {"import fake_plugin in.fake --csv --json", 1, "", "pinhost: --csv and --json exclude each other\n"},
+        {"import fake_plugin in.fake --json --csv", 1, "", "pinhost: --csv and --json exclude each other\n"},
         {"export fake_plugin nothing.csv out.fake", 1, "", "pinhost: nothing.csv: cannot open\n"},
         {"plugins", 1, "fake_plugin    Fake ", "pinhost: "},  // the two broken stand-ins are reported
         {"info fake_plugin", 0, "Display name:   Fake\n", ""},

@@ -104,11 +104,22 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
         {PointFormat::Csv, "Name\r\n\xF0\x9F\x98\x80\r\n", "no CP932 form in Name"},
         {PointFormat::Csv, "", "no header"},
         {PointFormat::Json, "{\"points\": [", "syntax error"},
+        {PointFormat::Json, "{\"points\": []} {}", "syntax error"},  // anything but blanks after the document
         {PointFormat::Json, "{\"points\": [{\"Name\": 5}]}", "Name is not a field of whole numbers"},
         {PointFormat::Json, "{\"points\": [{\"Id\": 1.5}]}", "Id is not a field of whole numbers"},
         {PointFormat::Json, "{\"points\": [{\"Id\": 1e12}]}", "Id is not a field of whole numbers"},
         {PointFormat::Json, "{\"points\": [{\"Colour\": \"red\"}]}", "unknown field \"Colour\""},
         {PointFormat::Json, "{\"points\": [{\"Name\": \"\\ud800\"}]}", "syntax error"},
+        // A raw control character inside a string, the last one below the space included.
+        {PointFormat::Json, "{\"points\": [{\"Name\": \"a\tb\"}]}", "syntax error"},
+        {PointFormat::Json, "{\"points\": [{\"Name\": \"a\nb\"}]}", "syntax error"},
+        {PointFormat::Json, "{\"points\": [{\"Name\": \"a\x1f\"}]}", "syntax error"},
+        {PointFormat::Json, "{\"naviGuid\": \"\x01\", \"points\": []}", "syntax error"},
+        // A date-time with anything after it is no date-time, and not one cut short.
+        {PointFormat::Csv, "DateTime\r\n2024-04-01 09:00:00 JST\r\n", "not a date-time"},
+        {PointFormat::Json, "{\"points\": [{\"DateTime\": \"2024-04-01 09:00:00 JST\"}]}", "not a date-time"},
+        {PointFormat::Json, "{\"sourceFileTime\": \"2024-04-01 09:00:00Z\", \"points\": []}",
+         "sourceFileTime is not a date-time"},
         {PointFormat::Json, "[]", "not an object"},
         {PointFormat::Json, "{}", "no points"},
     };

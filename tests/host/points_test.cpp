@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
+#include "host/point_io.h"
 #include "host/points.h"
 
 using namespace pinlore::host;
@@ -116,6 +118,41 @@ TEST(Point, EqualityLooksOnlyAtTheFieldsSet) {
     EXPECT_TRUE(b.Empty());
     EXPECT_FALSE(b.Text(Field::Name));
     EXPECT_EQ(b, Point{});
+}
+
+// The round trips compare points: two that differ in any one part of their date-time are different points, as
+// points and as packed records.
+TEST(Point, DateTimesDifferingInOnePartCompareUnequal) {
+    const DateTime base{2024, 4, 1, 9, 0, 0};
+    auto with = [](const DateTime& dt) {
+        Point p;
+        p.SetInt(Field::Id, 1);
+        p.SetText(Field::Name, "a");
+        p.SetDateTime(dt);
+        return p;
+    };
+    const Point original = with(base);
+    EXPECT_EQ(original, with(base));
+    EXPECT_EQ(PointList{original}, PointList{with(base)});
+    int DateTime::*const parts[] = {&DateTime::year, &DateTime::month,  &DateTime::day,
+                                    &DateTime::hour, &DateTime::minute, &DateTime::second};
+    for (int DateTime::*part : parts) {
+        DateTime other = base;
+        other.*part += 1;
+        SCOPED_TRACE(FormatDateTime(other));
+        const Point changed = with(other);
+        EXPECT_FALSE(original == changed);
+        EXPECT_FALSE(changed == original);
+        const PointList list = {original}, changed_list = {changed};
+        EXPECT_FALSE(list == changed_list);
+        EXPECT_FALSE(list == std::vector<Point>{changed});
+        EXPECT_EQ(changed_list[0].GetDateTime(), other);  // the record keeps what was given
+    }
+    // A date-time given to one of two points that are otherwise alike.
+    Point without = original;
+    without.Clear(Field::DateTime);
+    EXPECT_FALSE(original == without);
+    EXPECT_FALSE(PointList{original} == PointList{without});
 }
 
 

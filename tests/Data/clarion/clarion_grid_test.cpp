@@ -1,6 +1,8 @@
 // The grid lists of Larch and Rowan through the real modules, at host counts below, at and above the fixed rows.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -105,9 +107,9 @@ TEST_F(ClarionGrid, LarchGroupsAreNumberedFromOne) {
     EXPECT_EQ(rowan.GetGroupNames(), nullptr);
 }
 
-// pinhost converts from all three formats and to both Clarion ones.
-int Pinhost(const std::string& args, std::string* out = nullptr) {
-    const std::string registry = ::testing::TempDir() + "clarion_pinhost.reg";
+// pinhost converts from all three formats and to both Clarion ones, with the registry file in dir.
+int Pinhost(const std::string& dir, const std::string& args, std::string* out) {
+    const std::string registry = dir + "registry.reg";
     const std::string cmd = std::string("'") + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
                             registry + "' " + args + " 2>&1";
     FILE* p = ::popen(cmd.c_str(), "r");
@@ -120,7 +122,9 @@ int Pinhost(const std::string& args, std::string* out = nullptr) {
 }
 
 TEST(ClarionPinhost, ConvertsThroughLarchRowanAndYucca) {
-    const std::string dir = ::testing::TempDir();
+    std::string folder = (std::filesystem::temp_directory_path() / "clarion_pinhost.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string dir = folder + "/";
     const std::string csv = dir + "clarion_in.csv", larch = dir + "clarion_550.pnt", rowan = dir + "clarion_250.pnt",
                       back = dir + "clarion_back.csv", mem = dir + "clarion.mem";
     {
@@ -131,9 +135,9 @@ TEST(ClarionPinhost, ConvertsThroughLarchRowanAndYucca) {
         std::fclose(f);
     }
     std::string out;
-    ASSERT_EQ(Pinhost("convert --from csv '" + csv + "' --to Larch '" + larch + "'", &out), 0) << out;
-    ASSERT_EQ(Pinhost("convert --from Larch '" + larch + "' --to Rowan '" + rowan + "'", &out), 0) << out;
-    ASSERT_EQ(Pinhost("convert --from Rowan '" + rowan + "' --to csv '" + back + "'", &out), 0) << out;
+    ASSERT_EQ(Pinhost(dir, "convert --from csv '" + csv + "' --to Larch '" + larch + "'", &out), 0) << out;
+    ASSERT_EQ(Pinhost(dir, "convert --from Larch '" + larch + "' --to Rowan '" + rowan + "'", &out), 0) << out;
+    ASSERT_EQ(Pinhost(dir, "convert --from Rowan '" + rowan + "' --to csv '" + back + "'", &out), 0) << out;
     EXPECT_NE(out.find("converted 1 points"), std::string::npos) << out;
     FILE* f = std::fopen(back.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -155,9 +159,9 @@ TEST(ClarionPinhost, ConvertsThroughLarchRowanAndYucca) {
     ASSERT_NE(f, nullptr);
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
-    ASSERT_EQ(Pinhost("convert --from Yucca '" + mem + "' --to Larch '" + larch + "'", &out), 0) << out;
+    ASSERT_EQ(Pinhost(dir, "convert --from Yucca '" + mem + "' --to Larch '" + larch + "'", &out), 0) << out;
     EXPECT_NE(out.find("converted 1 points"), std::string::npos) << out;
-    for (const std::string& p : {csv, larch, rowan, back, mem}) std::remove(p.c_str());
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

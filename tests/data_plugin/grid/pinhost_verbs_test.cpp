@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "pinhost_outcome.h"
 
@@ -136,3 +137,54 @@ TEST_F(PinhostVerbs, ImportPrintsTheCountTheIdentityAndTheTable) {
 }
 
 }  // namespace
+
+// The last step of a save, the rename of the temporary over the file, fails, or a write of the registry file does:
+// exit 1 with one line naming the file, the old file as it was and no temporary left beside it, for the host's own
+// files, a plug-in's and the registry file alike.
+TEST_F(PinhostVerbs, AFailedSaveLeavesTheOldFileAndNoTemporary) {
+    std::ofstream(dir / "in.csv") << "Name,Latitude,Longitude\r\na,35.1,139.1\r\nb,35.2,139.2\r\n";
+    for (const char* name : {"old.csv", "old.json", "old.xml"}) std::ofstream(dir / name) << "old";
+    ASSERT_EQ(Pinhost("options Aspen 1503=first --save").code, 0);
+    const std::string registry = Slurp(dir / "registry.reg");
+    ASSERT_NE(registry.find("first"), std::string::npos) << registry;
+    const std::vector<std::string> names = NamesIn(dir);
+    struct Case {
+        const char* faults;
+        const char* args;
+        const char* file;
+        const char* err;  // the line's start; all of it when it ends in a line break
+    } cases[] = {
+        {"rename:1:EIO@old.csv", "convert --from csv in.csv --to csv old.csv", "old.csv",
+         "pinhost: old.csv: cannot replace (Input/output error)\n"},
+        {"rename:1:ENOSPC@old.json", "convert --from csv in.csv --to json old.json", "old.json",
+         "pinhost: old.json: cannot replace (No space left on device)\n"},
+        {"rename:1:EIO@old.xml", "export Alder in.csv old.xml", "old.xml", "pinhost: "},
+        {"rename:1:EIO@old.xml", "convert --from csv in.csv --to Alder old.xml", "old.xml", "pinhost: "},
+        {"rename:1:EIO@registry.reg", "options Aspen 1503=second --save", "registry.reg",
+         "pinhost: cannot write the registry file "},
+        {"write:1:ENOSPC@registry.reg", "options Aspen 1503=second --save", "registry.reg",
+         "pinhost: cannot write the registry file "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.faults) + " " + c.args);
+        Outcome r = RunIn(dir, WithFaults(PINLORE_FAULTS_LIB, c.faults) + "'" + PINHOST + "' --plugin-dir '" +
+                                   PINLORE_DATA_DIR + "' --registry '" + (dir / "registry.reg").string() + "' " +
+                                   c.args);
+        EXPECT_EQ(r.code, 1);
+        const std::string err = c.err;
+        if (err.back() == '\n') {
+            EXPECT_EQ(r.err, err);
+        } else {
+            EXPECT_EQ(r.err.rfind(err, 0), 0u) << r.err;
+            EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
+        }
+        EXPECT_EQ(Slurp(dir / c.file), std::string(c.file) == "registry.reg" ? registry : "old");
+        EXPECT_EQ(NamesIn(dir), names);
+    }
+    // Without the faults the same runs replace the files.
+    ASSERT_EQ(Pinhost("export Alder in.csv old.xml").code, 0);
+    EXPECT_NE(Slurp(dir / "old.xml"), "old");
+    ASSERT_EQ(Pinhost("options Aspen 1503=second --save").code, 0);
+    EXPECT_NE(Slurp(dir / "registry.reg").find("second"), std::string::npos);
+}

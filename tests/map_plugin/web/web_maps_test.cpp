@@ -435,8 +435,9 @@ TEST_F(WebMap, NoBrowserMeansNoMapShownAndNoMove) {
 // A thread locale whose decimal point is ',' changes no URL and no value read (compiled with localedef where the
 // machine has the locale sources, else skipped).
 TEST_F(WebMap, UrlsAndReadValuesIgnoreTheLocale) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "pinlore-web-locale";
-    std::filesystem::create_directories(dir);
+    std::string folder = (std::filesystem::temp_directory_path() / "pinlore-web-locale.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::filesystem::path dir = folder;
     locale_t comma = nullptr;
     if (std::system(("localedef -i de_DE -f UTF-8 '" + (dir / "de_DE.UTF-8").string() + "' >/dev/null 2>&1").c_str()) ==
         0) {

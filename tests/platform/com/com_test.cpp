@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "com_standin/com_standin.h"
@@ -455,7 +456,9 @@ TEST_F(ComTest, PresetReadyStateTakesZeroToFour) {
 }
 
 TEST_F(ComTest, PresetFile) {
-    std::string path = ::testing::TempDir() + "com_preset_test.txt";
+    std::string folder = (std::filesystem::temp_directory_path() / "com_preset.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    const std::string path = folder + "/preset.txt";
     FILE* f = std::fopen(path.c_str(), "wb");
     ASSERT_NE(f, nullptr);
     std::fputs("eval 1+1\ti4\t2\n", f);
@@ -466,8 +469,9 @@ TEST_F(ComTest, PresetFile) {
     std::remove(path.c_str());
     EXPECT_FALSE(com_standin::LoadPresetFile(path, &error));
     EXPECT_EQ(error, "cannot read it (No such file or directory)");
-    EXPECT_FALSE(com_standin::LoadPresetFile(::testing::TempDir(), &error));  // a folder is no empty page
+    EXPECT_FALSE(com_standin::LoadPresetFile(folder, &error));  // a folder is no empty page
     EXPECT_EQ(error, "cannot read it (Is a directory)");
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

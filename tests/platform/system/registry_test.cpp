@@ -2,11 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -342,6 +351,48 @@ TEST_F(RegistryTest, EveryValueSurvivesSaveAndLoad) {
 
     EXPECT_FALSE(platform::RegistrySave((dir + "/no/such/dir.reg").c_str()));
     EXPECT_FALSE(platform::RegistryLoad((dir + "/missing.reg").c_str()));
+    std::filesystem::remove_all(dir);
+}
+
+// A save that fails, at its writing or at the rename over the file, returns false and leaves the old file as it
+// was with no temporary beside it.
+TEST_F(RegistryTest, AFailedSaveLeavesNoTemporary) {
+    HKEY key = Create(HKEY_CURRENT_USER, "Software\\Kept");
+    Set(key, "Name", REG_SZ, Sz(std::string(4096, 'v')));
+    RegCloseKey(key);
+    char tmpl[] = "/tmp/p2regfail.XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl), nullptr);
+    const std::string dir = tmpl, path = dir + "/user.reg";
+    ASSERT_TRUE(platform::RegistrySave(path.c_str()));
+    const auto names = [&] {
+        std::vector<std::string> found;
+        for (const auto& e : std::filesystem::directory_iterator(dir)) found.push_back(e.path().filename().string());
+        std::sort(found.begin(), found.end());
+        return found;
+    };
+    // The rename fails: a folder that is not empty cannot be replaced by a file.
+    std::filesystem::create_directories(dir + "/folder.reg/inside");
+    EXPECT_FALSE(platform::RegistrySave((dir + "/folder.reg").c_str()));
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.reg", "user.reg"}));
+    EXPECT_TRUE(std::filesystem::is_directory(dir + "/folder.reg/inside"));
+
+    // A write fails part-way: past a file-size limit, in a child so that the limit stays there.
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        ::_exit(platform::RegistrySave(path.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the save did not fail: " << status;
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(names(), (std::vector<std::string>{"folder.reg", "user.reg"}));
     std::filesystem::remove_all(dir);
 }
 
