@@ -1,5 +1,6 @@
 #include "crypt_line_reader.h"
 
+#include <cerrno>
 #include <cstring>
 
 namespace PinloreMapmaker {
@@ -84,6 +85,7 @@ BOOL CCryptLineReader::OpenFile(LPCSTR pszPath) {
     if (!pszPath) return FALSE;
     m_pFile = platform::FOpen(pszPath, "rb");
     if (!m_pFile) return FALSE;
+    m_strPath = pszPath;
     long long size = -1;
     if (std::fseek(m_pFile, 0, SEEK_END) == 0) size = ftello(m_pFile);
     if (size < 0 || std::fseek(m_pFile, 0, SEEK_SET) != 0) {
@@ -109,7 +111,7 @@ bool CCryptLineReader::IsMarkerBlock(const char* pszMarker) {
     if (DeriveKey(nullptr, MS_ENHANCED_PROV_A, PROV_RSA_FULL, CALG_MD5, pszMarker, CALG_RC4, 0x00800000) != 0)
         return false;
     BYTE block[kMarkerBlockSize];
-    size_t got = std::fread(block, 1, sizeof block, m_pFile);
+    size_t got = ReadBytes(block, sizeof block);
     m_nBytesLeft -= static_cast<long long>(got);
     if (got != sizeof block) return false;
     DWORD length = sizeof block;
@@ -169,9 +171,9 @@ bool CCryptLineReader::ReadChunk() {
     }
     char chunk[kChunkSize];
     size_t want = m_nBytesLeft < kChunkSize ? static_cast<size_t>(m_nBytesLeft) : kChunkSize;
-    size_t got = std::fread(chunk, 1, want, m_pFile);
+    size_t got = ReadBytes(chunk, want);
     m_nBytesLeft -= static_cast<long long>(got);
-    if (got < want) m_nBytesLeft = 0;  // the file shrank or failed: this is its end
+    if (got < want) m_nBytesLeft = 0;  // the file shrank, or failed (noted): this is its end
     if (!m_bEncrypted) {
         m_strCarry.append(chunk, got);
         return true;
@@ -187,6 +189,14 @@ bool CCryptLineReader::ReadChunk() {
     }
     m_strCarry.append(chunk, strnlen(chunk, length));
     return true;
+}
+
+size_t CCryptLineReader::ReadBytes(void* buffer, size_t count) {
+    errno = 0;
+    const size_t got = std::fread(buffer, 1, count, m_pFile);
+    if (got < count && std::ferror(m_pFile))
+        platform::NoteFileFailure(m_strPath.c_str(), platform::ErrorFromErrno(errno ? errno : EIO));
+    return got;
 }
 
 BOOL CCryptLineReader::ReadLine(std::string& strLine) {

@@ -52,6 +52,8 @@ private:
     bool TakeLine(std::string& strLine);
     bool ReadChunk();
     bool IsMarkerBlock(const char* pszMarker);
+    // fread through here: a failed read is noted for the running import, not taken for the end of the file.
+    size_t ReadBytes(void* buffer, size_t count);
 
     HCRYPTPROV m_hProv = 0;
     HCRYPTHASH m_hHash = 0;
@@ -60,6 +62,7 @@ private:
     size_t m_nCarryPos = 0;
     size_t m_nScanPos = 0;   // the carry holds no line end before this position
     FILE* m_pFile = nullptr;
+    std::string m_strPath;  // of m_pFile
     long long m_nBytesLeft = 0;  // file bytes not yet read
     bool m_bEncrypted = false;
 };

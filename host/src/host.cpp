@@ -11,6 +11,8 @@
 #include "host/module_loader.h"
 #include "host/point_io.h"
 #include "host/rules.h"
+#include "platform/files.h"
+#include "platform/paths.h"
 #include "platform/write_set.h"
 
 namespace pinlore::host {
@@ -282,11 +284,23 @@ void Host::ReportExport(size_t index) {
     progress_(true, std::min(index + 1, export_total_), export_total_);
 }
 
+void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::string& path) {
+    failure_ = plugin.FileStem() + " could not " + verb + " " + path;
+    const auto why = platform::FirstFileFailure();
+    if (!why) return;
+    const std::string failed = platform::ToOsPath(why->path.c_str());
+    if (failed != path) failure_ += ": " + failed;
+    failure_ += " (" + platform::ErrorText(why->error) + ")";
+}
+
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {
     store_.Clear();
     committed_in_import_ = 0;
+    failure_.clear();
+    platform::ClearFileFailure();
     BOOL result = plugin.Entries().ImportFile(path.c_str(), open_flags);
     store_.pending = Point{};
+    if (!result) NoteEntryFailure(plugin, "read", path);
     if (progress_) progress_(false, store_.points.size(), 0);
     return result;
 }
@@ -302,9 +316,12 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     int count = index_list ? static_cast<int>(index_list->size()) : 0;
     export_total_ = index_list ? index_list->size() : static_cast<size_t>(std::max(end - first, 0));
     next_report_ = progress_ ? 0 : SIZE_MAX;
+    failure_.clear();
+    platform::ClearFileFailure();
     platform::WriteSet files;
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
-    if (result && !files.Commit(nullptr)) result = FALSE;
+    if (!result) NoteEntryFailure(plugin, "write", path);
+    else if (!files.Commit(&failure_)) result = FALSE;
     next_report_ = SIZE_MAX;
     if (progress_) progress_(true, export_total_, export_total_);
     return result;

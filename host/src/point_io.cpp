@@ -5,10 +5,10 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
-#include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
+#include <system_error>
 #include <variant>
 #include <vector>
 
@@ -194,10 +194,7 @@ bool WriteCsv(const PointStore& store, std::ostream& out, std::string* error) {
     return out.good() || Fail(error, "write failed");
 }
 
-bool ReadCsv(std::istream& in, PointStore& store, std::string* error) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+bool ReadCsv(std::string text, PointStore& store, std::string* error) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     std::vector<std::vector<std::string>> records;
     if (!CsvRecords(text, records)) return Fail(error, "CSV: unterminated quoted cell");
@@ -455,10 +452,7 @@ bool WriteJson(const PointStore& store, std::ostream& out, std::string* error) {
     return out.good() || Fail(error, "write failed");
 }
 
-bool ReadJson(std::istream& in, PointStore& store, std::string* error) {
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string text = ss.str();
+bool ReadJson(const std::string& text, PointStore& store, std::string* error) {
     JsonParser parser(text);
     auto doc = parser.Parse();
     if (!doc) return Fail(error, "JSON: syntax error near byte " + std::to_string(parser.Position()));
@@ -537,8 +531,25 @@ bool WritePoints(const PointStore& store, PointFormat format, std::ostream& out,
     return format == PointFormat::Csv ? WriteCsv(store, out, error) : WriteJson(store, out, error);
 }
 
+namespace {
+// The points of a whole file's bytes.
+bool ParsePoints(std::string text, PointFormat format, PointStore& store, std::string* error) {
+    return format == PointFormat::Csv ? ReadCsv(std::move(text), store, error) : ReadJson(text, store, error);
+}
+}  // namespace
+
 bool ReadPoints(std::istream& in, PointFormat format, PointStore& store, std::string* error) {
-    return format == PointFormat::Csv ? ReadCsv(in, store, error) : ReadJson(in, store, error);
+    // A stream buffer reports a failed read by throwing, which a stream's own reading would take for the end.
+    std::string text;
+    try {
+        char buffer[1 << 16];
+        std::streambuf* source = in.rdbuf();
+        for (std::streamsize n; source && (n = source->sgetn(buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<size_t>(n));
+    } catch (const std::system_error& e) {
+        return Fail(error, "read failed (" + e.code().message() + ")");
+    }
+    return ParsePoints(std::move(text), format, store, error);
 }
 
 bool SavePointsFile(const PointStore& store, const std::string& path, std::string* error) {
@@ -560,10 +571,10 @@ bool LoadPointsFile(const std::string& path, PointStore& store, std::string* err
 }
 
 bool LoadPointsFile(const std::string& path, PointFormat format, PointStore& store, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return Fail(error, path + ": cannot open");
+    std::string text;
+    if (!LoadFile(path, text, error)) return false;
     std::string why;
-    if (!ReadPoints(in, format, store, &why)) return Fail(error, path + ": " + why);
+    if (!ParsePoints(std::move(text), format, store, &why)) return Fail(error, path + ": " + why);
     return true;
 }
 

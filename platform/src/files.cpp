@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 #include <mutex>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -236,6 +237,32 @@ bool ReadFailsNow() {
 
 void platform::FileFailNextClose(DWORD error) { g_failNextClose = error; }
 
+namespace {
+// For the process, not the thread: a plug-in may read on a thread of its own while its entry waits.
+std::mutex g_fileFailureMutex;
+platform::FileFailure g_fileFailure;
+}  // namespace
+
+void platform::NoteFileFailure(const char* path, DWORD error) {
+    const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
+    if (g_fileFailure.error != 0 || error == 0) return;
+    g_fileFailure.path = path ? path : "";
+    g_fileFailure.error = error;
+}
+
+void platform::ClearFileFailure() {
+    const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
+    g_fileFailure = {};
+}
+
+std::optional<platform::FileFailure> platform::FirstFileFailure() {
+    const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
+    if (g_fileFailure.error == 0) return std::nullopt;
+    return g_fileFailure;
+}
+
+std::string platform::ErrorText(DWORD error) { return std::generic_category().message(platform::ErrnoFromError(error)); }
+
 unsigned platform::FileFailRead(unsigned nth, DWORD error) {
     g_readFailure = error;
     return g_readsBeforeFailure.exchange(nth);
@@ -245,10 +272,12 @@ CFile::~CFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void CFile::Fail(int err) {
-    DWORD code = platform::ErrorFromErrno(err);
+void CFile::Fail(int err) { FailWith(platform::ErrorFromErrno(err)); }
+
+void CFile::FailWith(DWORD code) {
     if (m_dwError == 0) m_dwError = code;
     SetLastError(code);
+    platform::NoteFileFailure(m_strFileName.c_str(), code);
 }
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
@@ -299,9 +328,7 @@ UINT CFile::Read(void* lpBuf, UINT nCount) {
         return 0;
     }
     if (ReadFailsNow()) {
-        const DWORD error = g_readFailure;
-        if (m_dwError == 0) m_dwError = error;
-        SetLastError(error);
+        FailWith(g_readFailure.load());
         return 0;
     }
     auto* out = static_cast<char*>(lpBuf);
@@ -387,8 +414,7 @@ void CFile::Close() {
     const int result = ::close(fd);
     const int err = errno;
     if (const DWORD injected = g_failNextClose.exchange(0)) {
-        if (m_dwError == 0) m_dwError = injected;
-        SetLastError(injected);
+        FailWith(injected);
         return;
     }
     if (result != 0 && err != EINTR) Fail(err);

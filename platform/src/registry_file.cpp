@@ -3,6 +3,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <exception>
 #include <fstream>
 #include <iterator>
 
@@ -311,7 +312,12 @@ bool RegistryLoad(const char* osPath) {
     if (!osPath) return false;
     std::ifstream in(osPath, std::ios::binary);
     if (!in) return false;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string text;
+    try {  // the stream buffer reports a failed read by throwing
+        text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    } catch (const std::exception&) {
+        return false;
+    }
     if (in.bad()) return false;
     return RegistryFromText(text);
 }

@@ -1,4 +1,5 @@
 #include "device_codecs/memo_files.h"
+#include "platform/files.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -200,6 +201,26 @@ TEST_F(MemoFilesTest, HostileMemoNamesGiveNoMemo) {
     Put(dir + "/in/DETAIL/EMPTY.TXT", "");
     EXPECT_EQ(ReadMemoFile(v04.c_str(), "EMPTY.TXT", MemoFormat::V04).str(), "");
     EXPECT_EQ(ReadMemoFile(v04.c_str(), "NONE.TXT", MemoFormat::V04).str(), "");
+}
+
+// A missing memo file is soft: no memo and nothing noted. A failed read of one is noted for the running import,
+// with the file, so that the import fails with its reason.
+TEST_F(MemoFilesTest, AMissingMemoIsSoftAFailedReadIsNoted) {
+    ASSERT_TRUE(fs::create_directories(dir + "/in/DETAIL"));
+    Put(dir + "/in/DETAIL/M.TXT", "memo text");
+    const std::string v04 = win + "\\in\\tokyo.v04";
+    platform::ClearFileFailure();
+    EXPECT_EQ(ReadMemoFile(v04.c_str(), "NONE.TXT", MemoFormat::V04).str(), "");
+    EXPECT_FALSE(platform::FirstFileFailure());
+    platform::FileFailRead(1, ERROR_GEN_FAILURE);
+    EXPECT_EQ(ReadMemoFile(v04.c_str(), "M.TXT", MemoFormat::V04).str(), "");
+    const auto noted = platform::FirstFileFailure();
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->path, win + "\\in\\DETAIL\\M.TXT");
+    EXPECT_EQ(noted->error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+    platform::ClearFileFailure();
+    EXPECT_EQ(ReadMemoFile(v04.c_str(), "M.TXT", MemoFormat::V04).str(), "memo text");
+    EXPECT_FALSE(platform::FirstFileFailure());
 }
 
 TEST_F(MemoFilesTest, DirectoryTreeGrowsFromTheNearestExistingFolder) {

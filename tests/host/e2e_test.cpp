@@ -12,6 +12,7 @@
 #include "deliverables.h"
 #include "host/host.h"
 #include "host/registry.h"
+#include "platform/files.h"
 #include "platform/registry.h"
 
 using namespace pinlore::host;
@@ -447,5 +448,69 @@ TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
     EXPECT_EQ(reports.back().done, 2u);
     EXPECT_EQ(reports.back().total, 2u);
     for (const Report& r : reports) EXPECT_LE(r.done, 2u);
+    std::filesystem::remove_all(dir);
+}
+
+// A read that fails part-way, at whichever read (of the point file or of a memo file beside it), fails the import
+// with the file and the reason in every deliverable that writes a file to read back: the points read before it are
+// not the file. A missing memo file stays no memo.
+TEST_F(E2e, AReadThatFailsPartWayFailsTheImportWithItsReason) {
+    const std::string dir = TempDir();
+    for (const char* name : {"PinloreMapmaker", "Alder", "Birch", "Cedar", "Dogwood", "Aspen", "Hazel", "Juniper",
+                             "Kapok", "Larch", "Rowan", "Sequoia"}) {
+        SCOPED_TRACE(name);
+        auto p = Load(name);
+        ASSERT_TRUE(p && p->Initialize(host.Table()));
+        FillStore(host, 0);
+        for (int i = 0; i < 40; ++i) {
+            Point point;
+            point.SetText(Field::Name, "point" + std::to_string(i));
+            point.SetText(Field::Latitude, "35.681236");
+            point.SetText(Field::Longitude, "139.767125");
+            point.SetText(Field::Comment, "memo " + std::to_string(i));
+            point.SetInt(Field::SaveFlag, 1);
+            host.Store().points.push_back(point);
+        }
+        const std::string path = dir + "/" + name + p->ReadIdentity().extensions.at(0);
+        ASSERT_TRUE(host.ExportFile(*p, path)) << host.LastFailure();
+        ASSERT_TRUE(host.ImportFile(*p, path)) << host.LastFailure();
+        const size_t whole = host.Store().points.size();
+        const std::string head = std::string(name) + " could not read " + path;
+        bool memo = false;
+        unsigned nth = 1;
+        for (;; ++nth) {
+            SCOPED_TRACE("read " + std::to_string(nth));
+            ASSERT_LT(nth, 400u);
+            platform::FileFailRead(nth, ERROR_GEN_FAILURE);
+            const BOOL result = host.ImportFile(*p, path);
+            if (platform::FileFailRead(0, 0) != 0) {  // the import made fewer reads: nothing failed
+                EXPECT_TRUE(result) << host.LastFailure();
+                EXPECT_EQ(host.Store().points.size(), whole);
+                EXPECT_EQ(host.LastFailure(), "");
+                break;
+            }
+            EXPECT_FALSE(result);
+            const std::string& why = host.LastFailure();
+            EXPECT_EQ(why.rfind(head, 0), 0u) << why;
+            EXPECT_TRUE(why.ends_with(" (Input/output error)")) << why;
+            memo = memo || why.find("/DETAIL/") != std::string::npos;
+        }
+        EXPECT_GT(nth, 1u);
+        const bool memos = std::string(name) == "Aspen" || std::string(name) == "Hazel";
+        EXPECT_EQ(memo, memos);
+        if (memos) {  // without the memo files the points are read all the same, without memos
+            const std::string folder = std::string(name) == "Aspen" ? dir + "/DETAIL" : dir + "/Hazel/DETAIL";
+            std::error_code ec;
+            ASSERT_GT(std::filesystem::remove_all(folder, ec), 0u) << folder;
+            ASSERT_TRUE(host.ImportFile(*p, path)) << host.LastFailure();
+            EXPECT_EQ(host.Store().points.size(), whole);
+            EXPECT_FALSE(host.Store().points.Has(0, Field::Comment));
+        }
+        // An export that fails on no file operation gives no earlier failure as its reason.
+        platform::NoteFileFailure("stale.txt", ERROR_GEN_FAILURE);
+        const std::string nowhere = dir + "/missing/points" + p->ReadIdentity().extensions.at(0);
+        EXPECT_FALSE(host.ExportFile(*p, nowhere));
+        EXPECT_EQ(host.LastFailure(), std::string(name) + " could not write " + nowhere);
+    }
     std::filesystem::remove_all(dir);
 }

@@ -56,17 +56,17 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         {"import fake_plugin in.fake --yaml", 2, "", "pinhost: unknown option --yaml"},
         {"import fake_plugin in.fake -y", 2, "", "pinhost: unknown option -y"},
         // A negative number is a value, not an option.
-        {"import fake_plugin -33.8", 1, "", "pinhost: cannot open -33.8\n"},
-        {"import fake_plugin -.5", 1, "", "pinhost: cannot open -.5\n"},
-        {"import fake_plugin -5", 1, "", "pinhost: cannot open -5\n"},
-        {"import fake_plugin -", 1, "", "pinhost: cannot open -\n"},  // a lone dash is a name
+        {"import fake_plugin -33.8", 1, "", "pinhost: -33.8: cannot open (No such file or directory)\n"},
+        {"import fake_plugin -.5", 1, "", "pinhost: -.5: cannot open (No such file or directory)\n"},
+        {"import fake_plugin -5", 1, "", "pinhost: -5: cannot open (No such file or directory)\n"},
+        {"import fake_plugin -", 1, "", "pinhost: -: cannot open (No such file or directory)\n"},  // a lone dash is a name
         {"import -h", 0, "usage: pinhost import PLUGIN FILE", ""},
         {"import fake_plugin in.fake --answer", 2, "", "pinhost: --answer needs a value\n"},
         {"import fake_plugin in.fake in.fake", 2, "", "pinhost: too many arguments\n"},
         // A plug-in is named by its file name or its display name, in any case.
         {"import FAKE_PLUGIN in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n", ""},
         {"import fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n", ""},
-        {"import fake_plugin missing.fake", 1, "", "pinhost: cannot open missing.fake\n"},
+        {"import fake_plugin missing.fake", 1, "", "pinhost: missing.fake: cannot open (No such file or directory)\n"},
         {"import NoSuchPlugin in.fake", 1, "", "pinhost: no plug-in \"NoSuchPlugin\""},
         {"import fake_plugin in.fake", 0, "2 points, navigation identity FAKE\n#  Id  Name\n0  1   in.fake\n1  2\n", ""},
         {"import Fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n2,\r\n", ""},
@@ -74,7 +74,7 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         // One output form at a time, in either order.
         {"import fake_plugin in.fake --csv --json", 1, "", "pinhost: --csv and --json exclude each other\n"},
         {"import fake_plugin in.fake --json --csv", 1, "", "pinhost: --csv and --json exclude each other\n"},
-        {"export fake_plugin nothing.csv out.fake", 1, "", "pinhost: nothing.csv: cannot open\n"},
+        {"export fake_plugin nothing.csv out.fake", 1, "", "pinhost: nothing.csv: cannot open (No such file or directory)\n"},
         {"plugins", 1, "fake_plugin    Fake ", "pinhost: "},  // the two broken stand-ins are reported
         {"info fake_plugin", 0, "Display name:   Fake\n", ""},
     };
@@ -523,6 +523,42 @@ TEST_F(PinhostCli, AsAnOrdinaryUserFilesAndFoldersTheyMayNotWrite) {
     EXPECT_EQ(Slurp(dir / "locked" / "p.xml"), "Name\r\na\r\nb\r\n");
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     EXPECT_EQ(std::distance(fs::directory_iterator(dir / "locked"), fs::directory_iterator()), 1);
+}
+
+// A settings folder that may not be searched, or a registry file that may not be read, is named with the reason:
+// a failed command, no abort.
+TEST_F(PinhostCli, SettingsThatCannotBeReachedAreReportedWithTheReason) {
+    if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directories(dir / "closed" / "pinhost");
+    fs::create_directories(dir / "open" / "pinhost");
+    std::ofstream(dir / "open" / "pinhost" / "registry.reg") << "REGEDIT4\r\n";
+    fs::permissions(dir / "open" / "pinhost" / "registry.reg", fs::perms::none);
+    fs::permissions(dir / "closed", fs::perms::none);
+    struct Case {
+        const char* config;
+        std::string err;
+    } const cases[] = {
+        {"closed", "pinhost: cannot reach the settings folder " + (dir / "closed" / "pinhost").string() +
+                       " (Permission denied)\n"},
+        {"open", "pinhost: " + (dir / "open" / "pinhost" / "registry.reg").string() +
+                     ": cannot open (Permission denied)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.config);
+        Outcome r = RunIn(dir, "XDG_CONFIG_HOME='" + (dir / c.config).string() + "' " + kAsNobody +
+                                   "PINHOST_PLUGIN_DIR='" + FAKE_PLUGIN_DIR + "' '" + PINHOST +
+                                   "' import fake_plugin in.fake");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+        EXPECT_EQ(r.out, "");
+    }
+    // A second plug-in, given by a path through that folder, is compared with the first without an abort.
+    Outcome r = RunIn(dir, kAsNobody + Command("convert --from fake_plugin in.fake --to closed/fake_exporter.so o.dat"));
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err.rfind("pinhost: closed/fake_exporter.so: ", 0), 0u) << r.err;
+    EXPECT_EQ(r.err.find("terminate"), std::string::npos) << r.err;
+    fs::permissions(dir / "closed", fs::perms::all);
 }
 
 // Saving over another user's file keeps its owner and bits where the process may (root); where the owner changes,

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/files.h"
+
 using namespace pinlore::host;
 
 TEST(PluginLoader, RefusesModulesThatDoNotMatchTheInterface) {
@@ -54,4 +56,16 @@ TEST(PluginLoader, ImportThroughTheTableAndUnloadRunsTheExit) {
     int before = host.CountCalls("GetHostSoundCount");
     plugin.reset();
     EXPECT_EQ(host.CountCalls("GetHostSoundCount"), before + 1);
+}
+
+// A file failure noted before the entry ran is not the reason of its failure.
+TEST(PluginLoader, AnEarlierFileFailureIsNotGivenAsTheReason) {
+    Host host;
+    std::string error;
+    auto plugin = Plugin::Load(FAKE_PLUGIN, &error);
+    ASSERT_TRUE(plugin) << error;
+    platform::NoteFileFailure("stale.txt", ERROR_GEN_FAILURE);
+    EXPECT_FALSE(host.ImportFile(*plugin, "in.fake"));  // not initialised
+    EXPECT_EQ(host.LastFailure(), "fake_plugin could not read in.fake");
+    platform::ClearFileFailure();
 }

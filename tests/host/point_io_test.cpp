@@ -1,6 +1,7 @@
 #include "host/point_io.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstdio>
@@ -8,6 +9,7 @@
 #include <fstream>
 #include <optional>
 #include <sstream>
+#include <system_error>
 #include <vector>
 
 using namespace pinlore::host;
@@ -285,5 +287,51 @@ TEST(HostPointIo, FilesPickTheFormatByExtension) {
     PointStore back;
     EXPECT_FALSE(LoadPointsFile((dir / "missing.csv").string(), back, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+    std::filesystem::remove_all(dir);
+}
+
+namespace {
+
+// Hands out its bytes, then fails as a device does: a stream buffer reports that by throwing.
+class FailingBuffer : public std::streambuf {
+public:
+    explicit FailingBuffer(std::string bytes) : bytes_(std::move(bytes)) {
+        setg(bytes_.data(), bytes_.data(), bytes_.data() + bytes_.size());
+    }
+
+protected:
+    int_type underflow() override {
+        throw std::ios_base::failure("read", std::error_code(EIO, std::generic_category()));
+    }
+
+private:
+    std::string bytes_;
+};
+
+}  // namespace
+
+// A read that fails is no end of the file: neither the points before it nor a syntax error where it stopped.
+TEST(HostPointIo, AFailedReadIsReportedAsSuch) {
+    for (PointFormat format : {PointFormat::Csv, PointFormat::Json}) {
+        SCOPED_TRACE(format == PointFormat::Csv ? "csv" : "json");
+        std::ostringstream whole;
+        ASSERT_TRUE(WritePoints(Sample(), format, whole, nullptr));
+        FailingBuffer failing(whole.str().substr(0, whole.str().size() / 2));
+        std::istream in(&failing);
+        PointStore s = Sample();
+        s.navi_guid = "before";
+        std::string error;
+        EXPECT_FALSE(ReadPoints(in, format, s, &error));
+        EXPECT_EQ(error, "read failed (Input/output error)");
+        EXPECT_EQ(s.navi_guid, "before");  // the store stays as it was
+    }
+    auto dir = std::filesystem::temp_directory_path() / ("host_point_io_dir_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir / "folder.csv");
+    PointStore s;
+    std::string error;
+    EXPECT_FALSE(LoadPointsFile((dir / "folder.csv").string(), s, &error));
+    EXPECT_EQ(error, (dir / "folder.csv").string() + ": cannot open (Is a directory)");
+    EXPECT_FALSE(LoadPointsFile((dir / "missing.json").string(), s, &error));
+    EXPECT_EQ(error, (dir / "missing.json").string() + ": cannot open (No such file or directory)");
     std::filesystem::remove_all(dir);
 }

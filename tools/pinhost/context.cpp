@@ -2,12 +2,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cctype>
 #include <charconv>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <system_error>
 
+#include "host/file_save.h"
 #include "host/point_io.h"
 #include "pinhost.h"
 #include "platform/registry.h"
@@ -93,8 +96,14 @@ std::string ResolvePluginPath(const std::string& name_or_path, const std::string
 // The loaded plug-in of path, loaded now when it is not yet.
 template <class P>
 P* LoadOnce(std::vector<std::unique_ptr<P>>& loaded, const std::string& path, std::string* error) {
+    // A path that cannot be made canonical (a folder on its way that may not be searched) stands as given.
+    auto canonical = [](const std::string& p) {
+        std::error_code ec;
+        fs::path c = fs::weakly_canonical(p, ec);
+        return ec ? fs::path(p) : c;
+    };
     for (auto& p : loaded)
-        if (fs::weakly_canonical(p->Path()) == fs::weakly_canonical(path)) return p.get();
+        if (canonical(p->Path()) == canonical(path)) return p.get();
     auto p = P::Load(path, error);
     if (!p) return nullptr;
     loaded.push_back(std::move(p));
@@ -132,8 +141,18 @@ pinlore::host::MapPlugin* Context::MapPlugin(const std::string& name_or_path, bo
 
 bool Context::LoadRegistry(std::string* error) {
     if (registry_at_load_) return true;
-    if (fs::exists(registry_file) && !platform::RegistryLoad(registry_file.c_str())) {
-        *error = "cannot read the registry file " + registry_file;
+    struct stat st {};
+    if (::stat(registry_file.c_str(), &st) == 0) {
+        std::string bytes;
+        if (!pinlore::host::LoadFile(registry_file, bytes, error)) return false;
+        if (!platform::RegistryFromText(bytes)) {
+            *error = "cannot read the registry file " + registry_file + ": it is not in the REGEDIT4 form";
+            return false;
+        }
+    } else if (errno != ENOENT) {
+        const std::string folder = fs::path(registry_file).parent_path().string();
+        *error = "cannot reach the settings folder " + (folder.empty() ? std::string(".") : folder) + " (" +
+                 std::generic_category().message(errno) + ")";
         return false;
     }
     std::string text;
@@ -152,9 +171,15 @@ bool Context::SaveRegistryIfChanged(std::string* error) {
     if (text == *registry_at_load_) return true;
     std::error_code ec;
     fs::path parent = fs::path(registry_file).parent_path();
-    if (!parent.empty()) fs::create_directories(parent, ec);
+    if (!parent.empty() && (fs::create_directories(parent, ec), ec)) {
+        *error = "cannot make the settings folder " + parent.string() + " (" + ec.message() + ")";
+        return false;
+    }
+    errno = 0;
     if (!platform::RegistrySave(registry_file.c_str())) {
+        const int err = errno;
         *error = "cannot write the registry file " + registry_file;
+        if (err != 0) *error += " (" + std::generic_category().message(err) + ")";
         return false;
     }
     return true;
@@ -167,13 +192,15 @@ std::vector<std::string> FindPluginFiles(const std::string& dir) {
     auto take = [&](const fs::path& p) {
         if (p.extension() == ".so" && fs::is_regular_file(p, ec)) found.push_back(p.string());
     };
-    for (const auto& e : fs::directory_iterator(dir, ec)) {
-        if (e.is_directory(ec)) {
-            for (const auto& inner : fs::directory_iterator(e.path(), ec)) take(inner.path());
-        } else {
-            take(e.path());
-        }
-    }
+    // Stepping with an error code: the range-for's step throws on a folder that fails part-way.
+    auto each = [&](const fs::path& folder, auto&& visit) {
+        std::error_code step;
+        for (fs::directory_iterator it(folder, step), end; !step && it != end; it.increment(step)) visit(*it);
+    };
+    each(dir, [&](const fs::directory_entry& e) {
+        if (e.is_directory(ec)) each(e.path(), [&](const fs::directory_entry& inner) { take(inner.path()); });
+        else take(e.path());
+    });
     std::sort(found.begin(), found.end());
     return found;
 }

@@ -14,7 +14,7 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
-    if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
+    if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
     return 0;
 }
 

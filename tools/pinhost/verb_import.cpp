@@ -1,7 +1,7 @@
 #include <cstdlib>
-#include <fstream>
 #include <ostream>
 
+#include "host/file_save.h"
 #include "host/point_io.h"
 #include "pinhost.h"
 #include "table.h"
@@ -58,8 +58,8 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanImport()) return Fail(ctx, name + " cannot import");
-    if (!std::ifstream(path, std::ios::binary)) return Fail(ctx, "cannot open " + path);
-    if (!ctx.Host().ImportFile(*plugin, path)) return Fail(ctx, name + " could not read " + path);
+    if (std::string why = pinlore::host::CannotRead(path); !why.empty()) return Fail(ctx, why);
+    if (!ctx.Host().ImportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
     return 0;
 }
 

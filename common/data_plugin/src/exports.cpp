@@ -5,6 +5,7 @@
 #include <pinlore_abi/data_plugin.h>
 #include "data_plugin/grid.h"
 #include "data_plugin/main_app.h"
+#include <platform/files.h>
 #include <platform/module_startup.h>
 
 #include "data_plugin/option.h"
@@ -183,7 +184,14 @@ void WINAPI ResetSession() {
 BOOL WINAPI ImportFile(LPCSTR pszPath, UINT nOpenFlags) {
     return Guarded<BOOL>(FALSE, [=]() -> BOOL {
         if (!App::m_bInitialized || !App::m_bCanImport || App::m_pPlugin == nullptr) return FALSE;
-        return App::m_pPlugin->ImportFile(pszPath, nOpenFlags);
+        // A read that failed part-way must not pass for the end of the file: the points so far are not the file.
+        platform::ClearFileFailure();
+        const BOOL bResult = App::m_pPlugin->ImportFile(pszPath, nOpenFlags);
+        if (const auto failure = platform::FirstFileFailure()) {
+            SetLastError(failure->error);
+            return FALSE;
+        }
+        return bResult;
     });
 }
 

@@ -15,4 +15,11 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
 // "" when the process may write the file at path (or there is none yet), else the one-line reason naming it.
 std::string CannotWrite(const std::string& path);
 
+// The whole file at path in bytes. false and *error (one line naming path and the system's reason) when it cannot
+// be opened, is a folder, or a read fails part-way: what was read before a failure is no file.
+bool LoadFile(const std::string& path, std::string& bytes, std::string* error);
+
+// "" when the file at path can be opened for reading, else the one-line reason naming it.
+std::string CannotRead(const std::string& path);
+
 }  // namespace pinlore::host

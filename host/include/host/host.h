@@ -186,6 +186,9 @@ public:
     // platform and put in place only when the entry succeeds; on failure every file and folder is as it was.
     BOOL ExportFile(Plugin& plugin, const std::string& path);
     BOOL ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list);
+    // Why the last ImportFile or ExportFile failed, as one line naming the plug-in (its file stem) and the file:
+    // "Alder could not write o.xml (No space left on device)"; the reason is left out where none is known.
+    const std::string& LastFailure() const { return failure_; }
 
     // Used by the entry thunks.
     CallLog* Log() { return logging_ ? &calls_ : nullptr; }
@@ -212,6 +215,10 @@ private:
     size_t export_total_ = 0;
     size_t next_report_ = SIZE_MAX;  // the point index after which an export next reports
     void ReportExport(size_t index);
+    // Sets failure_ for a failed entry: what the plug-in did (verb) with path, and the platform's first noted
+    // file failure, if any.
+    void NoteEntryFailure(const Plugin& plugin, const char* verb, const std::string& path);
+    std::string failure_;
 };
 
 }  // namespace pinlore::host

@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <ctime>
+#include <optional>
 #include <string>
 
 #ifndef _WIN32
@@ -133,6 +134,7 @@ public:
 
 private:
     void Fail(int err);
+    void FailWith(DWORD code);
     int m_fd = -1;
     std::string m_strFileName;
     DWORD m_dwError = 0;
@@ -154,6 +156,20 @@ void FileFailNextClose(DWORD error);
 // choice made before still had to wait: 0 when that read has failed (or there was none).
 unsigned FileFailRead(unsigned nth, DWORD error);
 #endif
+// The first failure of a file operation in the process since ClearFileFailure: a CFile read, write, seek or close
+// (each recorded as above), or a reader of its own that noted it (a stdio reader after ferror). A data plug-in's
+// import entry clears it first and fails when the reading noted one, for a plug-in that took a failed read for
+// the end of the file would report its points so far as the whole; the host then tells the reason.
+struct FileFailure {
+    std::string path;  // as the plug-in named it
+    DWORD error = 0;   // Windows error code
+};
+void NoteFileFailure(const char* path, DWORD error);
+void ClearFileFailure();
+// None while nothing failed.
+std::optional<FileFailure> FirstFileFailure();
+// The system's text for a Windows error code as this platform gives it ("Input/output error").
+std::string ErrorText(DWORD error);
 // A file of the Windows side ("X:\folder\name.exe", absolute), with the folders on its way: a program's
 // executable that an installation put there. Each new entry gets the short name Windows would give it in its
 // folder. False for a path that is not absolute or that runs through a file.

@@ -103,4 +103,6 @@ void SetLastError(DWORD dwErrCode);
 namespace platform {
 // Windows error code for an errno value (ERROR_GEN_FAILURE when there is no closer one).
 DWORD ErrorFromErrno(int err);
+// The errno value a Windows error code stands for here (EIO for ERROR_GEN_FAILURE and any code without one).
+int ErrnoFromError(DWORD error);
 }  // namespace platform

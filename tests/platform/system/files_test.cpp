@@ -5,11 +5,14 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -223,6 +226,77 @@ TEST_F(FilesTest, AReadChosenByTheHookFailsAsADeviceDoes) {
     char all[8] = {};
     for (int i = 0; i < 6; ++i) EXPECT_EQ(f.Read(all + i, 1), 1u) << i;
     EXPECT_EQ(f.GetErrorCode(), 0u);
+}
+
+// The first failure of a file operation on the thread is kept with the file's name as given, whichever file
+// fails after it, until it is cleared; a failed read, write or close alike.
+TEST_F(FilesTest, TheFirstFailedOperationIsNotedUntilCleared) {
+    const std::string a = dir + "/a.bin", b = dir + "/b.bin";
+    Put(a, "abcdef");
+    Put(b, "ghijkl");
+    platform::ClearFileFailure();
+    CFile fa, fb;
+    ASSERT_TRUE(fa.Open(a.c_str(), CFile::modeRead));
+    ASSERT_TRUE(fb.Open(b.c_str(), CFile::modeRead));
+    char buf[4];
+    EXPECT_EQ(fa.Read(buf, 4), 4u);
+    EXPECT_EQ(fa.Read(buf, 4), 2u);  // the end of the file is no failure
+    EXPECT_FALSE(platform::FirstFileFailure());
+    platform::FileFailRead(1, ERROR_GEN_FAILURE);
+    EXPECT_EQ(fb.Read(buf, 4), 0u);
+    fa.Write("x", 1);  // open for reading only: a second failure, of another file
+    EXPECT_EQ(fa.GetErrorCode(), static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    const auto noted = platform::FirstFileFailure();
+    ASSERT_TRUE(noted);
+    EXPECT_EQ(noted->path, b);
+    EXPECT_EQ(noted->error, static_cast<DWORD>(ERROR_GEN_FAILURE));
+    EXPECT_EQ(platform::ErrorText(noted->error), "Input/output error");
+    platform::ClearFileFailure();
+    EXPECT_FALSE(platform::FirstFileFailure());
+
+    struct Case {
+        const char* what;
+        std::function<void()> fail;
+        DWORD error;
+    } const cases[] = {
+        {"write", [&] { fa.Write("x", 1); }, ERROR_ACCESS_DENIED},
+        {"close", [&] { platform::FileFailNextClose(ERROR_DISK_FULL); fb.Close(); }, ERROR_DISK_FULL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        platform::ClearFileFailure();
+        c.fail();
+        ASSERT_TRUE(platform::FirstFileFailure());
+        EXPECT_EQ(platform::FirstFileFailure()->error, c.error);
+    }
+    EXPECT_EQ(platform::FirstFileFailure()->path, b);
+    EXPECT_EQ(platform::ErrorText(ERROR_DISK_FULL), "No space left on device");
+    platform::NoteFileFailure("c.bin", ERROR_GEN_FAILURE);  // a reader of its own notes only the first, too
+    EXPECT_EQ(platform::FirstFileFailure()->path, b);
+    platform::ClearFileFailure();
+    platform::NoteFileFailure("c.bin", ERROR_GEN_FAILURE);
+    EXPECT_EQ(platform::FirstFileFailure()->path, "c.bin");
+    platform::ClearFileFailure();
+    // A reader on a thread of its own (as the XML reader's) is seen by the thread that waits for it.
+    std::thread([&] {
+        CFile f;
+        ASSERT_TRUE(f.Open(a.c_str(), CFile::modeRead));
+        platform::FileFailRead(1, ERROR_GEN_FAILURE);
+        f.Read(buf, 1);
+    }).join();
+    ASSERT_TRUE(platform::FirstFileFailure());
+    EXPECT_EQ(platform::FirstFileFailure()->path, a);
+    platform::ClearFileFailure();
+}
+
+// Each Windows code that a system error becomes turns back into that error, for the reason a host prints.
+TEST(WinErrors, ErrnoFromErrorInvertsErrorFromErrno) {
+    for (int err : {0, ENOENT, EACCES, EEXIST, ENOSPC, ENAMETOOLONG, EMFILE, ENOMEM, EBADF, EINVAL, ENOTEMPTY, EIO})
+        EXPECT_EQ(platform::ErrnoFromError(platform::ErrorFromErrno(err)), err) << err;
+    EXPECT_EQ(platform::ErrnoFromError(ERROR_PATH_NOT_FOUND), ENOENT);
+    EXPECT_EQ(platform::ErrnoFromError(ERROR_NEGATIVE_SEEK), EINVAL);
+    EXPECT_EQ(platform::ErrnoFromError(ERROR_FILE_EXISTS), EEXIST);
+    EXPECT_EQ(platform::ErrnoFromError(ERROR_SHARING_VIOLATION), EIO);
 }
 
 TEST_F(FilesTest, StatusGivesTheLastWriteTimeAsLocalTime) {
