@@ -11,6 +11,7 @@
 #include "host/module_loader.h"
 #include "host/point_io.h"
 #include "host/rules.h"
+#include "platform/files.h"
 #include "platform/write_set.h"
 
 namespace pinlore::host {
@@ -302,7 +303,8 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     int count = index_list ? static_cast<int>(index_list->size()) : 0;
     export_total_ = index_list ? index_list->size() : static_cast<size_t>(std::max(end - first, 0));
     next_report_ = progress_ ? 0 : SIZE_MAX;
-    platform::WriteSet files;
+    // Locked for the export: a second export into that folder picks its side files' names after this one.
+    platform::WriteSet files(platform::ResolveOsPath(path.c_str()));
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     if (result && !files.Commit(nullptr)) result = FALSE;
     next_report_ = SIZE_MAX;
