@@ -594,6 +594,21 @@ TEST_F(WriteSetTest, ARemovalGoesWithTheCommit) {
     ::umask(mask);
 }
 
+// A file the set wrote and then removed: a new one is never made, an old one goes at the commit.
+TEST_F(WriteSetTest, AFileWrittenAndThenRemovedInTheSet) {
+    Put(dir + "/OLD.TXT", "old");
+    platform::WriteSet set;
+    ASSERT_TRUE(WriteWithCFile(dir + "/OLD.TXT", "new"));
+    ASSERT_TRUE(WriteWithCFile(dir + "/NEW.TXT", "new"));
+    for (const char* name : {"/OLD.TXT", "/NEW.TXT"}) {
+        ASSERT_TRUE(DeleteFileA((dir + name).c_str())) << name;
+        EXPECT_EQ(GetFileAttributesA((dir + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    }
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    EXPECT_TRUE(Names().empty());
+}
+
 TEST_F(WriteSetTest, ARemovalAbortedLeavesEverything) {
     Put(dir + "/A_001.TXT", "old a");
     {
