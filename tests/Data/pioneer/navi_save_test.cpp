@@ -93,7 +93,8 @@ TEST_F(PinhostSave, AStorageFailureAnywhereLeavesTheEarlierExport) {
         {"rename:20:EIO", "a rename failing part-way"},
         {"rename:41:EIO", "the main file's rename failing"},
         {"link:3:EIO", "the old version of a file not kept"},
-        {"fsync:3:EIO", "a flush failing"},
+        {"fsync:60:EIO", "a file's flush failing"},  // after the 41 starts of write-back
+        {"fsync:83+:EIO", "a folder's flush failing"},
         {"close:10:EIO@DETAIL/", "a failing close of a memo"},
     };
     for (const auto& c : cases) {
@@ -101,6 +102,12 @@ TEST_F(PinhostSave, AStorageFailureAnywhereLeavesTheEarlierExport) {
         EXPECT_EQ(Pinhost("export Hazel '" + points + "' '" + Path("h.dat") + "'", out, c.faults), 1) << out;
         EXPECT_EQ(Snapshot(), before);
     }
+    // A failing close of the main file, written without memo files (its temporary's second close).
+    std::ofstream(Path("bare.json")) << "{\"points\": [{\"Name\": \"bare\", \"Latitude\": \"36\", \"Longitude\": \"140\"}]}\n";
+    EXPECT_EQ(Pinhost("export Hazel '" + Path("bare.json") + "' '" + Path("h.dat") + "'", out, "close:2:EIO@/.pinlore-"),
+              1)
+        << out;
+    EXPECT_EQ(Snapshot(), before);
     // The same export without a fault replaces them all, and flushes no whole file system to do so.
     EXPECT_EQ(Pinhost("export Hazel '" + points + "' '" + Path("h.dat") + "'", out, "syncfs:1+:EIO"), 0) << out;
     ASSERT_EQ(Pinhost("convert --from Hazel '" + Path("h.dat") + "' --to json '" + Path("back.json") + "'", out), 0)
@@ -109,6 +116,20 @@ TEST_F(PinhostSave, AStorageFailureAnywhereLeavesTheEarlierExport) {
     const std::string json((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_NE(json.find("\"new 39\""), std::string::npos);
     EXPECT_EQ(json.find("\"old "), std::string::npos);
+}
+
+// The main file is put in place after every memo file it names: where even putting the old versions back fails, the
+// main file is still the old one.
+TEST_F(PinhostSave, TheMainFileIsReplacedLast) {
+    std::string out;
+    ASSERT_EQ(Pinhost("export Hazel '" + Points("old", 5) + "' '" + Path("h.dat") + "'", out), 0) << out;
+    std::ifstream in(Path("h.dat"), std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(Path("new.json")) << "{\"points\": [{\"Name\": \"other\", \"Latitude\": \"36\", "
+                                       "\"Longitude\": \"140\", \"Comment\": \"c\"}]}\n";
+    EXPECT_EQ(Pinhost("export Hazel '" + Path("new.json") + "' '" + Path("h.dat") + "'", out, "rename:2+:EIO"), 1);
+    std::ifstream again(Path("h.dat"), std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), before);
 }
 
 // Owner, group and bits of a file saved as root stay when its temporary cannot be given them: the file is then

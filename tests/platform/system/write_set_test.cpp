@@ -594,10 +594,17 @@ TEST_F(WriteSetTest, ARemovalGoesWithTheCommit) {
     ::umask(mask);
 }
 
-// A file the set wrote and then removed: a new one is never made, an old one goes at the commit.
+// A file the set wrote and then removed: a new one is never made, an old one goes at the commit; made again, it is
+// a new file with a new file's bits.
 TEST_F(WriteSetTest, AFileWrittenAndThenRemovedInTheSet) {
     Put(dir + "/OLD.TXT", "old");
+    Put(dir + "/AGAIN.TXT", "old");
+    ::chmod((dir + "/AGAIN.TXT").c_str(), 0600);
+    const mode_t mask = ::umask(022);
     platform::WriteSet set;
+    ASSERT_TRUE(WriteWithCFile(dir + "/AGAIN.TXT", "new"));
+    ASSERT_TRUE(DeleteFileA((dir + "/AGAIN.TXT").c_str()));
+    ASSERT_TRUE(WriteWithCFile(dir + "/AGAIN.TXT", "again"));
     ASSERT_TRUE(WriteWithCFile(dir + "/OLD.TXT", "new"));
     ASSERT_TRUE(WriteWithCFile(dir + "/NEW.TXT", "new"));
     for (const char* name : {"/OLD.TXT", "/NEW.TXT"}) {
@@ -606,7 +613,10 @@ TEST_F(WriteSetTest, AFileWrittenAndThenRemovedInTheSet) {
     }
     std::string error;
     ASSERT_TRUE(set.Commit(&error)) << error;
-    EXPECT_TRUE(Names().empty());
+    ::umask(mask);
+    EXPECT_EQ(Names(), std::set<std::string>{"AGAIN.TXT"});
+    EXPECT_EQ(Slurp(dir + "/AGAIN.TXT"), "again");
+    EXPECT_EQ(ModeOf(dir + "/AGAIN.TXT"), 0644u);
 }
 
 TEST_F(WriteSetTest, ARemovalAbortedLeavesEverything) {
