@@ -101,7 +101,7 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
         if (error) *error = why;
         return false;
     }
-    platform::WriteSet set;
+    platform::WriteSet set(path);
     const int fd = platform::WriteSet::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return Fail(error, path, "cannot open", errno);
     int err = 0;

@@ -318,7 +318,8 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     next_report_ = progress_ ? 0 : SIZE_MAX;
     failure_.clear();
     platform::ClearFileFailure();
-    platform::WriteSet files;
+    // Locked for the export: a second export into that folder picks its side files' names after this one.
+    platform::WriteSet files(platform::ResolveOsPath(path.c_str()));
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     if (!result) NoteEntryFailure(plugin, "write", path);
     else if (!files.Commit(&failure_)) result = FALSE;

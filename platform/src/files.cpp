@@ -171,6 +171,7 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         platform::detail::NoteNewFolder(osPath);
         return TRUE;
     }
+    platform::detail::NoteFailure(osPath, "cannot create", errno);
     SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
     return FALSE;
 }
@@ -186,7 +187,9 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
-    if (unlink(osPath.c_str()) == 0) return TRUE;
+    // Within a write set the file goes with the set's commit.
+    const int staged = platform::detail::RemoveStaged(osPath);
+    if (staged == 0 || (staged == -2 && unlink(osPath.c_str()) == 0)) return TRUE;
     FailFor(osPath, errno);
     return FALSE;
 }
@@ -355,13 +358,11 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
     UINT done = 0;
     while (done < nCount) {
         ssize_t put = ::write(m_fd, in + done, nCount - done);
-        if (put < 0) {
-            if (errno == EINTR) continue;
-            Fail(errno == EBADF ? EACCES : errno);  // open, but not for writing
-            return;
-        }
-        if (put == 0) {
-            Fail(ENOSPC);
+        if (put <= 0) {
+            if (put < 0 && errno == EINTR) continue;
+            const int err = put < 0 ? errno : ENOSPC;
+            platform::detail::NoteFailure(platform::ResolveOsPath(m_strFileName.c_str()), "write failed", err);
+            Fail(err == EBADF ? EACCES : err);  // open, but not for writing
             return;
         }
         done += static_cast<UINT>(put);
@@ -417,7 +418,10 @@ void CFile::Close() {
         FailWith(injected);
         return;
     }
-    if (result != 0 && err != EINTR) Fail(err);
+    if (result != 0 && err != EINTR) {
+        platform::detail::NoteFailure(platform::ResolveOsPath(m_strFileName.c_str()), "write failed", err);
+        Fail(err);
+    }
 }
 
 BOOL CFile::GetStatus(CFileStatus& rStatus) const {
@@ -455,6 +459,55 @@ int WriteFlags(const char* mode) {
     return flags;
 }
 
+// A stream over a descriptor of the write set, whose failing writes and close fail the set's commit: glibc's own
+// writes for a stream of fdopen would pass the set by.
+struct SetStream {
+    int fd;
+    std::string path;
+};
+
+ssize_t StreamRead(void* cookie, char* buf, size_t size) {
+    ssize_t got;
+    do {
+        got = ::read(static_cast<SetStream*>(cookie)->fd, buf, size);
+    } while (got < 0 && errno == EINTR);
+    return got;
+}
+
+ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
+    auto* stream = static_cast<SetStream*>(cookie);
+    size_t done = 0;
+    while (done < size) {
+        const ssize_t put = ::write(stream->fd, buf + done, size - done);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            const int err = put < 0 ? errno : ENOSPC;
+            detail::NoteFailure(stream->path, "write failed", err);
+            errno = err;
+            return -1;
+        }
+        done += static_cast<size_t>(put);
+    }
+    return static_cast<ssize_t>(done);
+}
+
+int StreamSeek(void* cookie, off64_t* offset, int whence) {
+    const off64_t at = ::lseek64(static_cast<SetStream*>(cookie)->fd, *offset, whence);
+    if (at < 0) return -1;
+    *offset = at;
+    return 0;
+}
+
+int StreamClose(void* cookie) {
+    auto* stream = static_cast<SetStream*>(cookie);
+    const int result = ::close(stream->fd);
+    const int err = errno;
+    if (result != 0 && err != EINTR) detail::NoteFailure(stream->path, "write failed", err);
+    delete stream;
+    errno = err;
+    return result != 0 && err != EINTR ? -1 : 0;
+}
+
 }  // namespace
 
 std::FILE* FOpen(const char* path, const char* mode) {
@@ -463,12 +516,16 @@ std::FILE* FOpen(const char* path, const char* mode) {
     if (const int flags = WriteFlags(mode)) {
         const int fd = detail::OpenStaged(osPath, flags);
         if (fd >= 0) {  // never a folder: opening one for writing fails (EISDIR)
-            // fdopen knows no 'x': the exclusive creation is done.
+            // The exclusive creation is done: 'x' is no stream mode.
             std::string plain;
             for (const char* m = mode; *m; ++m)
                 if (*m != 'x') plain += *m;
-            std::FILE* f = ::fdopen(fd, plain.c_str());
-            if (!f) ::close(fd);
+            auto* stream = new SetStream{fd, osPath};
+            std::FILE* f = ::fopencookie(stream, plain.c_str(), {StreamRead, StreamWrite, StreamSeek, StreamClose});
+            if (!f) {
+                ::close(fd);
+                delete stream;
+            }
             return f;
         }
         if (fd != -2) return nullptr;

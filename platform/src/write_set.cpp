@@ -3,19 +3,23 @@
 #include <fcntl.h>
 #include <linux/magic.h>
 #include <sys/stat.h>
+#include <sys/file.h>
 #include <sys/statfs.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
-#include <map>
 #include <mutex>
 #include <set>
 #include <unordered_map>
+#include <utility>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "ascii_fold.h"
@@ -87,9 +91,10 @@ bool Follow(std::string path, Target* t) {
     return false;
 }
 
-// A new empty file DIR/PREFIXxxxxxxxx.tmp of a unique name, mode 0600: its descriptor, or -1 with errno. The name
-// has a fixed short length, so that it is legal wherever the file it stands in for is.
-int CreateUnique(const std::string& dir, const char* prefix, std::string* name) {
+// Makes a unique name DIR/PREFIXxxxxxxxx.SUFFIX with make (0 or an errno; EEXIST tries another name): 0, or
+// the errno. The name has a fixed short length, so that it is legal wherever the file it stands in for is.
+template <class Make>
+int MakeUnique(const std::string& dir, const char* prefix, const char* suffix, std::string* name, Make make) {
     static std::atomic<unsigned long long> counter{0};
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int tries = 0; tries < 100; ++tries) {
@@ -99,14 +104,34 @@ int CreateUnique(const std::string& dir, const char* prefix, std::string* name) 
                                (static_cast<unsigned long long>(::getpid()) << 32) ^
                                (++counter * 0x9E3779B97F4A7C15ull);
         v ^= v >> 29;
-        std::string suffix;
-        for (int i = 0; i < 8; ++i, v /= 36) suffix += kDigits[v % 36];
-        *name = dir + "/" + prefix + suffix + ".tmp";
-        const int fd = ::open(name->c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST) return fd;
+        std::string suffixed;
+        for (int i = 0; i < 8; ++i, v /= 36) suffixed += kDigits[v % 36];
+        *name = dir + "/" + prefix + suffixed + suffix;
+        const int err = make(*name);
+        if (err != EEXIST) return err;
     }
-    errno = EEXIST;
-    return -1;
+    return EEXIST;
+}
+
+// A new empty file DIR/PREFIXxxxxxxxx.tmp of a unique name, mode 0600: its descriptor, or -1 with errno.
+int CreateUnique(const std::string& dir, const char* prefix, std::string* name) {
+    int fd = -1;
+    const int err = MakeUnique(dir, prefix, ".tmp", name, [&](const std::string& n) {
+        fd = ::open(n.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        return fd >= 0 ? 0 : errno;
+    });
+    errno = err;
+    return err == 0 ? fd : -1;
+}
+
+// Renames from to to where no file has that name: 0 or the errno (EEXIST when one has). A file system without
+// such a rename gets a link and an unlink.
+int RenameNoReplace(const std::string& from, const std::string& to) {
+    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return 0;
+    if (errno != EINVAL && errno != ENOSYS) return errno;
+    if (::link(from.c_str(), to.c_str()) != 0) return errno;
+    ::unlink(from.c_str());
+    return 0;
 }
 
 bool WriteAll(int fd, const char* p, size_t n) {
@@ -166,12 +191,21 @@ mode_t ProcessUmask() {
     return 022;
 }
 
+// Whether an errno is the storage failing (room, inodes, quota, size limit, the device), which fails a set's commit
+// whatever the writer made of it.
+bool StorageFailed(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO; }
+
 struct Staged {
     std::string path;    // as the writer named it
     std::string target;  // the file itself
-    std::string temp;    // beside the target; empty when written in place
+    std::string temp;    // beside the target; empty when written in place or removed
     std::string backup;  // written in place over an old file: its old content, in the temporary folder
-    bool existed = false;
+    std::string keep;    // while committing: the old file under a hidden name beside it
+    bool existed = false;    // an old file is replaced or removed
+    bool inherit = false;    // the temporary has the old file's owner and attributes; its bits come at the commit
+    bool exclusive = false;  // created exclusively: put in place only where no file is
+    bool remove = false;
+    bool placed = false;
     struct stat old {};
 };
 
@@ -179,6 +213,8 @@ struct State {
     std::mutex mutex;
     bool open = false;
     mode_t umask = 022;
+    int lockFd = -1;      // the target folder's lock
+    std::string failure;  // the first storage failure, as Commit reports it
     std::vector<Staged> files;
     std::unordered_map<std::string, size_t> byName;  // folded path and target -> files index
     std::vector<std::string> folders;
@@ -191,6 +227,19 @@ State& TheState() {
 }
 
 std::atomic<bool> g_interrupted{false};
+
+std::string Message(const std::string& path, const char* what, int err) {
+    return path + ": " + what + " (" + std::generic_category().message(err) + ")";
+}
+
+bool Fail(std::string* error, const std::string& message) {
+    if (error) *error = message;
+    return false;
+}
+
+void NoteLocked(State& s, const std::string& path, const char* what, int err) {
+    if (s.open && s.failure.empty() && StorageFailed(err)) s.failure = Message(path, what, err);
+}
 
 // As on Windows, a name differing only in ASCII case is the same file.
 Staged* Find(State& s, const std::string& path) {
@@ -208,6 +257,9 @@ void Clear(State& s) {
     s.files.clear();
     s.byName.clear();
     s.folders.clear();
+    s.failure.clear();
+    if (s.lockFd >= 0) ::close(s.lockFd);
+    s.lockFd = -1;
     s.open = false;
 }
 
@@ -220,9 +272,16 @@ void Restore(const Staged& e) {
     }
 }
 
+// Every file and folder back as it was: what is in place goes back to its old version, the rest is dropped.
 void AbortLocked(State& s) {
     for (auto it = s.files.rbegin(); it != s.files.rend(); ++it) {
-        if (!it->temp.empty()) ::unlink(it->temp.c_str());
+        if (it->placed) {
+            if (!it->keep.empty()) ::rename(it->keep.c_str(), it->target.c_str());
+            else ::unlink(it->target.c_str());
+        } else {
+            if (!it->temp.empty()) ::unlink(it->temp.c_str());
+            if (!it->keep.empty()) ::unlink(it->keep.c_str());
+        }
         if (!it->backup.empty()) {
             Restore(*it);
             ::unlink(it->backup.c_str());
@@ -232,42 +291,148 @@ void AbortLocked(State& s) {
     Clear(s);
 }
 
-// The temporary gets the old file's owner, group and bits (set-id and sticky bits only while owner and group stay
-// the same), or the usual bits of a new file.
-bool Settle(const Staged& e, mode_t umask) {
-    const int fd = ::open(e.temp.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
-    mode_t mode = 0666 & ~umask;
-    if (e.existed) {
-        mode = e.old.st_mode & 07777;
-        struct stat now {};
-        if (::fstat(fd, &now) == 0 && (now.st_uid != e.old.st_uid || now.st_gid != e.old.st_gid)) {
-            // Root may give the file back to its owner; anyone may keep its group where they belong to it.
-            if (::fchown(fd, e.old.st_uid, e.old.st_gid) != 0) (void)!::fchown(fd, static_cast<uid_t>(-1), e.old.st_gid);
-            if (::fstat(fd, &now) != 0 || now.st_uid != e.old.st_uid || now.st_gid != e.old.st_gid) mode &= 0777;
-        }
+// The old file's owner and group, extended attributes and ACL on its temporary fd; false with errno where one
+// cannot be given. The bits stay the writer's alone (0600) until the commit.
+bool Inherit(int fd, const std::string& from, const struct stat& old) {
+    struct stat now {};
+    if (::fstat(fd, &now) != 0) return false;
+    if ((now.st_uid != old.st_uid || now.st_gid != old.st_gid) && ::fchown(fd, old.st_uid, old.st_gid) != 0)
+        return false;
+    ssize_t size = ::listxattr(from.c_str(), nullptr, 0);
+    if (size < 0) return errno == ENOTSUP;
+    std::string names(static_cast<size_t>(size), '\0'), value;
+    size = ::listxattr(from.c_str(), names.data(), names.size());
+    if (size < 0) return false;
+    names.resize(static_cast<size_t>(size));
+    for (size_t at = 0; at < names.size(); at = names.find('\0', at) + 1) {
+        const char* name = names.c_str() + at;
+        ssize_t n = ::getxattr(from.c_str(), name, nullptr, 0);
+        if (n < 0) return false;
+        value.assign(static_cast<size_t>(n), '\0');
+        n = ::getxattr(from.c_str(), name, value.data(), value.size());
+        if (n < 0 || ::fsetxattr(fd, name, value.data(), static_cast<size_t>(n), 0) != 0) return false;
     }
-    const bool ok = ::fchmod(fd, mode) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
+    // An ACL set its bits: the writer's alone again.
+    return ::fchmod(fd, 0600) == 0;
 }
 
-// fsync, or with whole a file system's syncfs, of what the folder dir holds.
-bool Sync(const std::string& dir, bool whole) {
-    const int fd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool ok = (whole ? ::syncfs(fd) : ::fsync(fd)) == 0;
-    const int err = errno;
-    ::close(fd);
-    errno = err;
-    return ok;
+// The temporary's final bits: the old file's, or the usual ones of a new file.
+bool Settle(const Staged& e, mode_t umask) {
+    const mode_t mode = e.inherit ? e.old.st_mode & 07777 : 0666 & ~umask;
+    return ::chmod(e.temp.c_str(), mode) == 0;
 }
 
-bool Fail(std::string* error, const std::string& path, const char* what, int err) {
-    if (error) *error = path + ": " + what + " (" + std::generic_category().message(err) + ")";
-    return false;
+// Opens path and runs op on it: 0 or the errno.
+template <class Op>
+int WithFd(const std::string& path, int flags, Op op) {
+    const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+    if (fd < 0) return errno;
+    const int err = op(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+// fsync of each path from a few threads, so that the file system's journal takes many of them at once; the first
+// failure's path index and errno, or err 0.
+std::pair<size_t, int> SyncAll(const std::vector<const std::string*>& paths, int flags) {
+    std::atomic<size_t> next{0};
+    std::mutex mutex;
+    std::pair<size_t, int> failed{0, 0};
+    const auto work = [&] {
+        for (size_t i; (i = next++) < paths.size();) {
+            if (const int err = WithFd(*paths[i], flags, ::fsync)) {
+                std::lock_guard<std::mutex> lock(mutex);
+                if (failed.second == 0) failed = {i, err};
+            }
+        }
+    };
+    const size_t threads = std::min<size_t>(8, (paths.size() + 15) / 16);
+    std::vector<std::thread> pool;
+    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    work();
+    for (std::thread& t : pool) t.join();
+    return failed;
+}
+
+// The old file kept under a hidden name beside it until the commit ends: a hard link, or where the file system
+// has none a copy.
+int KeepOld(Staged& e) {
+    const std::string dir = DirOf(e.target);
+    int err = MakeUnique(dir, ".pinlore-", ".old", &e.keep, [&](const std::string& n) {
+        return ::link(e.target.c_str(), n.c_str()) == 0 ? 0 : errno;
+    });
+    if (err != EPERM && err != EMLINK && err != ENOTSUP && err != EOPNOTSUPP) {
+        if (err != 0) e.keep.clear();
+        return err;
+    }
+    const int fd = CreateUnique(dir, ".pinlore-", &e.keep);
+    if (fd < 0) {
+        e.keep.clear();
+        return errno;
+    }
+    err = CopyInto(e.target, fd) && ::fsync(fd) == 0 ? 0 : errno;
+    ::close(fd);
+    return err;
+}
+
+bool CommitLocked(State& s, std::string* error) {
+    if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
+    if (!s.failure.empty()) return Fail(error, s.failure);
+    // Each file whole on disk before the first is put in place: write-back of all of them started first, then each
+    // waited for, so that an export of thousands of memo files costs little more than one.
+    std::vector<const std::string*> toSync;
+    for (const Staged& e : s.files) {
+        if (e.remove) continue;
+        const std::string& file = e.temp.empty() ? e.target : e.temp;
+        if (!e.temp.empty() && !Settle(e, s.umask)) return Fail(error, Message(e.path, "write failed", errno));
+        if (const int err = WithFd(file, O_RDONLY, [](int fd) {
+                return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
+            });
+            err != 0 && err != ESPIPE && err != EINVAL)
+            return Fail(error, Message(e.path, "write failed", err));
+        toSync.push_back(&file);
+    }
+    if (const auto [i, err] = SyncAll(toSync, O_RDONLY); err != 0) {
+        for (const Staged& e : s.files)
+            if (&e.temp == toSync[i] || &e.target == toSync[i]) return Fail(error, Message(e.path, "write failed", err));
+    }
+    for (Staged& e : s.files) {
+        if (e.existed && !e.remove && !e.temp.empty())
+            if (const int err = KeepOld(e)) return Fail(error, Message(e.path, "cannot keep the old file", err));
+    }
+    // Side files first, the main file (the first a writer opened) last, then the removals: until the main file is
+    // in place, nothing names a new side file, and an old one goes only after.
+    std::vector<Staged*> order;
+    for (size_t i = s.files.size(); i-- > 0;)
+        if (!s.files[i].remove && !s.files[i].temp.empty()) order.push_back(&s.files[i]);
+    for (Staged& e : s.files)
+        if (e.remove && e.existed) order.push_back(&e);
+    for (Staged* e : order) {
+        int err = 0;
+        if (e->remove) {
+            err = MakeUnique(DirOf(e->target), ".pinlore-", ".old", &e->keep,
+                             [&](const std::string& n) { return RenameNoReplace(e->target, n); });
+            if (err != 0) e->keep.clear();
+        } else if (e->exclusive) {
+            err = RenameNoReplace(e->temp, e->target);
+        } else if (::rename(e->temp.c_str(), e->target.c_str()) != 0) {
+            err = errno;
+        }
+        if (err != 0) return Fail(error, Message(e->path, e->remove ? "cannot remove" : "cannot replace", err));
+        e->placed = true;
+    }
+    std::set<std::string> folders;
+    for (const Staged& e : s.files) folders.insert(DirOf(e.target));
+    for (const std::string& folder : s.folders) folders.insert(DirOf(folder));
+    std::vector<const std::string*> folderList;
+    for (const std::string& folder : folders) folderList.push_back(&folder);
+    if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
+        return Fail(error, Message(*folderList[i], "write failed", err));
+    for (Staged& e : s.files) {
+        if (!e.keep.empty()) ::unlink(e.keep.c_str());
+        if (!e.backup.empty()) ::unlink(e.backup.c_str());
+    }
+    return true;
 }
 
 }  // namespace
@@ -279,6 +444,20 @@ WriteSet::WriteSet() {
     s.open = true;
     s.umask = ProcessUmask();
     owner_ = true;
+}
+
+WriteSet::WriteSet(const std::string& target) : WriteSet() {
+    if (!owner_) return;
+    Target t;
+    if (!Follow(target, &t) || t.kind == Kind::Other) return;
+    const int fd = ::open(DirOf(t.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;  // no folder: nothing to write there either
+    // Waited for without the state's mutex, which an interruption takes.
+    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
+    }
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    s.lockFd = fd;
 }
 
 WriteSet::~WriteSet() { Abort(); }
@@ -296,50 +475,10 @@ bool WriteSet::Commit(std::string* error) {
     owner_ = false;
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (g_interrupted) {
+    if (!CommitLocked(s, error)) {
         AbortLocked(s);
-        return Fail(error, "write set", "interrupted", EINTR);
+        return false;
     }
-    // Every file whole on disk before the first is put in place: one sync of each file system, not one a file, for
-    // an export may write thousands of memo files.
-    std::map<dev_t, const Staged*> fileSystems;
-    for (const Staged& e : s.files) {
-        struct stat folder {};
-        if ((e.temp.empty() || Settle(e, s.umask)) && ::stat(DirOf(e.target).c_str(), &folder) == 0) {
-            fileSystems.emplace(folder.st_dev, &e);
-            continue;
-        }
-        const int err = errno;
-        AbortLocked(s);
-        return Fail(error, e.path, "write failed", err);
-    }
-    for (const auto& [device, e] : fileSystems) {
-        if (Sync(DirOf(e->target), true)) continue;
-        const int err = errno;
-        const std::string path = e->path;
-        AbortLocked(s);
-        return Fail(error, path, "write failed", err);
-    }
-    // The first file a writer opened is its main file: put in place last, after the side files it names.
-    std::set<std::string> folders;
-    for (size_t i = s.files.size(); i-- > 0;) {
-        Staged& e = s.files[i];
-        if (e.temp.empty()) continue;
-        if (::rename(e.temp.c_str(), e.target.c_str()) != 0) {
-            const int err = errno;
-            // What is in place stays new, with its folders; the rest goes back.
-            for (size_t j = i + 1; j < s.files.size(); ++j)
-                if (!s.files[j].backup.empty()) ::unlink(s.files[j].backup.c_str());
-            s.files.resize(i + 1);
-            s.folders.clear();
-            AbortLocked(s);
-            return Fail(error, e.path, "cannot replace", err);
-        }
-        folders.insert(DirOf(e.target));
-    }
-    for (const std::string& dir : folders) Sync(dir, false);
-    for (const Staged& e : s.files)
-        if (!e.backup.empty()) ::unlink(e.backup.c_str());
     Clear(s);
     return true;
 }
@@ -364,6 +503,63 @@ int CheckMayWrite(const std::string& path) {
 
 namespace detail {
 
+namespace {
+
+// The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
+int OpenInPlace(State& s, Staged staged, int reopen) {
+    staged.temp.clear();
+    staged.inherit = false;
+    const int fd = CreateUnique(TemporaryFolder(), "pinlore-", &staged.backup);
+    if (fd < 0) return -1;
+    const bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
+    int err = errno;
+    ::close(fd);
+    const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;
+    if (out < 0) {
+        if (kept) err = errno;
+        ::unlink(staged.backup.c_str());
+        errno = err;
+        return -1;
+    }
+    Add(s, std::move(staged));
+    return out;
+}
+
+// A new temporary for staged (whose target exists when it inherits), filled with the old content unless the
+// open truncates: a descriptor, or -1 and errno, having noted a storage failure.
+int OpenTemporary(State& s, Staged& staged, int flags, int reopen) {
+    int fd = CreateUnique(DirOf(staged.target), ".pinlore-", &staged.temp);
+    if (fd < 0) {
+        const int err = errno;
+        staged.temp.clear();
+        NoteLocked(s, staged.path, "cannot create", err);
+        errno = err;
+        return -1;
+    }
+    if (staged.inherit && !Inherit(fd, staged.target, staged.old)) {
+        ::close(fd);
+        ::unlink(staged.temp.c_str());
+        staged.temp.clear();
+        errno = EPERM;
+        return -3;  // in place instead
+    }
+    const bool copied = !staged.existed || staged.remove || (flags & O_TRUNC) || CopyInto(staged.target, fd);
+    int err = errno;
+    if (!copied) NoteLocked(s, staged.path, "write failed", err);
+    ::close(fd);
+    const int out = copied ? ::open(staged.temp.c_str(), reopen & ~O_TRUNC) : -1;
+    if (out < 0) {
+        if (copied) err = errno;
+        ::unlink(staged.temp.c_str());
+        staged.temp.clear();
+        errno = err;
+        return -1;
+    }
+    return out;
+}
+
+}  // namespace
+
 int OpenStaged(const std::string& osPath, int flags) {
     State& s = TheState();
     std::unique_lock<std::mutex> lock(s.mutex);
@@ -374,6 +570,16 @@ int OpenStaged(const std::string& osPath, int flags) {
     if (!e) {
         if (!Follow(osPath, &t)) return -1;
         e = Find(s, t.path);  // the same file through another link
+    }
+    if (e && e->remove) {
+        // Removed by the set: a new file in its place, which replaces the old one at the commit.
+        if (!(flags & O_CREAT)) {
+            errno = ENOENT;
+            return -1;
+        }
+        const int out = OpenTemporary(s, *e, O_TRUNC, reopen);
+        if (out >= 0) e->remove = false;
+        return out;
     }
     if (e) {
         if ((flags & O_CREAT) && (flags & O_EXCL)) {
@@ -400,39 +606,21 @@ int OpenStaged(const std::string& osPath, int flags) {
         errno = err;
         return -1;
     }
-    Staged staged{osPath, t.path, {}, {}, t.kind == Kind::Regular, t.st};
-    int fd = CreateUnique(DirOf(t.path), ".pinlore-", &staged.temp);
-    if (fd < 0) {
-        // A folder where nothing can be made: an old file is written in place, its content kept elsewhere.
-        if (t.kind == Kind::New || (errno != EACCES && errno != EPERM && errno != EROFS)) return -1;
-        staged.temp.clear();
-        fd = CreateUnique(TemporaryFolder(), "pinlore-", &staged.backup);
-        if (fd < 0) return -1;
-        const bool kept = CopyInto(t.path, fd) && ::fsync(fd) == 0;
-        int err = errno;
-        ::close(fd);
-        const int out = kept ? ::open(t.path.c_str(), reopen) : -1;
-        if (out < 0) {
-            if (kept) err = errno;
-            ::unlink(staged.backup.c_str());
-            errno = err;
-            return -1;
-        }
+    Staged staged;
+    staged.path = osPath;
+    staged.target = t.path;
+    staged.existed = staged.inherit = t.kind == Kind::Regular;
+    staged.exclusive = (flags & O_CREAT) && (flags & O_EXCL);
+    staged.old = t.st;
+    const int out = OpenTemporary(s, staged, flags, reopen);
+    if (out >= 0) {
         Add(s, std::move(staged));
         return out;
     }
-    const bool copied = t.kind == Kind::New || (flags & O_TRUNC) || CopyInto(t.path, fd);
-    int err = errno;
-    ::close(fd);
-    const int out = copied ? ::open(staged.temp.c_str(), reopen & ~O_TRUNC) : -1;
-    if (out < 0) {
-        if (copied) err = errno;
-        ::unlink(staged.temp.c_str());
-        errno = err;
-        return -1;
-    }
-    Add(s, std::move(staged));
-    return out;
+    // A folder where nothing can be made, or an old file whose owner or attributes its temporary cannot get.
+    if (out == -3 || (staged.existed && (errno == EACCES || errno == EPERM || errno == EROFS)))
+        return OpenInPlace(s, std::move(staged), reopen);
+    return -1;
 }
 
 std::string StagedPath(const std::string& osPath) {
@@ -440,13 +628,48 @@ std::string StagedPath(const std::string& osPath) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.open) return osPath;
     const Staged* e = Find(s, osPath);
+    if (e && e->remove) return std::string();
     return e && !e->temp.empty() ? e->temp : osPath;
+}
+
+int RemoveStaged(const std::string& osPath) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.open) return -2;
+    if (Staged* e = Find(s, osPath)) {
+        if (e->remove) {
+            errno = ENOENT;
+            return -1;
+        }
+        if (e->temp.empty()) {  // written in place: its folder takes no change
+            errno = EACCES;
+            return -1;
+        }
+        ::unlink(e->temp.c_str());
+        e->temp.clear();
+        e->remove = true;
+        e->inherit = false;
+        return 0;
+    }
+    Staged staged;
+    if (::lstat(osPath.c_str(), &staged.old) != 0) return -1;
+    if (::faccessat(AT_FDCWD, DirOf(osPath).c_str(), W_OK | X_OK, AT_EACCESS) != 0) return -1;
+    staged.path = staged.target = osPath;
+    staged.existed = staged.remove = true;
+    Add(s, std::move(staged));
+    return 0;
 }
 
 void NoteNewFolder(const std::string& osPath) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (s.open) s.folders.push_back(osPath);
+}
+
+void NoteFailure(const std::string& osPath, const char* what, int err) {
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    NoteLocked(s, osPath, what, err);
 }
 
 }  // namespace detail

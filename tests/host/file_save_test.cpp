@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -14,6 +15,8 @@
 #include <set>
 #include <sstream>
 #include <thread>
+
+#include "platform/write_set.h"
 
 using pinlore::host::SaveFile;
 namespace fs = std::filesystem;
@@ -181,4 +184,34 @@ TEST_F(FileSave, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 
     EXPECT_FALSE(SaveFile((dir / "no" / "p.csv").string(), "x", &error));
     EXPECT_NE(error.find("no/p.csv: "), std::string::npos) << error;
+}
+
+// A save waits for another process's write set on the same folder (links followed) to end, so that the two never
+// interleave; it saves once that one has committed.
+TEST_F(FileSave, WaitsForAnotherSaveIntoTheSameFolder) {
+    fs::create_symlink(dir / "real" / "b.csv", dir / "b.csv");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::WriteSet set((dir / "real" / "a.csv").string());
+        const int fd = platform::WriteSet::Open((dir / "real" / "a.csv").string(), O_WRONLY | O_CREAT | O_TRUNC);
+        (void)!::write(fd, "first", 5);
+        ::close(fd);
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(300000);
+        ::_exit(set.Commit(nullptr) ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    std::string error;
+    ASSERT_TRUE(SaveFile((dir / "b.csv").string(), "second", &error)) << error;  // through a link into real/
+    EXPECT_EQ(Slurp(dir / "real" / "a.csv"), "first");
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Slurp(dir / "real" / "b.csv"), "second");
+    ::close(ready[0]);
+    ::close(ready[1]);
 }

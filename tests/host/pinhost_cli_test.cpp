@@ -561,8 +561,8 @@ TEST_F(PinhostCli, SettingsThatCannotBeReachedAreReportedWithTheReason) {
     fs::permissions(dir / "closed", fs::perms::all);
 }
 
-// Saving over another user's file keeps its owner and bits where the process may (root); where the owner changes,
-// set-id bits do not go with the new owner.
+// Saving over another user's file keeps its owner, group and bits: as root by giving them to the new file, as a plain
+// user by writing the file in place, whose set-id bits the system then clears.
 TEST_F(PinhostCli, OwnerAndSetIdBitsOfAFileSavedOver) {
     if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
     fs::permissions(dir, fs::perms::all);
@@ -584,7 +584,8 @@ TEST_F(PinhostCli, OwnerAndSetIdBitsOfAFileSavedOver) {
     r = RunIn(dir, kAsNobody + Command("convert --from csv two.csv --to csv shared.csv"));
     ASSERT_EQ(r.code, 0) << r.err;
     ASSERT_EQ(::stat((dir / "shared.csv").c_str(), &st), 0);
-    EXPECT_EQ(st.st_uid, 65534u);
+    EXPECT_EQ(st.st_uid, 0u);
+    EXPECT_EQ(st.st_gid, 0u);
     EXPECT_EQ(st.st_mode & 07777, 0666u);
     EXPECT_EQ(Slurp(dir / "shared.csv"), "Name\r\na\r\nb\r\n");
 }

@@ -3,18 +3,31 @@
 //
 // While a write set is open, every file the process opens for writing through CFile or platform::FOpen is
 // written to a hidden temporary beside it, ".pinlore-XXXXXXXX.tmp" (X a letter or digit); later opens, reads
-// and attribute look-ups of the same path see the temporary. CreateDirectoryA notes the folders it makes.
-// Commit flushes each temporary to disk, gives it the old file's owner, group and permission bits (or the
-// usual bits for a new file) and renames it over its file; Abort, or the set's end without Commit, removes the
-// temporaries and the new folders. A power cut or SIGKILL therefore leaves each file old or new, never partly
-// written, with at most the hidden temporaries beside it.
+// and attribute look-ups of the same path see the temporary. DeleteFileA only notes the file, which look-ups then
+// see missing; CreateDirectoryA notes the folders it makes. The temporary of an old file gets the old file's owner
+// and group, its extended attributes and ACL when it is made, its permission bits at the commit (a new file gets
+// the usual bits); until then it is the writer's alone. Where the old file's owner, group or attributes cannot be
+// given (a plain user over another's file), the file is written in place, as in a folder where nothing can be
+// made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp") and written
+// back on Abort.
+//
+// A lack of space or inodes, a quota, a size limit or an I/O error on any file or folder written while the set is
+// open fails the commit, even where the writer went on without that file.
+//
+// Commit flushes each file it writes (not the whole file system), keeps the old version of every file it replaces
+// or removes under a hidden name beside it (".pinlore-XXXXXXXX.old", a hard link), puts the side files in place,
+// then the main file (the first one opened), then does the removals, flushes the folders and only then drops the
+// old versions. Any failure on the way, or Abort, puts every file and folder back as it was.
+// What a SIGKILL or a power cut leaves, by step: while writing, flushing or keeping the old versions, every file
+// old, with temporaries (and old versions) beside them and the new folders; while putting files in place, each file
+// whole, old or new, with the old version of each replaced or removed file beside it under its hidden name; after
+// the folders are flushed, every file new and at most some old versions beside them. A file written in place is
+// partly written only when interrupted before the commit ends; its old content is then in the temporary folder.
 //
 // Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is
 // written in place; a path the kernel makes for one of the process's own open files (/dev/stdout,
 // /proc/self/fd/N) writes through that open file, at its current position. A file that the user may not write
-// (no write permission, or no write bit at all, as a read-only file on Windows) is refused with EACCES. A file in
-// a folder where nothing can be created is written in place, its old content first copied to a temporary
-// folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp") and written back on Abort.
+// (no write permission, or no write bit at all, as a read-only file on Windows) is refused with EACCES.
 #pragma once
 #ifndef _WIN32
 #include <string>
@@ -25,6 +38,10 @@ class WriteSet {
 public:
     // Opens the process's write set; one at a time (a second, while one is open, stages nothing of its own).
     WriteSet();
+    // The same, and for the set's whole life holds an exclusive lock on the folder of target (links followed), so
+    // that two saves into one folder, in this or another process, run one after the other: the second looks for
+    // free names only once the first has committed.
+    explicit WriteSet(const std::string& target);
     // Aborts what was not committed.
     ~WriteSet();
     WriteSet(const WriteSet&) = delete;
@@ -34,8 +51,8 @@ public:
     // errno. For a writer outside CFile (the host's own files).
     static int Open(const std::string& path, int flags);
 
-    // Puts every staged file in place. false and *error (one line naming the file) when one could not be; the
-    // files not yet in place stay as they were.
+    // Puts every staged file in place. false and *error (one line naming the file) when one could not be, or when
+    // writing a file or folder of the set failed for lack of room or an I/O error; every file as it was.
     bool Commit(std::string* error);
     // Every file and folder of the set back as it was.
     void Abort();
@@ -55,11 +72,16 @@ int CheckMayWrite(const std::string& path);
 
 namespace detail {
 // The files layer's hooks: a descriptor for path opened for writing (staged when a set is open; -2 when no set
-// is open, so the caller opens it itself), and the path a read or look-up should use.
+// is open, so the caller opens it itself), and the path a read or look-up should use ("" for a file the set
+// removes, which names nothing).
 int OpenStaged(const std::string& osPath, int flags);
 std::string StagedPath(const std::string& osPath);
+// Removes path (the name itself, never a link's target) with the set: 0, -1 and errno, or -2 when no set is open.
+int RemoveStaged(const std::string& osPath);
 // A folder CreateDirectoryA made, removed again if the set is aborted.
 void NoteNewFolder(const std::string& osPath);
+// A failed write, close or creation of path while a set is open: a lack of room or an I/O error fails its commit.
+void NoteFailure(const std::string& osPath, const char* what, int err);
 }  // namespace detail
 
 }  // namespace platform

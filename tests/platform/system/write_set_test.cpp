@@ -4,18 +4,27 @@
 
 #include <gtest/gtest.h>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/xattr.h>
+#include <sched.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstring>
+#include <functional>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/files.h"
 
@@ -335,4 +344,418 @@ TEST_F(WriteSetTest, InAFolderThatCannotBeWrittenTheFileIsWrittenInPlaceAndResto
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Names(), (std::set<std::string>{"locked", "locked/p.csv", "tmp"}));
+}
+
+namespace {
+
+// Every entry under root, in order, with each file's content (a large one by its size), so that a change anywhere
+// shows.
+std::string Snapshot(const std::string& root) {
+    std::set<std::string> lines;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::string line = e.path().lexically_relative(root).string();
+        if (e.is_regular_file()) {
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            line += "=" + (bytes.size() > 64 ? std::to_string(bytes.size()) + " bytes" : bytes);
+        }
+        lines.insert(line);
+    }
+    std::string all;
+    for (const std::string& line : lines) all += line + "\n";
+    return all;
+}
+
+// Runs body in a child process and answers what it returned; "skip: why" when it could not run there.
+template <class Body>
+std::string InChild(Body body) {
+    int pipe[2];
+    if (::pipe(pipe) != 0) return "no pipe";
+    const pid_t child = ::fork();
+    if (child < 0) return "no fork";
+    if (child == 0) {
+        ::close(pipe[0]);
+        const std::string said = body();
+        (void)!::write(pipe[1], said.data(), said.size());
+        ::_exit(0);
+    }
+    ::close(pipe[1]);
+    std::string said;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(pipe[0], buffer, sizeof buffer)) > 0;) said.append(buffer, static_cast<size_t>(n));
+    ::close(pipe[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? said : "child failed: " + said;
+}
+
+// A small tmpfs at path in a private mount namespace of this (child) process: "" or why not.
+std::string MountTmpfs(const std::string& path, const char* options) {
+    fs::create_directories(path);
+    if (::unshare(CLONE_NEWNS) != 0) return std::string("skip: no private mount namespace: ") + std::strerror(errno);
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", path.c_str(), "tmpfs", 0, options) != 0)
+        return std::string("skip: cannot mount a tmpfs: ") + std::strerror(errno);
+    return "";
+}
+
+// Fills root's file system up to its last inodes, leaving left free.
+void UseInodes(const std::string& root, int left) {
+    fs::create_directories(root + "/fill");
+    std::vector<std::string> made;
+    for (int i = 0;; ++i) {
+        const std::string name = root + "/fill/" + std::to_string(i);
+        const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) break;
+        ::close(fd);
+        made.push_back(name);
+    }
+    for (int i = 0; i < left && !made.empty(); ++i, made.pop_back()) ::unlink(made.back().c_str());
+}
+
+// Fills root's file system up to its last room, leaving about left bytes free.
+void UseRoom(const std::string& root, off_t left) {
+    const std::string name = root + "/fill.bin";
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT, 0600);
+    const std::string block(65536, 'f');
+    off_t size = 0;
+    for (ssize_t n; (n = ::write(fd, block.data(), block.size())) > 0;) size += n;
+    (void)!::ftruncate(fd, size > left ? size - left : 0);
+    ::close(fd);
+}
+
+// Sets or clears the immutable flag of path (root only); false with errno.
+bool SetImmutable(const std::string& path, bool on) {
+    const int fd = ::open(path.c_str(), O_RDONLY);
+    if (fd < 0) return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    const int err = errno;
+    ::close(fd);
+    errno = err;
+    return ok;
+}
+
+void PutFile(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
+
+// An earlier export: a main file and two memo files.
+void AnOldExport(const std::string& root) {
+    fs::create_directories(root + "/h/DETAIL");
+    PutFile(root + "/h.dat", "old main");
+    PutFile(root + "/h/DETAIL/10.TXT", "old 10");
+    PutFile(root + "/h/DETAIL/11.TXT", "old 11");
+}
+
+// An export over it, writing memo 11 with the given text: the main file through CFile, the memos through FOpen,
+// as the device writers do; the writer goes on past a memo it could not write, as a soft failure. The commit's
+// answer: "committed" or its error.
+std::string ExportOver(const std::string& root, const std::string& main, const std::string& memo11) {
+    platform::WriteSet set;
+    CFile f;
+    if (!f.Open((root + "/h.dat").c_str(), CFile::modeCreate | CFile::modeWrite)) return "main not opened";
+    f.Write(main.data(), static_cast<UINT>(main.size()));
+    CreateDirectoryA((root + "/h").c_str(), nullptr);
+    CreateDirectoryA((root + "/h/DETAIL").c_str(), nullptr);
+    for (const auto& [name, text] : {std::pair<const char*, std::string>{"/h/DETAIL/10.TXT", "new 10"},
+                                     {"/h/DETAIL/11.TXT", memo11}, {"/h/DETAIL/12.TXT", "new 12"}}) {
+        if (std::FILE* m = platform::FOpen((root + name).c_str(), "wb")) {
+            std::fwrite(text.data(), 1, text.size(), m);
+            std::fclose(m);
+        }
+    }
+    f.Close();
+    std::string error;
+    return set.Commit(&error) ? "committed" : error;
+}
+
+}  // namespace
+
+// A lack of room or inodes, or a size limit, on any file or folder of the set fails the whole commit with one line
+// naming that file, and every file and folder stays as it was, even where the writer went on without the file.
+// Each case runs in a child process, with its own size limit or tmpfs.
+TEST_F(WriteSetTest, StorageFailuresFailTheCommitAndLeaveEveryFileAsItWas) {
+    const std::string big(100000, 'x');
+    struct Case {
+        const char* name;
+        const char* tmpfs;  // mount options, or nullptr for a size limit on the usual folder
+        std::function<void(const std::string&)> prepare;
+        std::string main, memo11;
+        const char* expected;
+    };
+    const auto limit = [](const std::string&) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit r{65536, 65536};
+        ::setrlimit(RLIMIT_FSIZE, &r);
+    };
+    const Case cases[] = {
+        {"size limit on a memo's stream", nullptr, limit, "new main", big,
+         "/h/DETAIL/11.TXT: write failed (File too large)"},
+        {"size limit on the main file", nullptr, limit, big, "new 11", "/h.dat: write failed (File too large)"},
+        {"no room for a memo", "size=512k,nr_inodes=64", [](const std::string& r) { UseRoom(r, 16384); },
+         "new main", big, "/h/DETAIL/11.TXT: write failed (No space left on device)"},
+        {"no inode for a memo's temporary", "size=512k,nr_inodes=64",
+         [](const std::string& r) { UseInodes(r, 2); }, "new main", "new 11",
+         "/h/DETAIL/11.TXT: cannot create (No space left on device)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir + "/" + std::to_string(&c - cases);
+        const std::string said = InChild([&] {
+            if (c.tmpfs)
+                if (std::string why = MountTmpfs(root, c.tmpfs); !why.empty()) return why;
+            AnOldExport(root);
+            c.prepare(root);
+            const std::string before = Snapshot(root);
+            const std::string result = ExportOver(root, c.main, c.memo11);
+            const std::string after = Snapshot(root);
+            return result + (after == before ? "" : "\nchanged:\n" + before + "--\n" + after);
+        });
+        if (said.rfind("skip: ", 0) == 0) {
+            std::printf("[  SKIPPED ] %s: %s\n", c.name, said.c_str());
+            continue;
+        }
+        EXPECT_EQ(said, root + c.expected);
+    }
+}
+
+// A folder that cannot be made for want of an inode fails the commit too; one that cannot be made because a file
+// of that name is in the way stays the writer's soft failure: the rest is committed.
+TEST_F(WriteSetTest, AFolderFailsTheCommitOnlyWhenTheStorageFailed) {
+    const std::string root = dir + "/fs";
+    const std::string said = InChild([&] {
+        if (std::string why = MountTmpfs(root, "size=512k,nr_inodes=64"); !why.empty()) return why;
+        PutFile(root + "/h.dat", "old main");
+        UseInodes(root, 1);  // the main file's temporary takes the last one
+        const std::string before = Snapshot(root);
+        platform::WriteSet set;
+        if (!WriteWithCFile(root + "/h.dat", "new main")) return std::string("main not written");
+        if (CreateDirectoryA((root + "/h").c_str(), nullptr)) return std::string("folder made");
+        std::string error;
+        if (set.Commit(&error)) return std::string("committed");
+        return error + (Snapshot(root) == before ? "" : " and changed");
+    });
+    if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << said;
+    EXPECT_EQ(said, root + "/h: cannot create (No space left on device)");
+
+    Put(dir + "/h.dat", "old main");
+    Put(dir + "/h", "in the way");
+    platform::WriteSet set;
+    ASSERT_TRUE(WriteWithCFile(dir + "/h.dat", "new main"));
+    EXPECT_FALSE(CreateDirectoryA((dir + "/h").c_str(), nullptr));
+    EXPECT_FALSE(CreateDirectoryA((dir + "/h/DETAIL").c_str(), nullptr));
+    EXPECT_EQ(platform::FOpen((dir + "/h/DETAIL/10.TXT").c_str(), "wb"), nullptr);
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    EXPECT_EQ(Slurp(dir + "/h.dat"), "new main");
+    EXPECT_EQ(Slurp(dir + "/h"), "in the way");
+}
+
+// A file removed in a set is missing to every look-up and open through the platform at once, but goes only with the
+// commit; an open for writing with creation makes a new file in its place, which an abort drops again.
+TEST_F(WriteSetTest, ARemovalGoesWithTheCommit) {
+    Put(dir + "/A_001.TXT", "old a");
+    Put(dir + "/B_001.TXT", "old b");
+    ::chmod((dir + "/B_001.TXT").c_str(), 0600);
+    fs::create_directories(dir + "/folder");
+    const std::string before = Snapshot(dir);
+    const mode_t mask = ::umask(022);
+    for (const bool commit : {false, true}) {
+        SCOPED_TRACE(commit ? "committed" : "aborted");
+        EXPECT_EQ(Snapshot(dir), before);
+        platform::WriteSet set;
+        ASSERT_TRUE(DeleteFileA((dir + "\\a_001.txt").c_str()));  // any ASCII case
+        ASSERT_TRUE(DeleteFileA((dir + "/B_001.TXT").c_str()));
+        EXPECT_EQ(Slurp(dir + "/A_001.TXT"), "old a");  // not yet
+        EXPECT_EQ(GetFileAttributesA((dir + "/A_001.TXT").c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+        CFile read;
+        EXPECT_FALSE(read.Open((dir + "/A_001.TXT").c_str(), CFile::modeRead));
+        EXPECT_EQ(platform::FOpen((dir + "/A_001.TXT").c_str(), "rb"), nullptr);
+        EXPECT_FALSE(DeleteFileA((dir + "/A_001.TXT").c_str()));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+        EXPECT_FALSE(WriteWithCFile(dir + "/A_001.TXT", "no", CFile::modeWrite));  // no creation: nothing there
+        EXPECT_FALSE(DeleteFileA((dir + "/folder").c_str()));
+        EXPECT_FALSE(DeleteFileA((dir + "/missing").c_str()));
+        std::FILE* f = platform::FOpen((dir + "/B_001.TXT").c_str(), "wbx");  // the name is free again
+        ASSERT_NE(f, nullptr);
+        std::fputs("new b", f);
+        ASSERT_EQ(std::fclose(f), 0);
+        EXPECT_EQ(GetFileAttributesA((dir + "/B_001.TXT").c_str()), DWORD{FILE_ATTRIBUTE_ARCHIVE});
+        EXPECT_EQ(Slurp(dir + "/B_001.TXT"), "old b");
+        if (!commit) continue;  // aborted at the end of the block
+        std::string error;
+        ASSERT_TRUE(set.Commit(&error)) << error;
+        EXPECT_EQ(Names(), (std::set<std::string>{"B_001.TXT", "folder"}));
+        EXPECT_EQ(Slurp(dir + "/B_001.TXT"), "new b");
+        EXPECT_EQ(ModeOf(dir + "/B_001.TXT"), 0644u);  // a new file's bits, not the removed one's
+    }
+    ::umask(mask);
+}
+
+// A file the set wrote and then removed: a new one is never made, an old one goes at the commit; made again, it is
+// a new file with a new file's bits.
+TEST_F(WriteSetTest, AFileWrittenAndThenRemovedInTheSet) {
+    Put(dir + "/OLD.TXT", "old");
+    Put(dir + "/AGAIN.TXT", "old");
+    ::chmod((dir + "/AGAIN.TXT").c_str(), 0600);
+    const mode_t mask = ::umask(022);
+    platform::WriteSet set;
+    ASSERT_TRUE(WriteWithCFile(dir + "/AGAIN.TXT", "new"));
+    ASSERT_TRUE(DeleteFileA((dir + "/AGAIN.TXT").c_str()));
+    ASSERT_TRUE(WriteWithCFile(dir + "/AGAIN.TXT", "again"));
+    ASSERT_TRUE(WriteWithCFile(dir + "/OLD.TXT", "new"));
+    ASSERT_TRUE(WriteWithCFile(dir + "/NEW.TXT", "new"));
+    for (const char* name : {"/OLD.TXT", "/NEW.TXT"}) {
+        ASSERT_TRUE(DeleteFileA((dir + name).c_str())) << name;
+        EXPECT_EQ(GetFileAttributesA((dir + name).c_str()), INVALID_FILE_ATTRIBUTES) << name;
+    }
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    ::umask(mask);
+    EXPECT_EQ(Names(), std::set<std::string>{"AGAIN.TXT"});
+    EXPECT_EQ(Slurp(dir + "/AGAIN.TXT"), "again");
+    EXPECT_EQ(ModeOf(dir + "/AGAIN.TXT"), 0644u);
+}
+
+TEST_F(WriteSetTest, ARemovalAbortedLeavesEverything) {
+    Put(dir + "/A_001.TXT", "old a");
+    {
+        platform::WriteSet set;
+        ASSERT_TRUE(DeleteFileA((dir + "/A_001.TXT").c_str()));
+    }
+    EXPECT_EQ(Names(), std::set<std::string>{"A_001.TXT"});
+    EXPECT_EQ(Slurp(dir + "/A_001.TXT"), "old a");
+    ASSERT_TRUE(DeleteFileA((dir + "/A_001.TXT").c_str()));  // no set: at once
+    EXPECT_TRUE(Names().empty());
+}
+
+// A failure while files are being put in place puts every one back: replaced files get their old version, new files
+// and folders go, removals are not done; nothing hidden stays beside them.
+TEST_F(WriteSetTest, AFailureWhilePuttingFilesInPlacePutsAllBack) {
+    Put(dir + "/tokyo.dat", "old main");
+    fs::create_directories(dir + "/tokyo/DETAIL");
+    Put(dir + "/tokyo/DETAIL/10.TXT", "old 10");
+    Put(dir + "/gone.txt", "old gone");
+    const std::string before = Snapshot(dir);
+    enum Sabotage { MainImmutable, ExclusiveNameTaken };
+    for (const Sabotage sabotage : {MainImmutable, ExclusiveNameTaken}) {
+        SCOPED_TRACE(sabotage == MainImmutable ? "the main file fails" : "an exclusive name is taken");
+        platform::WriteSet set;
+        ASSERT_TRUE(WriteWithCFile(dir + "/tokyo.dat", "new main"));
+        std::FILE* claimed = platform::FOpen((dir + "/tokyo/DETAIL/NEW.TXT").c_str(), "wbx");
+        ASSERT_NE(claimed, nullptr);
+        ASSERT_EQ(std::fclose(claimed), 0);
+        std::FILE* memo = platform::FOpen((dir + "/tokyo/DETAIL/10.TXT").c_str(), "wb");
+        ASSERT_NE(memo, nullptr);
+        std::fputs("new 10", memo);
+        ASSERT_EQ(std::fclose(memo), 0);
+        ASSERT_TRUE(CreateDirectoryA((dir + "/extra").c_str(), nullptr));
+        ASSERT_TRUE(WriteWithCFile(dir + "/extra/x.txt", "new x"));
+        ASSERT_TRUE(DeleteFileA((dir + "/gone.txt").c_str()));
+        std::string expected;
+        if (sabotage == MainImmutable) {
+            // Neither linked nor replaced: its old version is a copy, and its rename, the last, fails.
+            if (!SetImmutable(dir + "/tokyo.dat", true)) {
+                std::printf("[  SKIPPED ] no immutable files here: %s\n", std::strerror(errno));
+                continue;
+            }
+            expected = dir + "/tokyo.dat: cannot replace (Operation not permitted)";
+        } else {
+            Put(dir + "/tokyo/DETAIL/NEW.TXT", "theirs");
+            expected = dir + "/tokyo/DETAIL/NEW.TXT: cannot replace (File exists)";
+        }
+        std::string error;
+        EXPECT_FALSE(set.Commit(&error));
+        EXPECT_EQ(error, expected);
+        if (sabotage == MainImmutable) SetImmutable(dir + "/tokyo.dat", false);
+        if (sabotage == ExclusiveNameTaken) {
+            EXPECT_EQ(Slurp(dir + "/tokyo/DETAIL/NEW.TXT"), "theirs");
+            fs::remove(dir + "/tokyo/DETAIL/NEW.TXT");
+        }
+        EXPECT_EQ(Snapshot(dir), before);
+    }
+}
+
+// The saved file keeps its owner, group, bits, extended attributes and ACL; where its temporary cannot be given
+// them (a plain user over another's file), it is written in place and keeps them all the same.
+TEST_F(WriteSetTest, OwnerGroupAttributesAndAclAreKept) {
+    if (::geteuid() != 0) GTEST_SKIP() << "giving a file to another owner needs root";
+    // An access ACL: owner rw, user 4321 r, group r, mask r, others nothing.
+    const unsigned char acl[] = {2, 0, 0, 0,  1, 0, 6, 0, 0xff, 0xff, 0xff, 0xff,  2, 0, 4, 0, 0xe1, 0x10, 0, 0,
+                                 4, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,  0x10, 0, 4, 0, 0xff, 0xff, 0xff, 0xff,
+                                 0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff};
+    const std::string file = dir + "/theirs.dat";
+    Put(file, "old");
+    ASSERT_EQ(::chown(file.c_str(), 4321, 8765), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0640), 0);
+    if (::setxattr(file.c_str(), "user.note", "kept", 4, 0) != 0 ||
+        ::setxattr(file.c_str(), "system.posix_acl_access", acl, sizeof acl, 0) != 0)
+        GTEST_SKIP() << "no extended attributes or ACLs here: " << std::strerror(errno);
+    const auto attributes = [](const std::string& path) {
+        struct stat st {};
+        ::stat(path.c_str(), &st);
+        char note[16] = {}, got[64] = {};
+        const ssize_t n = ::getxattr(path.c_str(), "system.posix_acl_access", got, sizeof got);
+        (void)!::getxattr(path.c_str(), "user.note", note, sizeof note);
+        return std::to_string(st.st_uid) + ":" + std::to_string(st.st_gid) + " " + std::to_string(st.st_mode & 07777) +
+               " " + note + " " + std::string(got, n > 0 ? static_cast<size_t>(n) : 0);
+    };
+    const std::string before = attributes(file);
+    {
+        platform::WriteSet set;
+        ASSERT_TRUE(WriteWithCFile(file, "new"));
+        ASSERT_TRUE(set.Commit(nullptr));
+    }
+    EXPECT_EQ(Slurp(file), "new");
+    EXPECT_EQ(attributes(file), before);
+
+    // As a plain user in the file's group, over a file of another owner, in a folder open to all (the ACL, whose
+    // group entry allows no writing, goes).
+    ASSERT_EQ(::removexattr(file.c_str(), "system.posix_acl_access"), 0);
+    ASSERT_EQ(::chown(file.c_str(), 4321, 65534), 0);
+    ASSERT_EQ(::chmod(file.c_str(), 0664), 0);
+    ::chmod(dir.c_str(), 0777);
+    const std::string asUser = attributes(file);
+    const std::string said = InChild([&] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no plain user");
+        platform::WriteSet set;
+        if (!WriteWithCFile(file, "by nobody")) return std::string("not written");
+        std::string error;
+        return set.Commit(&error) ? std::string("committed") : error;
+    });
+    EXPECT_EQ(said, "committed");
+    EXPECT_EQ(Slurp(file), "by nobody");
+    EXPECT_EQ(attributes(file), asUser);
+    EXPECT_EQ(Names(), std::set<std::string>{"theirs.dat"});
+}
+
+// A set for a target locks its folder for the set's life: a second one, in another process, begins only after the
+// first has committed.
+TEST_F(WriteSetTest, ASetForATargetWaitsForAnotherOnTheSameFolder) {
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        platform::WriteSet set(dir + "/a.dat");
+        WriteWithCFile(dir + "/a.dat", "first");
+        (void)!::write(ready[1], "x", 1);
+        ::usleep(300000);
+        ::_exit(set.Commit(nullptr) ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(::read(ready[0], &c, 1), 1);
+    {
+        platform::WriteSet set(dir + "/b.dat");
+        EXPECT_EQ(Slurp(dir + "/a.dat"), "first");  // the first one committed before this began
+        ASSERT_TRUE(WriteWithCFile(dir + "/b.dat", "second"));
+        ASSERT_TRUE(set.Commit(nullptr));
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
 }
