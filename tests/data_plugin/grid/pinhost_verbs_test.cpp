@@ -152,18 +152,20 @@ TEST_F(PinhostVerbs, AFailedSaveLeavesTheOldFileAndNoTemporary) {
         const char* faults;
         const char* args;
         const char* file;
-        const char* err;  // the line's start; all of it when it ends in a line break
-    } cases[] = {
+        std::string err;
+    } const cases[] = {
         {"rename:1:EIO@old.csv", "convert --from csv in.csv --to csv old.csv", "old.csv",
          "pinhost: old.csv: cannot replace (Input/output error)\n"},
         {"rename:1:ENOSPC@old.json", "convert --from csv in.csv --to json old.json", "old.json",
          "pinhost: old.json: cannot replace (No space left on device)\n"},
-        {"rename:1:EIO@old.xml", "export Alder in.csv old.xml", "old.xml", "pinhost: "},
-        {"rename:1:EIO@old.xml", "convert --from csv in.csv --to Alder old.xml", "old.xml", "pinhost: "},
+        {"rename:1:EIO@old.xml", "export Alder in.csv old.xml", "old.xml",
+         "pinhost: old.xml: cannot replace (Input/output error)\n"},
+        {"rename:1:EIO@old.xml", "convert --from csv in.csv --to Alder old.xml", "old.xml",
+         "pinhost: old.xml: cannot replace (Input/output error)\n"},
         {"rename:1:EIO@registry.reg", "options Aspen 1503=second --save", "registry.reg",
-         "pinhost: cannot write the registry file "},
+         "pinhost: cannot write the registry file " + (dir / "registry.reg").string() + " (Input/output error)\n"},
         {"write:1:ENOSPC@registry.reg", "options Aspen 1503=second --save", "registry.reg",
-         "pinhost: cannot write the registry file "},
+         "pinhost: cannot write the registry file " + (dir / "registry.reg").string() + " (No space left on device)\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.faults) + " " + c.args);
@@ -171,14 +173,7 @@ TEST_F(PinhostVerbs, AFailedSaveLeavesTheOldFileAndNoTemporary) {
                                    PINLORE_DATA_DIR + "' --registry '" + (dir / "registry.reg").string() + "' " +
                                    c.args);
         EXPECT_EQ(r.code, 1);
-        const std::string err = c.err;
-        if (err.back() == '\n') {
-            EXPECT_EQ(r.err, err);
-        } else {
-            EXPECT_EQ(r.err.rfind(err, 0), 0u) << r.err;
-            EXPECT_NE(r.err.find(c.file), std::string::npos) << r.err;
-            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;  // one line
-        }
+        EXPECT_EQ(r.err, c.err);
         EXPECT_EQ(Slurp(dir / c.file), std::string(c.file) == "registry.reg" ? registry : "old");
         EXPECT_EQ(NamesIn(dir), names);
     }
