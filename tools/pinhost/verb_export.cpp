@@ -9,19 +9,16 @@ namespace pinhost {
 // Writes the host's store to path with the plug-in; 0 on success, else the exit code after the reason.
 int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path) {
     std::string error;
-    // Loaded first without initialising, so that a refused export leaves even the registry file as it was.
-    pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, false, &error);
+    pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
+    if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
     if (pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid) && !pinlore::host::CanHoldSideFiles(path)) {
         ctx.EndProgress();
         ctx.err << "pinhost: " << name << " cannot write to " << path
                 << ": its memo files go beside the file it writes, and this is standard output, a device or a pipe\n";
         return 2;
     }
-    plugin = ctx.Plugin(plugin_name, true, &error);
-    if (!plugin) return Fail(ctx, error);
-    if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
     if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, name + " could not write " + path);
     return 0;

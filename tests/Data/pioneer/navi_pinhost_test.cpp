@@ -99,7 +99,7 @@ TEST_F(PinhostNavi, ConvertsToAndFromV04AndDat) {
 }
 
 // A plug-in that writes memo files beside its file cannot write to standard output, a device or a pipe: the export
-// is refused before anything is written (exit 2, one line), and nothing is made anywhere, the registry file included.
+// is refused before anything is written (exit 2, one line), and nothing is made anywhere.
 // A plug-in without side files still writes to them.
 TEST_F(PinhostNavi, SideFilesRefuseStandardOutputDevicesAndPipes) {
     std::ofstream(Path("in.json")) << "{\"points\": [{\"Name\": \"a\", \"Latitude\": \"35.5\", \"Longitude\": "
@@ -110,6 +110,7 @@ TEST_F(PinhostNavi, SideFilesRefuseStandardOutputDevicesAndPipes) {
     std::filesystem::create_symlink("pipe", Path("pipe-link"));
     const int reader = ::open(Path("pipe").c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);  // a writer's open never waits
     ASSERT_GE(reader, 0);
+    ::fcntl(reader, F_SETPIPE_SZ, 1 << 20);  // room for a whole file written by mistake, so that it cannot wait
     std::vector<std::string> targets = {"stdout", "pipe", "pipe-link"};
     if (::mknod(Path("device").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0)
         targets.push_back("device");
@@ -130,8 +131,10 @@ TEST_F(PinhostNavi, SideFilesRefuseStandardOutputDevicesAndPipes) {
                 << err;
             std::ofstream(Path("err")).flush();
             EXPECT_EQ(Tree(), before);
-            char byte;
-            EXPECT_LE(::read(reader, &byte, 1), 0);
+            char buffer[65536];
+            size_t piped = 0;
+            for (ssize_t got; (got = ::read(reader, buffer, sizeof buffer)) > 0;) piped += static_cast<size_t>(got);
+            EXPECT_EQ(piped, 0u);
         }
     }
     ::close(reader);

@@ -66,6 +66,7 @@ TEST_F(FolderTest, WildcardsMatchWholeCharactersIgnoringAsciiCase) {
         {"A*", {"a.b.c", "a.v04", "aXbYbZc", "ab.v04"}},
         {"a*b*c", {"a.b.c", "aXbYbZc"}},                                // back to the last '*' on a mismatch
         {"*c", {"a.b.c", "aXbYbZc"}},
+        {"ソ*", {"ソ.v04"}},  // its trail byte 5C is no separator
         {"x.txt", {"x.txt"}},
         {"*.v0", {"d.v0"}},
         {"*.none", {"!" + std::to_string(ERROR_FILE_NOT_FOUND)}},
