@@ -1,5 +1,7 @@
 // The V04 image: 79 108 bytes, a 40-byte header, then one array of 200 entries per field, then a trailer.
 #include <cstdint>
+#include <set>
+#include <string>
 #include <vector>
 
 #include <data_plugin/export_loop.h>
@@ -8,6 +10,7 @@
 #include <device_codecs/codecs.h>
 #include <device_codecs/memo_files.h>
 #include <platform/numbers.h>
+#include <platform/paths.h>
 #include <pioneer/v04_dat_fields.h>
 
 #include "MyPlugin.h"
@@ -89,6 +92,69 @@ CString TextAt(const std::vector<uint8_t>& image, size_t offset, size_t width) {
     return text;
 }
 
+// The points an image holds: up to the first index entry whose high byte is 0xFF.
+int StoredPoints(const std::vector<uint8_t>& image) {
+    int k = 0;
+    while (k < kPoints && image[kIndex.At(k) + 1] != 0xFF) ++k;
+    return k;
+}
+
+// Calls f with each entry of a folder that pattern matches (FindFirstFileA).
+template <class F>
+void ForEachEntry(const CString& pattern, F f) {
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA(pattern, &found);
+    if (search == INVALID_HANDLE_VALUE) return;
+    do f(found);
+    while (FindNextFileA(search, &found));
+    FindClose(search);
+}
+
+// The memo names that the V04 file of a folder entry gives its points, as its reader takes them; none when it is no
+// V04 file. What has no size of its own (a pipe, a device) is never opened: reading it could wait or never end.
+std::vector<CString> MemoNamesOf(const CString& folder, const WIN32_FIND_DATAA& entry) {
+    std::vector<CString> names;
+    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.nFileSizeHigh == 0 && entry.nFileSizeLow < kImageSize))
+        return names;
+    CFile file;
+    if (!file.Open(folder + entry.cFileName, CFile::modeRead | CFile::shareDenyNone)) return names;
+    std::vector<uint8_t> image(kImageSize);
+    image.resize(file.Read(image.data(), static_cast<UINT>(image.size())));
+    file.Close();
+    if (image.size() < kImageSize || !dc::CheckNaviSignature(image.data(), image.size(), dc::kNaviSignatureV04))
+        return names;
+    const int points = StoredPoints(image);
+    for (int k = 0; k < points; ++k) {
+        CString name = TextAt(image, kMemo.At(k), kMemoReadBytes);
+        if (!name.IsEmpty()) names.push_back(name);
+    }
+    return names;
+}
+
+std::string Folded(CString name) {
+    name.MakeUpper();
+    return name.str();
+}
+
+// The memo files that replacing the V04 file pointFile (links followed) may take again or remove: those it names,
+// less those that another V04 file in its folder names.
+std::vector<CString> ReplaceableMemoNames(const CString& pointFile) {
+    const LPCSTR fileName = PathFindFileNameA(pointFile);
+    const CString folder = pointFile.Left(static_cast<int>(fileName - pointFile.GetString()));
+    std::vector<CString> names;
+    ForEachEntry(pointFile, [&](const WIN32_FIND_DATAA& e) {
+        if (CString(e.cFileName).CompareNoCase(fileName) == 0) names = MemoNamesOf(folder, e);
+    });
+    if (names.empty()) return names;
+    std::set<std::string> named;
+    ForEachEntry(folder + "*.V04", [&](const WIN32_FIND_DATAA& e) {
+        if (CString(e.cFileName).CompareNoCase(fileName) == 0) return;
+        for (const CString& name : MemoNamesOf(folder, e)) named.insert(Folded(name));
+    });
+    std::erase_if(names, [&](const CString& name) { return named.count(Folded(name)) != 0; });
+    return names;
+}
+
 }  // namespace
 
 BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
@@ -98,7 +164,9 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
     if (!dc::CheckNaviSignature(image.data(), image.size(), dc::kNaviSignatureV04)) return FALSE;
     if (image.size() < kImageSize) return FALSE;
 
-    for (int k = 0; k < kPoints && image[kIndex.At(k) + 1] != 0xFF; ++k) {
+    const dc::MemoFiles memos(pszPath, dc::MemoFormat::V04);
+    const int points = StoredPoints(image);
+    for (int k = 0; k < points; ++k) {
         const int id = k + 1;
         const int save = 1;
         SetPointId(&id);
@@ -141,7 +209,7 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
         }
         const CString memoFile = TextAt(image, kMemo.At(k), kMemoReadBytes);
         if (!memoFile.IsEmpty()) {
-            const CString memo = dc::ReadMemoFile(pszPath, memoFile, dc::MemoFormat::V04);
+            const CString memo = memos.Read(memoFile);
             if (!memo.IsEmpty()) SetPointComment(memo);
         }
         CommitPoint();
@@ -151,6 +219,9 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
 }
 
 BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
+    // Replacing a V04 file replaces its memo files: read before the open for writing makes the file new.
+    dc::MemoFiles memos(pszPath, dc::MemoFormat::V04);
+    memos.SetReplaceable(ReplaceableMemoNames(memos.PointFile()));
     CFile file;
     if (!OpenExportFile(file, pszPath)) return FALSE;
 
@@ -242,8 +313,7 @@ BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
 
             const CString memo = pioneer::NaviMemo(*this, i);
             if (!memo.IsEmpty())
-                At(image, kMemo.At(k)).WriteText(dc::WriteMemoFile(pszPath, memo, dc::MemoFormat::V04, 0, host),
-                                                 kMemoWriteBytes);
+                At(image, kMemo.At(k)).WriteText(memos.Write(memo, 0, host), kMemoWriteBytes);
 
             image[kOne44040.At(k)] = 1;
             image[kOne72840.At(k)] = 1;
@@ -259,7 +329,9 @@ BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     dc::SetNaviFileHeaderWriteTime(header, dc::LocalDateTimeNow());
     dc::ByteWriter out(image.data(), image.size());
     dc::WriteNaviFileHeader(out, header);
-    return pioneer::WriteNaviImage(file, image);
+    if (!pioneer::WriteNaviImage(file, image)) return FALSE;
+    memos.RemoveUntaken();
+    return TRUE;
 }
 
 }  // namespace Aspen

@@ -103,6 +103,7 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
     if (bytes.size() < kHeaderSize) return FALSE;
 
     const size_t records = bytes.size() < kRecordsOffset ? 0 : (bytes.size() - kRecordsOffset) / kRecordSize;
+    const dc::MemoFiles memos(pszPath, dc::MemoFormat::Dat);
     int id = 1;
     for (size_t n = 0; n < records; ++n) {
         const uint8_t* record = bytes.data() + kRecordsOffset + n * kRecordSize;
@@ -136,7 +137,7 @@ BOOL CMyPlugin::ReadDatFile(LPCSTR pszPath, UINT nOpenFlags) {
         SetPointImageFile(TextAt(record, kImage, kImageBytes));
         const CString memoFile = TextAt(record, kMemo, kMemoBytes);
         if (!memoFile.IsEmpty()) {
-            const CString memo = dc::ReadMemoFile(pszPath, memoFile, dc::MemoFormat::Dat);
+            const CString memo = memos.Read(memoFile);
             if (!memo.IsEmpty()) SetPointComment(memo);
         }
         const int size = record[kMark3DSize] > 4 ? 2 : record[kMark3DSize];
@@ -167,6 +168,7 @@ BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
     trailer[7] = trailer[27] = 0x4A;
     trailer[49] = 0x01;
     const dc::HostTextServices host = pioneer::HostServices(*this);
+    dc::MemoFiles memos(pszPath, dc::MemoFormat::Dat);
 
     int id = kFirstRecordId;
     uint8_t* record = records;
@@ -224,7 +226,7 @@ BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
 
             const CString memo = pioneer::NaviMemo(*this, i);
             if (!memo.IsEmpty())
-                At(record, kMemo).WriteText(dc::WriteMemoFile(pszPath, memo, dc::MemoFormat::Dat, id, host), kMemoBytes);
+                At(record, kMemo).WriteText(memos.Write(memo, id, host), kMemoBytes);
 
             int mark3d = 0;
             GetPointMark3D(&i, &mark3d);

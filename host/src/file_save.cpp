@@ -1,12 +1,14 @@
 #include "host/file_save.h"
 
 #include <fcntl.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <system_error>
 
+#include "platform/files.h"
 #include "platform/write_set.h"
 
 namespace pinlore::host {
@@ -94,6 +96,22 @@ std::string CannotWrite(const std::string& path) {
     std::string error;
     if (const int err = platform::CheckMayWrite(path)) Fail(&error, path, "cannot write", err);
     return error;
+}
+
+bool WritesSideFiles(const std::string& guid) {
+    // Aspen (V04) and Hazel (DAT).
+    static const char* const kGuids[] = {"0D784444-25F0-417C-9860-ADCBC1D8580C", "D84D901E-9994-4229-AE46-8F13A6B0A2A6"};
+    for (const char* known : kGuids)
+        if (::strcasecmp(guid.c_str(), known) == 0) return true;
+    return false;
+}
+
+bool CanHoldSideFiles(const std::string& path) {
+    std::string final;
+    struct stat st {};
+    if (!platform::FollowLinks(path, &final) || ::lstat(final.c_str(), &st) != 0) return true;
+    // Not a device, a pipe, a socket, or a link the kernel makes for an open file (standard output).
+    return S_ISREG(st.st_mode) || S_ISDIR(st.st_mode);
 }
 
 bool SaveFile(const std::string& path, std::string_view bytes, std::string* error) {

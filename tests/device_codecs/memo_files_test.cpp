@@ -1,5 +1,6 @@
 #include "device_codecs/memo_files.h"
 #include "platform/files.h"
+#include "platform/write_set.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <set>
 #include <string>
 
@@ -146,6 +148,72 @@ TEST_F(MemoFilesTest, V04MemosNeverReplaceWhatIsThere) {
     // What was written reads back in the host's form.
     EXPECT_EQ(ReadMemoFile(v04.c_str(), "TOKYO_001.TXT", MemoFormat::V04).str(), "first\\nline");
     EXPECT_EQ(ReadMemoFile(v04.c_str(), "tokyo_001.txt", MemoFormat::V04).str(), "first\\nline");
+}
+
+// Replacing a V04 file: the memo names it had are free again and overwritten in order; those no point takes are
+// removed. A name nobody had, a folder, a link and a name outside DETAIL are never touched.
+TEST_F(MemoFilesTest, V04MemosOfTheReplacedFileAreTakenAgainOrRemoved) {
+    ASSERT_TRUE(fs::create_directories(dir + "/DETAIL/TOKYO_005.TXT"));
+    for (const char* name : {"TOKYO_001.TXT", "TOKYO_002.TXT", "tokyo_003.txt", "OLD_007.TXT", "TOKYO_009.TXT"})
+        Put(dir + "/DETAIL/" + name, std::string("old ") + name);
+    Put(dir + "/victim", "victim");
+    fs::create_symlink(dir + "/victim", dir + "/DETAIL/TOKYO_004.TXT");
+    fs::create_symlink(dir + "/victim", dir + "/DETAIL/LINK_008.TXT");
+
+    MemoFiles memos((win + "\\tokyo.v04").c_str(), MemoFormat::V04);
+    // TOKYO_002 is not the old file's: it stays as it is.
+    memos.SetReplaceable({"TOKYO_001.TXT", "tokyo_003.txt", "TOKYO_004.TXT", "TOKYO_005.TXT", "OLD_007.TXT",
+                          "LINK_008.TXT", "..\\victim", "../victim", ""});
+    EXPECT_EQ(memos.Write("a", 0, host).str(), "TOKYO_001.TXT");
+    EXPECT_EQ(memos.Write("b", 0, host).str(), "TOKYO_003.TXT");
+    EXPECT_EQ(memos.Write("c", 0, host).str(), "TOKYO_006.TXT");
+    memos.RemoveUntaken();
+
+    std::map<std::string, std::string> got;
+    for (const auto& e : fs::directory_iterator(dir + "/DETAIL"))
+        got[e.path().filename().string()] = e.is_symlink() ? "<link>" : e.is_directory() ? "<folder>" : Slurp(e.path());
+    const std::map<std::string, std::string> want = {
+        {"TOKYO_001.TXT", "a"}, {"TOKYO_002.TXT", "old TOKYO_002.TXT"}, {"tokyo_003.txt", "b"},
+        {"TOKYO_004.TXT", "<link>"}, {"TOKYO_005.TXT", "<folder>"}, {"TOKYO_006.TXT", "c"},
+        {"LINK_008.TXT", "<link>"}, {"TOKYO_009.TXT", "old TOKYO_009.TXT"}};
+    EXPECT_EQ(got, want);
+    EXPECT_EQ(Slurp(dir + "/victim"), "victim");
+}
+
+// An export that fails after the old memos were taken or removed leaves all of them as they were: the removal is
+// part of the same all-or-nothing save (this needs DeleteFileA to go through the open write set).
+TEST_F(MemoFilesTest, AnAbortedSaveKeepsTheReplacedMemos) {
+    ASSERT_TRUE(fs::create_directory(dir + "/DETAIL"));
+    for (const char* name : {"TOKYO_001.TXT", "TOKYO_002.TXT"}) Put(dir + "/DETAIL/" + name, name);
+    {
+        platform::WriteSet set;
+        MemoFiles memos((win + "\\tokyo.v04").c_str(), MemoFormat::V04);
+        memos.SetReplaceable({"TOKYO_001.TXT", "TOKYO_002.TXT"});
+        EXPECT_EQ(memos.Write("new", 0, host).str(), "TOKYO_001.TXT");
+        memos.RemoveUntaken();
+        set.Abort();
+    }
+    EXPECT_EQ(Slurp(dir + "/DETAIL/TOKYO_001.TXT"), "TOKYO_001.TXT");
+    EXPECT_EQ(Slurp(dir + "/DETAIL/TOKYO_002.TXT"), "TOKYO_002.TXT");
+}
+
+// Through a link, memo files are written and read beside the file the link finally names, named after it.
+TEST_F(MemoFilesTest, MemosGoBesideTheLinksTarget) {
+    ASSERT_TRUE(fs::create_directories(dir + "/A"));
+    ASSERT_TRUE(fs::create_directories(dir + "/B"));
+    fs::create_symlink("../B/real.v04", dir + "/A/h.v04");
+    fs::create_symlink("h.v04", dir + "/A/chain.v04");
+    fs::create_symlink("../B/real.dat", dir + "/A/h.dat");
+    const std::string v04 = win + "\\A\\chain.v04", dat = win + "\\A\\h.dat";
+    EXPECT_EQ(MemoFiles(v04.c_str(), MemoFormat::V04).PointFile().str(), dir + "/A/../B/real.v04");
+    EXPECT_EQ(WriteMemoFile(v04.c_str(), "v", MemoFormat::V04, 0, host).str(), "REAL_001.TXT");
+    EXPECT_EQ(WriteMemoFile(dat.c_str(), "d", MemoFormat::Dat, 10, host).str(), "10.TXT");
+    EXPECT_EQ(Slurp(dir + "/B/DETAIL/REAL_001.TXT"), "v");
+    EXPECT_EQ(Slurp(dir + "/B/real/DETAIL/10.TXT"), "d");
+    EXPECT_FALSE(fs::exists(dir + "/A/DETAIL"));
+    EXPECT_FALSE(fs::exists(dir + "/A/h"));
+    EXPECT_EQ(ReadMemoFile(v04.c_str(), "REAL_001.TXT", MemoFormat::V04).str(), "v");
+    EXPECT_EQ(ReadMemoFile(dat.c_str(), "10.TXT", MemoFormat::Dat).str(), "d");
 }
 
 TEST_F(MemoFilesTest, DatMemosAreNamedByRecordAndReplaced) {

@@ -13,6 +13,12 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
+    if (pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid) && !pinlore::host::CanHoldSideFiles(path)) {
+        ctx.EndProgress();
+        ctx.err << "pinhost: " << name << " cannot write to " << path
+                << ": its memo files go beside the file it writes, and this is standard output, a device or a pipe\n";
+        return 2;
+    }
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
     if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
     return 0;

@@ -92,7 +92,7 @@ CString SearchMemoName(const CString& folder, LPCSTR pointFilePath, const HostTe
         CString name;
         name.Format("%s_%03d.txt", base.GetString(), j);
         name.MakeUpper();  // the folder keeps its case
-        switch (claim(folder + name)) {
+        switch (claim(folder + name, name)) {
         case Claim::Taken: return name;
         case Claim::Busy: break;
         case Claim::Failed: return CString();
@@ -107,6 +107,19 @@ bool WriteAll(std::FILE* f, const CString& text) {
     bool ok = std::fwrite(text.GetString(), 1, n, f) == n;
     ok = std::fflush(f) == 0 && ok;
     return std::fclose(f) == 0 && ok;
+}
+
+// A file that is neither a folder nor a link: what an old memo is, and all that is overwritten or removed.
+bool IsPlainFile(const CString& path) {
+    const DWORD attributes = GetFileAttributesA(path);
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
+           platform::LinkTarget(path) == path;
+}
+
+std::string Folded(const CString& name) {
+    CString folded = name;
+    folded.MakeUpper();
+    return folded.str();
 }
 
 }  // namespace
@@ -139,28 +152,47 @@ bool PathExists(const CString& path) { return GetFileAttributesA(path) != INVALI
 
 CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host,
                          const PathExistsFn& exists) {
-    return SearchMemoName(folder, pointFilePath, host,
-                          [&](const CString& path) { return exists(path) ? Claim::Busy : Claim::Taken; });
+    return SearchMemoName(folder, pointFilePath, host, [&](const CString& path, const CString&) {
+        return exists(path) ? Claim::Busy : Claim::Taken;
+    });
 }
 
-CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat format, int recordId,
-                      const HostTextServices& host) {
-    if (memo.IsEmpty()) return CString();
-    const CString folder = MemoFolder(pointFilePath, format);
-    CreateDirectoryTree(folder);
-    if (!DirectoryExists(folder)) return CString();
+MemoFiles::MemoFiles(LPCSTR pointFilePath, MemoFormat format)
+    : m_pointFile(platform::LinkTarget(pointFilePath)), m_folder(MemoFolder(m_pointFile, format)), m_format(format) {}
 
-    if (format == MemoFormat::Dat) {
+void MemoFiles::SetReplaceable(const std::vector<CString>& names) {
+    m_replaceable.clear();
+    for (const CString& name : names)
+        if (IsBareFileName(name)) m_replaceable.emplace(Folded(name), name);
+}
+
+CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServices& host) {
+    if (memo.IsEmpty()) return CString();
+    CreateDirectoryTree(m_folder);
+    if (!DirectoryExists(m_folder)) return CString();
+
+    if (m_format == MemoFormat::Dat) {
         CString name;
         name.Format("%d.TXT", recordId);
-        std::FILE* f = platform::FOpen(folder + name, "wb");
+        std::FILE* f = platform::FOpen(m_folder + name, "wb");
         if (!f || !WriteAll(f, memo)) return CString();
         return name;
     }
 
-    // Created exclusively: a name that turns out to be taken moves on to the next number.
+    // Created exclusively, unless the file being replaced named it: a name that turns out to be taken moves on to
+    // the next number.
     bool written = false;
-    CString name = SearchMemoName(folder, pointFilePath, host, [&](const CString& path) {
+    CString name = SearchMemoName(m_folder, m_pointFile, host, [&](const CString& path, const CString& candidate) {
+        const auto old = m_replaceable.find(Folded(candidate));
+        if (old != m_replaceable.end()) {
+            m_replaceable.erase(old);
+            if (IsPlainFile(path)) {
+                std::FILE* f = platform::FOpen(path, "wb");
+                if (!f) return Claim::Failed;
+                written = WriteAll(f, memo);
+                return Claim::Taken;
+            }
+        }
         if (PathExists(path)) return Claim::Busy;
         errno = 0;
         std::FILE* f = platform::FOpen(path, "wbx");
@@ -171,10 +203,27 @@ CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat form
     return written ? name : CString();
 }
 
+void MemoFiles::RemoveUntaken() {
+    for (const auto& [folded, name] : m_replaceable) {
+        const CString path = m_folder + name;
+        if (IsPlainFile(path)) DeleteFileA(path);
+    }
+    m_replaceable.clear();
+}
+
+CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat format, int recordId,
+                      const HostTextServices& host) {
+    return MemoFiles(pointFilePath, format).Write(memo, recordId, host);
+}
+
 CString ReadMemoFile(LPCSTR pointFilePath, const CString& memoFile, MemoFormat format) {
+    return MemoFiles(pointFilePath, format).Read(memoFile);
+}
+
+CString MemoFiles::Read(const CString& memoFile) const {
     if (!IsBareFileName(memoFile)) return CString();
     CFile file;
-    if (!file.Open(MemoFolder(pointFilePath, format) + memoFile, CFile::modeRead | CFile::shareDenyNone))
+    if (!file.Open(m_folder + memoFile, CFile::modeRead | CFile::shareDenyNone))
         return CString();
     const ULONGLONG length = file.GetLength();
     if (length == 0 || length > static_cast<ULONGLONG>(INT_MAX)) return CString();

@@ -22,4 +22,13 @@ bool LoadFile(const std::string& path, std::string& bytes, std::string* error);
 // "" when the file at path can be opened for reading, else the one-line reason naming it.
 std::string CannotRead(const std::string& path);
 
+// Whether a plug-in's export writes files beside the one it is given (the memo files of V04 and DAT files). The
+// plug-in interface cannot tell; the host knows them by their GUID text.
+bool WritesSideFiles(const std::string& guid);
+
+// Whether files can be written beside path: false when it names (links followed) standard output, a device or a
+// pipe, which has no folder of its own for them. A path that cannot be followed, or a folder, answers true: the
+// export itself fails there with its own reason.
+bool CanHoldSideFiles(const std::string& path);
+
 }  // namespace pinlore::host

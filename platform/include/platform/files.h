@@ -50,6 +50,34 @@ BOOL DeleteFileA(LPCSTR lpFileName);
 // file on this machine's disk only its long one.
 DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);
 
+#ifndef INVALID_HANDLE_VALUE
+#define INVALID_HANDLE_VALUE ((HANDLE)(LONG_PTR)-1)
+#endif
+
+// A folder entry found by FindFirstFileA / FindNextFileA. Here only dwFileAttributes (as GetFileAttributesA answers
+// them), the size and cFileName are filled; the times and the short name are zero.
+typedef struct _WIN32_FIND_DATAA {
+    DWORD dwFileAttributes;
+    FILETIME ftCreationTime;
+    FILETIME ftLastAccessTime;
+    FILETIME ftLastWriteTime;
+    DWORD nFileSizeHigh;
+    DWORD nFileSizeLow;
+    DWORD dwReserved0;
+    DWORD dwReserved1;
+    CHAR cFileName[MAX_PATH];
+    CHAR cAlternateFileName[14];
+} WIN32_FIND_DATAA, *PWIN32_FIND_DATAA, *LPWIN32_FIND_DATAA;
+
+// The entries of one folder whose names match the last component of lpFileName, where '*' stands for any run of
+// characters and '?' for one, ignoring ASCII case ("D:\data\*.V04"); "." and ".." are not listed, nor a name
+// longer than cFileName holds. INVALID_HANDLE_VALUE with ERROR_FILE_NOT_FOUND when nothing matches, or
+// ERROR_PATH_NOT_FOUND when the folder cannot be read.
+HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData);
+// FALSE with ERROR_NO_MORE_FILES after the last match.
+BOOL FindNextFileA(HANDLE hFindFile, LPWIN32_FIND_DATAA lpFindFileData);
+BOOL FindClose(HANDLE hFindFile);
+
 // A point in time; the getters answer local time.
 class CTime {
 public:
@@ -145,6 +173,15 @@ private:
 namespace platform {
 // The OS path for a plug-in path (see above); what does not exist in any case stays as written.
 std::string ResolveOsPath(const char* path);
+#ifndef _WIN32
+// Follows the symbolic links at the end of an OS path, one after another, to the path of the file they finally name,
+// which need not exist. A link the kernel makes for an open file (/proc/self/fd/N, and /dev/stdout through it) names
+// no place in a folder and is not followed: *final is that link. false with errno on a loop or a failed look-up.
+bool FollowLinks(const std::string& osPath, std::string* final);
+#endif
+// The file a plug-in path finally names, its symbolic links followed (FollowLinks); the path as given when it is no
+// link or its links cannot be followed.
+CString LinkTarget(const char* path);
 // fopen for a plug-in path (mapped with ResolveOsPath); NULL for a directory.
 std::FILE* FOpen(const char* path, const char* mode);
 #ifndef _WIN32

@@ -6,6 +6,7 @@
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace navi_test {
 
@@ -82,6 +83,38 @@ Point Plain() {
     p.SetText(Field::ImageFile, "map.jpg");
     p.SetInt(Field::Mark3DSize, 9);
     return p;
+}
+
+Point Noted(const std::string& memo) {
+    Point p = Plain();
+    if (!memo.empty()) p.SetText(Field::Comment, memo);
+    return p;
+}
+
+std::vector<std::string> Comments(const pinlore::host::PointStore& store) {
+    std::vector<std::string> comments;
+    for (const Point& p : store.points) {
+        const std::string text = TextOf(p, Field::Comment);
+        comments.push_back(text == "<unset>" ? "" : text);
+    }
+    return comments;
+}
+
+std::map<std::string, std::string> FilesIn(const std::string& folder) {
+    std::map<std::string, std::string> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
+        std::string& entry = files[e.path().filename().string()];
+        if (e.is_symlink()) {
+            entry = "<link>";
+        } else if (e.is_directory()) {
+            entry = "<folder>";
+        } else {
+            std::ifstream in(e.path(), std::ios::binary);
+            entry.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
+    }
+    return files;
 }
 
 Point Unsaved() {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -62,6 +63,12 @@ Point Plain();
 Point Unsaved();
 // The highest value of every list the formats know (no toll road, direction on); the tests add image and memo.
 Point Edges();
+// Plain() with the memo text given ("" for none).
+Point Noted(const std::string& memo);
+// The comments of the store's points in order, "" for a point without one.
+std::vector<std::string> Comments(const pinlore::host::PointStore& store);
+// The entries of one folder by name: a file's bytes, "<folder>" or "<link>"; empty when there is no folder.
+std::map<std::string, std::string> FilesIn(const std::string& folder);
 
 // What the reader gives back for a point: -1 for a toll road the point does not have.
 struct RoundTripWant {

@@ -1,5 +1,7 @@
 // Aspen and the V04 image: the writer's exact bytes against an image built here from the format's layout, the
 // reader on such images, round trips, bad files, memo files and the writer's limits.
+#include <sys/stat.h>
+
 #include <cstring>
 #include <filesystem>
 #include <string>
@@ -318,21 +320,113 @@ TEST_F(AspenTest, RoundTripKeepsEveryField) {
     ExpectPoint(Store().points[1], w);
 }
 
-// A second export beside the first keeps the memo already there and takes the next free name.
-TEST_F(AspenTest, SecondExportNeverTruncatesAMemo) {
+// A memo file that no V04 file names is never replaced: the export takes the next free name, also when it replaces
+// its own file again.
+TEST_F(AspenTest, AMemoNobodyNamesIsNeverTruncated) {
     auto aspen = Load("Aspen");
     Store().points = {Rich()};
     const std::string path = PathOf("out.v04");
-    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    std::filesystem::create_directories(PathOf("DETAIL"));
     WriteText(PathOf("DETAIL/OUT_001.TXT"), "kept");
-    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
-    EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_001.TXT")), "kept");
-    EXPECT_EQ(ReadText(PathOf("DETAIL/OUT_002.TXT")), "first\r\nソ表");
-    const Bytes got = ReadFile(path);
-    EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kMemo])), "OUT_002.TXT");
+    for (int round = 0; round < 2; ++round) {
+        ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+        EXPECT_EQ(FilesIn(PathOf("DETAIL")),
+                  (std::map<std::string, std::string>{{"OUT_001.TXT", "kept"}, {"OUT_002.TXT", "first\r\nソ表"}}));
+        const Bytes got = ReadFile(path);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(&got[kMemo])), "OUT_002.TXT");
+    }
     ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
-    ASSERT_EQ(Store().points.size(), 1u);
-    EXPECT_EQ(TextOf(Store().points[0], Field::Comment), "first\\nソ表");
+    EXPECT_EQ(Comments(Store()), std::vector<std::string>{"first\\nソ表"});
+}
+
+// Replacing a V04 file replaces its memo files: the export takes the names the replaced file gave, in order, and
+// removes the ones it no longer needs. Any number of exports keeps every memo, with one file a memo.
+TEST_F(AspenTest, ReExportsReplaceTheMemosOfTheReplacedFile) {
+    auto aspen = Load("Aspen");
+    const std::string path = PathOf("out.v04");
+    using Files = std::map<std::string, std::string>;
+    struct Round {
+        std::vector<std::string> memos;
+        Files detail;
+    };
+    const Round rounds[] = {
+        {{"a", "b", "c"}, {{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "b"}, {"OUT_003.TXT", "c"}}},
+        {{"d", "e", "f"}, {{"OUT_001.TXT", "d"}, {"OUT_002.TXT", "e"}, {"OUT_003.TXT", "f"}}},
+        {{"g", "", "h"}, {{"OUT_001.TXT", "g"}, {"OUT_002.TXT", "h"}}},
+        {{"i"}, {{"OUT_001.TXT", "i"}}},
+        {{""}, {}},
+        {{"j", "k"}, {{"OUT_001.TXT", "j"}, {"OUT_002.TXT", "k"}}},
+    };
+    for (const Round& round : rounds) {
+        SCOPED_TRACE(round.memos.size());
+        Store().points.clear();
+        for (const std::string& memo : round.memos) Store().points.push_back(Noted(memo));
+        ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+        EXPECT_EQ(FilesIn(PathOf("DETAIL")), round.detail);
+        ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+        EXPECT_EQ(Comments(Store()), round.memos);
+    }
+}
+
+// A memo file that another V04 file of the folder names stays that file's: the export takes another name.
+TEST_F(AspenTest, MemosAnotherFileNamesAreKept) {
+    auto aspen = Load("Aspen");
+    const std::string path = PathOf("out.v04");
+    Store().points = {Noted("a")};
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    std::filesystem::copy_file(path, PathOf("copy.V04"));
+    // Neither a folder nor a pipe names memos; the pipe is never opened, which would wait for a writer.
+    std::filesystem::create_directory(PathOf("sub.v04"));
+    ASSERT_EQ(::mkfifo(PathOf("pipe.v04").c_str(), 0600), 0);
+    Store().points = {Noted("b")};
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    EXPECT_EQ(FilesIn(PathOf("DETAIL")), (std::map<std::string, std::string>{{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "b"}}));
+    ASSERT_EQ(host_.ImportFile(*aspen, PathOf("copy.V04")), TRUE);
+    EXPECT_EQ(Comments(Store()), std::vector<std::string>{"a"});
+
+    // Without the copy, the name it kept is nobody's and stays; the replaced file's is taken again.
+    std::filesystem::remove(PathOf("copy.V04"));
+    Store().points = {Noted("c")};
+    ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+    EXPECT_EQ(FilesIn(PathOf("DETAIL")), (std::map<std::string, std::string>{{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "c"}}));
+}
+
+// Only the memos that the replaced file's reader would take are freed: none of a file that is no V04 file, none past
+// its last point, none outside DETAIL.
+TEST_F(AspenTest, OnlyMemosTheReplacedFileNamesAreFreed) {
+    auto aspen = Load("Aspen");
+    Bytes wrongSignature = BlankV04();
+    PutV04(wrongSignature, 0, PlainInFile());
+    PutText(wrongSignature, kMemo, "OUT_001.TXT");
+    wrongSignature[11] = '1';
+    Bytes shortFile = wrongSignature;
+    shortFile[11] = '0';
+    shortFile.pop_back();
+    Bytes pastLastPoint = BlankV04();
+    PutV04(pastLastPoint, 0, PlainInFile());
+    PutText(pastLastPoint, kMemo + 32, "OUT_001.TXT");  // entry 1, whose index entry is 0xFFFF
+    Bytes outside = BlankV04();
+    for (size_t k = 0; k < 3; ++k) PutV04(outside, k, PlainInFile());
+    PutText(outside, kMemo, "..\\victim.txt");
+    PutText(outside, kMemo + 32, "../victim.txt");
+    PutText(outside, kMemo + 64, "DETAIL/../../victim.txt");
+    const BadFile olds[] = {{"wrong signature", wrongSignature},
+                            {"one byte short", shortFile},
+                            {"past the last point", pastLastPoint},
+                            {"outside DETAIL", outside}};
+    for (const BadFile& old : olds) {
+        SCOPED_TRACE(old.what);
+        std::filesystem::remove_all(PathOf("DETAIL"));
+        std::filesystem::create_directories(PathOf("DETAIL"));
+        WriteText(PathOf("DETAIL/OUT_001.TXT"), "kept");
+        WriteText(PathOf("victim.txt"), "victim");
+        WriteFile("out.v04", old.bytes);
+        Store().points = {Noted("new")};
+        ASSERT_EQ(host_.ExportFile(*aspen, PathOf("out.v04")), TRUE);
+        EXPECT_EQ(FilesIn(PathOf("DETAIL")),
+                  (std::map<std::string, std::string>{{"OUT_001.TXT", "kept"}, {"OUT_002.TXT", "new"}}));
+        EXPECT_EQ(ReadText(PathOf("victim.txt")), "victim");
+    }
 }
 
 // The image holds 200 points: a longer export writes the first 200 and succeeds. An index list picks points.

@@ -3,10 +3,14 @@
 //
 // Nothing is read or written outside the point file's own DETAIL folder: a memo name read from a file is
 // used only when it is a bare file name. A V04 memo is created exclusively, so an existing memo is never
-// overwritten; a DAT memo replaces the file of its record id.
+// overwritten unless the V04 file being replaced named it (and no other V04 file does); a DAT memo replaces the
+// file of its record id.
 #pragma once
 
 #include <functional>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "device_codecs/codecs.h"
 #include "platform/cstring.h"
@@ -32,11 +36,39 @@ bool PathExists(const CString& path);
 CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host,
                          const PathExistsFn& exists = PathExists);
 
-// Writes an encoded memo (EncodeMemoText) for a point; answers the memo file name for the point's
-// record, or "" when no memo file was written. recordId names the DAT file and is not used by V04.
+// The memo files of one V04 or DAT file as it is read or written. They belong to the file itself: through a
+// symbolic link (or a chain of them) they lie beside the link's target, the file that is read or replaced.
+class MemoFiles {
+public:
+    MemoFiles(LPCSTR pointFilePath, MemoFormat format);
+
+    // The point file with its links followed.
+    const CString& PointFile() const { return m_pointFile; }
+
+    // V04: memo files of the file being replaced that nothing else names. The name search takes them as free and
+    // overwrites them; RemoveUntaken removes the rest. Only bare file names count.
+    void SetReplaceable(const std::vector<CString>& names);
+
+    // Writes an encoded memo (EncodeMemoText) for a point; answers the memo file name for the point's record, or ""
+    // when no memo file was written. recordId names the DAT file and is not used by V04.
+    CString Write(const CString& memo, int recordId, const HostTextServices& host);
+    // The decoded memo (DecodeMemoText) that memoFile names, or "" when there is none.
+    CString Read(const CString& memoFile) const;
+
+    // Removes (DeleteFileA) each replaceable memo file that no point took; one that is no plain file any more (a
+    // folder or a link now) stays.
+    void RemoveUntaken();
+
+private:
+    CString m_pointFile;
+    CString m_folder;
+    MemoFormat m_format;
+    std::map<std::string, CString> m_replaceable;  // folded name -> name as the old file has it
+};
+
+// One memo of the point file, written or read on its own (MemoFiles for a whole file).
 CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat format, int recordId,
                       const HostTextServices& host);
-// The decoded memo (DecodeMemoText) that memoFile names, or "" when there is none.
 CString ReadMemoFile(LPCSTR pointFilePath, const CString& memoFile, MemoFormat format);
 
 BOOL DirectoryExists(LPCSTR path);
