@@ -1,10 +1,8 @@
 #include "platform/write_set.h"
 
 #include <fcntl.h>
-#include <linux/magic.h>
 #include <sys/stat.h>
 #include <sys/file.h>
-#include <sys/statfs.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -23,6 +21,7 @@
 #include <vector>
 
 #include "ascii_fold.h"
+#include "platform/files.h"
 
 namespace platform {
 namespace {
@@ -62,33 +61,21 @@ int OwnDescriptor(const std::string& path) {
 // What path names after following symbolic links: a new file (also a link's missing target), a regular file, or
 // anything else, written in place. A link the kernel makes (/dev/stdout is /proc/self/fd/1) names an open file,
 // not a place in a folder. false with errno on a loop or a failing look-up.
-bool Follow(std::string path, Target* t) {
-    for (int hops = 0; hops < 40; ++hops) {
-        t->path = path;
-        if (::lstat(path.c_str(), &t->st) != 0) {
-            if (errno != ENOENT) return false;
-            t->kind = Kind::New;
-            return true;
-        }
-        if (!S_ISLNK(t->st.st_mode)) {
-            t->kind = S_ISREG(t->st.st_mode) ? Kind::Regular : Kind::Other;
-            return true;
-        }
-        struct statfs fs {};
-        if (::statfs(DirOf(path).c_str(), &fs) == 0 && fs.f_type == PROC_SUPER_MAGIC) {
-            if (::stat(path.c_str(), &t->st) != 0) return false;
-            t->kind = Kind::Other;
-            t->ownFd = OwnDescriptor(path);
-            return true;
-        }
-        std::string to(4096, '\0');
-        const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
-        if (n < 0) return false;
-        to.resize(static_cast<size_t>(n));
-        path = to.front() == '/' ? to : DirOf(path) + "/" + to;
+bool Follow(const std::string& path, Target* t) {
+    if (!FollowLinks(path, &t->path)) return false;
+    if (::lstat(t->path.c_str(), &t->st) != 0) {
+        if (errno != ENOENT) return false;
+        t->kind = Kind::New;
+        return true;
     }
-    errno = ELOOP;
-    return false;
+    if (S_ISLNK(t->st.st_mode)) {  // the kernel's link to an open file, where following stops
+        if (::stat(t->path.c_str(), &t->st) != 0) return false;
+        t->kind = Kind::Other;
+        t->ownFd = OwnDescriptor(t->path);
+        return true;
+    }
+    t->kind = S_ISREG(t->st.st_mode) ? Kind::Regular : Kind::Other;
+    return true;
 }
 
 // Makes a unique name DIR/PREFIXxxxxxxxx.SUFFIX with make (0 or an errno; EEXIST tries another name): 0, or
