@@ -62,10 +62,10 @@ int ErrnoOf(const char* s) {
 }
 
 void Parse() {
-    const char* spec = std::getenv("PINLORE_FAULTS");
-    if (!spec) return;
+    const char* rules = std::getenv("PINLORE_FAULTS");
+    if (!rules) return;
     char buf[4096];
-    std::snprintf(buf, sizeof buf, "%s", spec);
+    std::snprintf(buf, sizeof buf, "%s", rules);
     char* save = nullptr;
     for (char* rule = strtok_r(buf, ";", &save); rule && g_count < 16; rule = strtok_r(nullptr, ";", &save)) {
         Rule& r = g_rules[g_count];
@@ -135,6 +135,15 @@ F Next(const char* name) {
 
 #define NEXT(name) static auto real = Next<decltype(&::name)>(#name)
 
+// An interposer that fails as the rules say, else passes the call on: RET NAME(PARAMS), of kind CALL, about the file
+// named by PATH (or nullptr) or by the descriptor FD (or -1), passing on ARGS.
+#define WRAP(ret, name, params, call, path, fd, args) \
+    ret name params {                                 \
+        NEXT(name);                                   \
+        if (Fails(call, path, fd)) return -1;         \
+        return real args;                             \
+    }
+
 }  // namespace
 
 extern "C" {
@@ -175,11 +184,7 @@ int openat(int dir, const char* path, int flags, ...) {
     if (Fails(kOpen, path, -1)) return -1;
     return real(dir, path, flags, mode);
 }
-int creat(const char* path, mode_t mode) {
-    NEXT(creat);
-    if (Fails(kOpen, path, -1)) return -1;
-    return real(path, mode);
-}
+WRAP(int, creat, (const char* path, mode_t mode), kOpen, path, -1, (path, mode))
 FILE* fopen(const char* path, const char* mode) {
     NEXT(fopen);
     if (Fails(kOpen, path, -1)) return nullptr;
@@ -191,26 +196,10 @@ FILE* fopen64(const char* path, const char* mode) {
     return real(path, mode);
 }
 
-ssize_t read(int fd, void* buf, size_t n) {
-    NEXT(read);
-    if (Fails(kRead, nullptr, fd)) return -1;
-    return real(fd, buf, n);
-}
-ssize_t pread(int fd, void* buf, size_t n, off_t at) {
-    NEXT(pread);
-    if (Fails(kRead, nullptr, fd)) return -1;
-    return real(fd, buf, n, at);
-}
-ssize_t pread64(int fd, void* buf, size_t n, off64_t at) {
-    NEXT(pread64);
-    if (Fails(kRead, nullptr, fd)) return -1;
-    return real(fd, buf, n, at);
-}
-ssize_t readv(int fd, const struct iovec* v, int count) {
-    NEXT(readv);
-    if (Fails(kRead, nullptr, fd)) return -1;
-    return real(fd, v, count);
-}
+WRAP(ssize_t, read, (int fd, void* buf, size_t n), kRead, nullptr, fd, (fd, buf, n))
+WRAP(ssize_t, pread, (int fd, void* buf, size_t n, off_t at), kRead, nullptr, fd, (fd, buf, n, at))
+WRAP(ssize_t, pread64, (int fd, void* buf, size_t n, off64_t at), kRead, nullptr, fd, (fd, buf, n, at))
+WRAP(ssize_t, readv, (int fd, const struct iovec* v, int count), kRead, nullptr, fd, (fd, v, count))
 size_t fread(void* buf, size_t size, size_t n, FILE* f) {
     NEXT(fread);
     if (Fails(kRead, nullptr, ::fileno(f))) {
@@ -228,26 +217,10 @@ char* fgets(char* s, int n, FILE* f) {
     return real(s, n, f);
 }
 
-ssize_t write(int fd, const void* buf, size_t n) {
-    NEXT(write);
-    if (Fails(kWrite, nullptr, fd)) return -1;
-    return real(fd, buf, n);
-}
-ssize_t pwrite(int fd, const void* buf, size_t n, off_t at) {
-    NEXT(pwrite);
-    if (Fails(kWrite, nullptr, fd)) return -1;
-    return real(fd, buf, n, at);
-}
-ssize_t pwrite64(int fd, const void* buf, size_t n, off64_t at) {
-    NEXT(pwrite64);
-    if (Fails(kWrite, nullptr, fd)) return -1;
-    return real(fd, buf, n, at);
-}
-ssize_t writev(int fd, const struct iovec* v, int count) {
-    NEXT(writev);
-    if (Fails(kWrite, nullptr, fd)) return -1;
-    return real(fd, v, count);
-}
+WRAP(ssize_t, write, (int fd, const void* buf, size_t n), kWrite, nullptr, fd, (fd, buf, n))
+WRAP(ssize_t, pwrite, (int fd, const void* buf, size_t n, off_t at), kWrite, nullptr, fd, (fd, buf, n, at))
+WRAP(ssize_t, pwrite64, (int fd, const void* buf, size_t n, off64_t at), kWrite, nullptr, fd, (fd, buf, n, at))
+WRAP(ssize_t, writev, (int fd, const struct iovec* v, int count), kWrite, nullptr, fd, (fd, v, count))
 size_t fwrite(const void* buf, size_t size, size_t n, FILE* f) {
     NEXT(fwrite);
     if (Fails(kWrite, nullptr, ::fileno(f))) {
@@ -278,138 +251,34 @@ int fclose(FILE* f) {
     return real(f);
 }
 
-int rename(const char* from, const char* to) {
-    NEXT(rename);
-    if (Fails(kRename, to, -1)) return -1;
-    return real(from, to);
-}
-int renameat(int fromDir, const char* from, int toDir, const char* to) {
-    NEXT(renameat);
-    if (Fails(kRename, to, -1)) return -1;
-    return real(fromDir, from, toDir, to);
-}
-int renameat2(int fromDir, const char* from, int toDir, const char* to, unsigned flags) {
-    NEXT(renameat2);
-    if (Fails(kRename, to, -1)) return -1;
-    return real(fromDir, from, toDir, to, flags);
-}
-int link(const char* from, const char* to) {
-    NEXT(link);
-    if (Fails(kLink, to, -1)) return -1;
-    return real(from, to);
-}
-int linkat(int fromDir, const char* from, int toDir, const char* to, int flags) {
-    NEXT(linkat);
-    if (Fails(kLink, to, -1)) return -1;
-    return real(fromDir, from, toDir, to, flags);
-}
-int unlink(const char* path) {
-    NEXT(unlink);
-    if (Fails(kUnlink, path, -1)) return -1;
-    return real(path);
-}
-int unlinkat(int dir, const char* path, int flags) {
-    NEXT(unlinkat);
-    if (Fails(kUnlink, path, -1)) return -1;
-    return real(dir, path, flags);
-}
-int remove(const char* path) {
-    NEXT(remove);
-    if (Fails(kUnlink, path, -1)) return -1;
-    return real(path);
-}
-int mkdir(const char* path, mode_t mode) {
-    NEXT(mkdir);
-    if (Fails(kMkdir, path, -1)) return -1;
-    return real(path, mode);
-}
-int mkdirat(int dir, const char* path, mode_t mode) {
-    NEXT(mkdirat);
-    if (Fails(kMkdir, path, -1)) return -1;
-    return real(dir, path, mode);
-}
+WRAP(int, rename, (const char* from, const char* to), kRename, to, -1, (from, to))
+WRAP(int, renameat, (int fromDir, const char* from, int toDir, const char* to), kRename, to, -1, (fromDir, from, toDir, to))
+WRAP(int, renameat2, (int fromDir, const char* from, int toDir, const char* to, unsigned flags), kRename, to, -1, (fromDir, from, toDir, to, flags))
+WRAP(int, link, (const char* from, const char* to), kLink, to, -1, (from, to))
+WRAP(int, linkat, (int fromDir, const char* from, int toDir, const char* to, int flags), kLink, to, -1, (fromDir, from, toDir, to, flags))
+WRAP(int, unlink, (const char* path), kUnlink, path, -1, (path))
+WRAP(int, unlinkat, (int dir, const char* path, int flags), kUnlink, path, -1, (dir, path, flags))
+WRAP(int, remove, (const char* path), kUnlink, path, -1, (path))
+WRAP(int, mkdir, (const char* path, mode_t mode), kMkdir, path, -1, (path, mode))
+WRAP(int, mkdirat, (int dir, const char* path, mode_t mode), kMkdir, path, -1, (dir, path, mode))
 
-int fchown(int fd, uid_t uid, gid_t gid) {
-    NEXT(fchown);
-    if (Fails(kChown, nullptr, fd)) return -1;
-    return real(fd, uid, gid);
-}
-int chown(const char* path, uid_t uid, gid_t gid) {
-    NEXT(chown);
-    if (Fails(kChown, path, -1)) return -1;
-    return real(path, uid, gid);
-}
-int lchown(const char* path, uid_t uid, gid_t gid) {
-    NEXT(lchown);
-    if (Fails(kChown, path, -1)) return -1;
-    return real(path, uid, gid);
-}
-int fchownat(int dir, const char* path, uid_t uid, gid_t gid, int flags) {
-    NEXT(fchownat);
-    if (Fails(kChown, path, -1)) return -1;
-    return real(dir, path, uid, gid, flags);
-}
-int fchmod(int fd, mode_t mode) {
-    NEXT(fchmod);
-    if (Fails(kChmod, nullptr, fd)) return -1;
-    return real(fd, mode);
-}
-int chmod(const char* path, mode_t mode) {
-    NEXT(chmod);
-    if (Fails(kChmod, path, -1)) return -1;
-    return real(path, mode);
-}
-int fchmodat(int dir, const char* path, mode_t mode, int flags) {
-    NEXT(fchmodat);
-    if (Fails(kChmod, path, -1)) return -1;
-    return real(dir, path, mode, flags);
-}
+WRAP(int, fchown, (int fd, uid_t uid, gid_t gid), kChown, nullptr, fd, (fd, uid, gid))
+WRAP(int, chown, (const char* path, uid_t uid, gid_t gid), kChown, path, -1, (path, uid, gid))
+WRAP(int, lchown, (const char* path, uid_t uid, gid_t gid), kChown, path, -1, (path, uid, gid))
+WRAP(int, fchownat, (int dir, const char* path, uid_t uid, gid_t gid, int flags), kChown, path, -1, (dir, path, uid, gid, flags))
+WRAP(int, fchmod, (int fd, mode_t mode), kChmod, nullptr, fd, (fd, mode))
+WRAP(int, chmod, (const char* path, mode_t mode), kChmod, path, -1, (path, mode))
+WRAP(int, fchmodat, (int dir, const char* path, mode_t mode, int flags), kChmod, path, -1, (dir, path, mode, flags))
 
-int fsync(int fd) {
-    NEXT(fsync);
-    if (Fails(kFsync, nullptr, fd)) return -1;
-    return real(fd);
-}
-int fdatasync(int fd) {
-    NEXT(fdatasync);
-    if (Fails(kFsync, nullptr, fd)) return -1;
-    return real(fd);
-}
-int sync_file_range(int fd, off64_t at, off64_t n, unsigned flags) {
-    NEXT(sync_file_range);
-    if (Fails(kFsync, nullptr, fd)) return -1;
-    return real(fd, at, n, flags);
-}
-int syncfs(int fd) {
-    NEXT(syncfs);
-    if (Fails(kSyncfs, nullptr, fd)) return -1;
-    return real(fd);
-}
+WRAP(int, fsync, (int fd), kFsync, nullptr, fd, (fd))
+WRAP(int, fdatasync, (int fd), kFsync, nullptr, fd, (fd))
+WRAP(int, sync_file_range, (int fd, off64_t at, off64_t n, unsigned flags), kFsync, nullptr, fd, (fd, at, n, flags))
+WRAP(int, syncfs, (int fd), kSyncfs, nullptr, fd, (fd))
 
-int fsetxattr(int fd, const char* name, const void* value, size_t size, int flags) {
-    NEXT(fsetxattr);
-    if (Fails(kSetxattr, nullptr, fd)) return -1;
-    return real(fd, name, value, size, flags);
-}
-int setxattr(const char* path, const char* name, const void* value, size_t size, int flags) {
-    NEXT(setxattr);
-    if (Fails(kSetxattr, path, -1)) return -1;
-    return real(path, name, value, size, flags);
-}
-int lsetxattr(const char* path, const char* name, const void* value, size_t size, int flags) {
-    NEXT(lsetxattr);
-    if (Fails(kSetxattr, path, -1)) return -1;
-    return real(path, name, value, size, flags);
-}
-int ftruncate(int fd, off_t length) {
-    NEXT(ftruncate);
-    if (Fails(kTruncate, nullptr, fd)) return -1;
-    return real(fd, length);
-}
-int truncate(const char* path, off_t length) {
-    NEXT(truncate);
-    if (Fails(kTruncate, path, -1)) return -1;
-    return real(path, length);
-}
+WRAP(int, fsetxattr, (int fd, const char* name, const void* value, size_t size, int flags), kSetxattr, nullptr, fd, (fd, name, value, size, flags))
+WRAP(int, setxattr, (const char* path, const char* name, const void* value, size_t size, int flags), kSetxattr, path, -1, (path, name, value, size, flags))
+WRAP(int, lsetxattr, (const char* path, const char* name, const void* value, size_t size, int flags), kSetxattr, path, -1, (path, name, value, size, flags))
+WRAP(int, ftruncate, (int fd, off_t length), kTruncate, nullptr, fd, (fd, length))
+WRAP(int, truncate, (const char* path, off_t length), kTruncate, path, -1, (path, length))
 
 }  // extern "C"
