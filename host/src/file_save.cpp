@@ -43,52 +43,20 @@ bool Close(int fd, bool ok, int* err) {
     return ok;
 }
 
-// A descriptor of the file at path open for reading, or -1 with errno (EISDIR for a folder).
-int OpenForReading(const std::string& path) {
-    int fd;
-    do {
-        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    struct stat st;
-    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        ::close(fd);
-        errno = EISDIR;
-        return -1;
-    }
-    return fd;
-}
-
 }  // namespace
 
 std::string CannotRead(const std::string& path) {
     std::string error;
-    const int fd = OpenForReading(path);
+    const int fd = platform::OpenForReading(path);
     if (fd < 0) Fail(&error, path, "cannot open", errno);
     else ::close(fd);
     return error;
 }
 
 bool LoadFile(const std::string& path, std::string& bytes, std::string* error) {
-    const int fd = OpenForReading(path);
-    if (fd < 0) return Fail(error, path, "cannot open", errno);
-    struct stat st;
-    bytes.clear();
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
-    for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) {
-            bytes.append(buffer, static_cast<size_t>(n));
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            const int err = errno;
-            ::close(fd);
-            bytes.clear();
-            return Fail(error, path, "read failed", err);
-        }
-    }
-    ::close(fd);
+    bool opened = false;
+    if (const int err = platform::ReadWholeFile(path, bytes, &opened))
+        return Fail(error, path, opened ? "read failed" : "cannot open", err);
     return true;
 }
 

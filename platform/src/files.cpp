@@ -542,4 +542,44 @@ std::FILE* FOpen(const char* path, const char* mode) {
     return f;
 }
 
+int OpenForReading(const std::string& osPath) {
+    int fd;
+    do {
+        fd = ::open(osPath.c_str(), O_RDONLY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    struct stat st {};
+    if (fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        ::close(fd);
+        errno = EISDIR;
+        return -1;
+    }
+    return fd;
+}
+
+int ReadWholeFile(const std::string& osPath, std::string& bytes, bool* opened) {
+    bytes.clear();
+    *opened = false;
+    const int fd = OpenForReading(osPath);
+    if (fd < 0) return errno;
+    *opened = true;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
+    char buffer[1 << 16];
+    for (;;) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            bytes.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0) {
+            break;
+        } else if (errno != EINTR) {
+            const int err = errno;
+            ::close(fd);
+            bytes.clear();
+            return err;
+        }
+    }
+    ::close(fd);
+    return 0;
+}
+
 }  // namespace platform

@@ -1,12 +1,9 @@
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <sstream>
 
 #include "com_standin/com_standin.h"
+#include "platform/files.h"
 
 namespace com_standin {
 namespace {
@@ -100,19 +97,9 @@ bool LoadPreset(const std::string& text, std::string* error) {
 }
 
 bool LoadPresetFile(const std::string& path, std::string* error) {
-    // Read with open(2): an ifstream would take a folder for an empty page and hide a failed read.
     std::string text;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    bool read = fd >= 0;
-    for (char buffer[4096]; read;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
-        if (n > 0) text.append(buffer, static_cast<size_t>(n));
-        else if (n == 0) break;
-        else if (errno != EINTR) read = false;
-    }
-    const int err = errno;
-    if (fd >= 0) ::close(fd);
-    if (!read) {
+    bool opened = false;
+    if (const int err = platform::ReadWholeFile(path, text, &opened)) {
         if (error) *error = std::string("cannot read it (") + std::strerror(err) + ")";
         return false;
     }
