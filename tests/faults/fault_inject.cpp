@@ -144,46 +144,28 @@ F Next(const char* name) {
         return real args;                             \
     }
 
+// The same for the open calls, whose mode is there only where the flags create a file.
+#define WRAP_OPEN(name, params, args)                 \
+    int name params {                                 \
+        NEXT(name);                                   \
+        mode_t mode = 0;                              \
+        if (flags & (O_CREAT | O_TMPFILE)) {          \
+            va_list ap;                               \
+            va_start(ap, flags);                      \
+            mode = va_arg(ap, mode_t);                \
+            va_end(ap);                               \
+        }                                             \
+        if (Fails(kOpen, path, -1)) return -1;        \
+        return real args;                             \
+    }
+
 }  // namespace
 
 extern "C" {
 
-int open(const char* path, int flags, ...) {
-    NEXT(open);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (Fails(kOpen, path, -1)) return -1;
-    return real(path, flags, mode);
-}
-int open64(const char* path, int flags, ...) {
-    NEXT(open64);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (Fails(kOpen, path, -1)) return -1;
-    return real(path, flags, mode);
-}
-int openat(int dir, const char* path, int flags, ...) {
-    NEXT(openat);
-    mode_t mode = 0;
-    if (flags & (O_CREAT | O_TMPFILE)) {
-        va_list ap;
-        va_start(ap, flags);
-        mode = va_arg(ap, mode_t);
-        va_end(ap);
-    }
-    if (Fails(kOpen, path, -1)) return -1;
-    return real(dir, path, flags, mode);
-}
+WRAP_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
+WRAP_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
+WRAP_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
 WRAP(int, creat, (const char* path, mode_t mode), kOpen, path, -1, (path, mode))
 FILE* fopen(const char* path, const char* mode) {
     NEXT(fopen);
