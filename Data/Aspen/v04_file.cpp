@@ -131,11 +131,6 @@ std::vector<CString> MemoNamesOf(const CString& folder, const WIN32_FIND_DATAA& 
     return names;
 }
 
-std::string Folded(CString name) {
-    name.MakeUpper();
-    return name.str();
-}
-
 // The memo files that replacing the V04 file pointFile (links followed) may take again or remove: those it names,
 // less those that another V04 file in its folder names.
 std::vector<CString> ReplaceableMemoNames(const CString& pointFile) {
@@ -149,9 +144,9 @@ std::vector<CString> ReplaceableMemoNames(const CString& pointFile) {
     std::set<std::string> named;
     ForEachEntry(folder + "*.V04", [&](const WIN32_FIND_DATAA& e) {
         if (CString(e.cFileName).CompareNoCase(fileName) == 0) return;
-        for (const CString& name : MemoNamesOf(folder, e)) named.insert(Folded(name));
+        for (const CString& name : MemoNamesOf(folder, e)) named.insert(dc::FoldedMemoName(name));
     });
-    std::erase_if(names, [&](const CString& name) { return named.count(Folded(name)) != 0; });
+    std::erase_if(names, [&](const CString& name) { return named.count(dc::FoldedMemoName(name)) != 0; });
     return names;
 }
 

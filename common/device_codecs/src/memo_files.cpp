@@ -116,11 +116,6 @@ bool IsPlainFile(const CString& path) {
            platform::LinkTarget(path) == path;
 }
 
-std::string Folded(const CString& name) {
-    CString folded = name;
-    folded.MakeUpper();
-    return folded.str();
-}
 
 }  // namespace
 
@@ -148,6 +143,12 @@ bool IsBareFileName(const CString& name) {
     return true;
 }
 
+std::string FoldedMemoName(const CString& name) {
+    CString folded = name;
+    folded.MakeUpper();
+    return folded.str();
+}
+
 bool PathExists(const CString& path) { return GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES; }
 
 CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host,
@@ -163,7 +164,7 @@ MemoFiles::MemoFiles(LPCSTR pointFilePath, MemoFormat format)
 void MemoFiles::SetReplaceable(const std::vector<CString>& names) {
     m_replaceable.clear();
     for (const CString& name : names)
-        if (IsBareFileName(name)) m_replaceable.emplace(Folded(name), name);
+        if (IsBareFileName(name)) m_replaceable.emplace(FoldedMemoName(name), name);
 }
 
 CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServices& host) {
@@ -183,7 +184,7 @@ CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServic
     // the next number.
     bool written = false;
     CString name = SearchMemoName(m_folder, m_pointFile, host, [&](const CString& path, const CString& candidate) {
-        const auto old = m_replaceable.find(Folded(candidate));
+        const auto old = m_replaceable.find(FoldedMemoName(candidate));
         if (old != m_replaceable.end()) {
             m_replaceable.erase(old);
             if (IsPlainFile(path)) {

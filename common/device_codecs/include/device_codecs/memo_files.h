@@ -26,6 +26,8 @@ CString MemoFolder(LPCSTR pointFilePath, MemoFormat format);
 
 // A name taken from a file may only name a file inside the DETAIL folder.
 bool IsBareFileName(const CString& name);
+// A memo name as the folder matches it (ASCII case ignored), for comparing names.
+std::string FoldedMemoName(const CString& name);
 
 // Whether a path is taken; the default asks the file system, where names compare ignoring ASCII case.
 using PathExistsFn = std::function<bool(const CString& path)>;
