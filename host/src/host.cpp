@@ -290,7 +290,7 @@ void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::s
     if (!why) return;
     const std::string failed = platform::ToOsPath(why->path.c_str());
     if (failed != path) failure_ += ": " + failed;
-    failure_ += " (" + platform::ErrorText(why->error) + ")";
+    failure_ += " (" + platform::ErrorText(*why) + ")";
 }
 
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {

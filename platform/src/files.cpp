@@ -253,6 +253,19 @@ void platform::NoteFileFailure(const char* path, DWORD error) {
     g_fileFailure.error = error;
 }
 
+void platform::NoteFileError(const char* path, int err) {
+    if (err == 0) return;
+    {
+        const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
+        if (g_fileFailure.error == 0) {
+            g_fileFailure.path = path ? path : "";
+            g_fileFailure.error = platform::ErrorFromErrno(err);
+            g_fileFailure.errnum = err;
+        }
+    }
+    platform::detail::NoteFailure(platform::ResolveOsPath(path ? path : ""), "failed", err, true);
+}
+
 void platform::ClearFileFailure() {
     const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
     g_fileFailure = {};
@@ -265,6 +278,10 @@ std::optional<platform::FileFailure> platform::FirstFileFailure() {
 }
 
 std::string platform::ErrorText(DWORD error) { return std::generic_category().message(platform::ErrnoFromError(error)); }
+
+std::string platform::ErrorText(const FileFailure& failure) {
+    return failure.errnum != 0 ? std::generic_category().message(failure.errnum) : ErrorText(failure.error);
+}
 
 unsigned platform::FileFailRead(unsigned nth, DWORD error) {
     g_readFailure = error;

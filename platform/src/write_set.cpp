@@ -224,8 +224,8 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-void NoteLocked(State& s, const std::string& path, const char* what, int err) {
-    if (s.open && s.failure.empty() && StorageFailed(err)) s.failure = Message(path, what, err);
+void NoteLocked(State& s, const std::string& path, const char* what, int err, bool always = false) {
+    if (s.open && s.failure.empty() && (always || StorageFailed(err))) s.failure = Message(path, what, err);
 }
 
 // As on Windows, a name differing only in ASCII case is the same file.
@@ -653,10 +653,10 @@ void NoteNewFolder(const std::string& osPath) {
     if (s.open) s.folders.push_back(osPath);
 }
 
-void NoteFailure(const std::string& osPath, const char* what, int err) {
+void NoteFailure(const std::string& osPath, const char* what, int err, bool always) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    NoteLocked(s, osPath, what, err);
+    NoteLocked(s, osPath, what, err, always);
 }
 
 }  // namespace detail

@@ -12,6 +12,7 @@
 //   chown (fchown, chown, lchown, fchownat)         chmod  (fchmod, chmod, fchmodat)
 //   fsync (fsync, fdatasync, sync_file_range)       syncfs (syncfs)
 //   setxattr (fsetxattr, setxattr, lsetxattr)       truncate (ftruncate, truncate)
+//   stat  (stat, lstat, fstat, fstatat, statx)       access (access, faccessat, euidaccess, eaccess)
 // A failing close still closes the descriptor, as the kernel does. Calls glibc makes inside itself (its stdio's
 // own reads and writes) are not seen, which is why the stdio functions are covered by name.
 // With ASan, also set ASAN_OPTIONS=verify_asan_link_order=0.
@@ -33,9 +34,10 @@
 namespace {
 
 enum Call { kOpen, kRead, kWrite, kClose, kRename, kLink, kUnlink, kMkdir, kChown, kChmod, kFsync, kSyncfs,
-            kSetxattr, kTruncate, kCalls };
-const char* const kCallNames[kCalls] = {"open",  "read",  "write", "close", "rename", "link",     "unlink",
-                                        "mkdir", "chown", "chmod", "fsync", "syncfs", "setxattr", "truncate"};
+            kSetxattr, kTruncate, kStat, kAccess, kCalls };
+const char* const kCallNames[kCalls] = {"open",  "read",  "write", "close",    "rename", "link",
+                                        "unlink", "mkdir", "chown", "chmod",   "fsync",  "syncfs",
+                                        "setxattr", "truncate", "stat", "access"};
 
 struct Rule {
     Call call;
@@ -55,7 +57,8 @@ int ErrnoOf(const char* s) {
     static const struct { const char* name; int value; } kNames[] = {
         {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM},
         {"EACCES", EACCES}, {"EROFS", EROFS}, {"ENOENT", ENOENT}, {"EEXIST", EEXIST}, {"EXDEV", EXDEV},
-        {"EMFILE", EMFILE}, {"EINTR", EINTR}, {"ENOTSUP", ENOTSUP}, {"EBUSY", EBUSY}, {"EINVAL", EINVAL}};
+        {"EMFILE", EMFILE}, {"EINTR", EINTR}, {"ENOTSUP", ENOTSUP}, {"EBUSY", EBUSY}, {"EINVAL", EINVAL},
+        {"ENOMEM", ENOMEM}, {"ENFILE", ENFILE}, {"ENOTDIR", ENOTDIR}, {"EISDIR", EISDIR}, {"ELOOP", ELOOP}};
     for (const auto& n : kNames)
         if (std::strcmp(s, n.name) == 0) return n.value;
     return std::atoi(s);
@@ -262,5 +265,19 @@ WRAP(int, setxattr, (const char* path, const char* name, const void* value, size
 WRAP(int, lsetxattr, (const char* path, const char* name, const void* value, size_t size, int flags), kSetxattr, path, -1, (path, name, value, size, flags))
 WRAP(int, ftruncate, (int fd, off_t length), kTruncate, nullptr, fd, (fd, length))
 WRAP(int, truncate, (const char* path, off_t length), kTruncate, path, -1, (path, length))
+
+WRAP(int, stat, (const char* path, struct stat* st), kStat, path, -1, (path, st))
+WRAP(int, stat64, (const char* path, struct stat64* st), kStat, path, -1, (path, st))
+WRAP(int, lstat, (const char* path, struct stat* st), kStat, path, -1, (path, st))
+WRAP(int, lstat64, (const char* path, struct stat64* st), kStat, path, -1, (path, st))
+WRAP(int, fstat, (int fd, struct stat* st), kStat, nullptr, fd, (fd, st))
+WRAP(int, fstat64, (int fd, struct stat64* st), kStat, nullptr, fd, (fd, st))
+WRAP(int, fstatat, (int dir, const char* path, struct stat* st, int flags), kStat, path, -1, (dir, path, st, flags))
+WRAP(int, fstatat64, (int dir, const char* path, struct stat64* st, int flags), kStat, path, -1, (dir, path, st, flags))
+WRAP(int, statx, (int dir, const char* path, int flags, unsigned mask, struct statx* st), kStat, path, -1, (dir, path, flags, mask, st))
+WRAP(int, access, (const char* path, int mode), kAccess, path, -1, (path, mode))
+WRAP(int, faccessat, (int dir, const char* path, int mode, int flags), kAccess, path, -1, (dir, path, mode, flags))
+WRAP(int, euidaccess, (const char* path, int mode), kAccess, path, -1, (path, mode))
+WRAP(int, eaccess, (const char* path, int mode), kAccess, path, -1, (path, mode))
 
 }  // extern "C"

@@ -64,6 +64,14 @@ TEST_F(FaultInject, FailsTheNthCallOfAKindForTheNamedFileOnly) {
         {"rename:1:EXDEV@e.txt", "rename a.txt e.txt", 1, "0 Invalid cross-device link\n"},
         {"rename:2:EXDEV@e.txt", "rename a.txt e.txt", 0, "0\n"},
         {"read:3:EIO@b.txt", "fread b.txt", 1, "20 Input/output error\n"},
+        {"stat:1:EIO@a.txt", "stat a.txt", 1, "0 Input/output error\n"},
+        {"stat:2:ENOMEM@a.txt", "stat a.txt", 1, "0 Cannot allocate memory\n"},
+        {"stat:3:EIO@a.txt", "stat a.txt", 1, "0 Input/output error\n"},
+        {"stat:4:EIO@a.txt", "stat a.txt", 0, "100\n"},
+        {"stat:1:EIO@b.txt", "stat a.txt", 0, "100\n"},
+        {"access:1:EIO@a.txt", "access a.txt", 1, "0 Input/output error\n"},
+        {"access:2:EACCES@a.txt", "access a.txt", 1, "0 Permission denied\n"},
+        {"access:3:EIO@a.txt", "access a.txt", 0, "1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rules) + " / " + c.args);

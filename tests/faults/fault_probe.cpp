@@ -1,6 +1,7 @@
 // What the fault library's own test runs under it: one operation on files, in plain system calls, so that each
 // call the rules count is the one the test means. Prints the bytes handled; exit 1 with the error on a failure.
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -27,6 +28,14 @@ int main(int argc, char** argv) {
         rc |= fd < 0 || ::close(fd) != 0;
     } else if (std::strcmp(op, "rename") == 0 && argc > 3) {
         rc = ::rename(argv[2], argv[3]) != 0;
+    } else if (std::strcmp(op, "stat") == 0) {  // stat, then lstat, then fstat
+        struct stat st {};
+        const int fd = ::open(argv[2], O_RDONLY);
+        rc = ::stat(argv[2], &st) != 0 || ::lstat(argv[2], &st) != 0 || fd < 0 || ::fstat(fd, &st) != 0;
+        total = rc ? 0 : static_cast<long>(st.st_size);
+    } else if (std::strcmp(op, "access") == 0) {  // access, then faccessat
+        rc = ::access(argv[2], R_OK) != 0 || ::faccessat(AT_FDCWD, argv[2], R_OK, AT_EACCESS) != 0;
+        total = rc ? 0 : 1;
     } else if (std::strcmp(op, "fread") == 0) {
         std::FILE* f = std::fopen(argv[2], "rb");
         char buf[10];

@@ -206,13 +206,19 @@ unsigned FileFailRead(unsigned nth, DWORD error);
 struct FileFailure {
     std::string path;  // as the plug-in named it
     DWORD error = 0;   // Windows error code
+    int errnum = 0;    // the system's own error where one was noted, which says more than the Windows code
 };
 void NoteFileFailure(const char* path, DWORD error);
+// The same with the system's error as it came (EFBIG, EROFS, ENOTDIR …). While a write set is open it also fails
+// the set's commit, whatever the error: a writer that notes a failure of one of its files has lost that file.
+void NoteFileError(const char* path, int err);
 void ClearFileFailure();
 // None while nothing failed.
 std::optional<FileFailure> FirstFileFailure();
 // The system's text for a Windows error code as this platform gives it ("Input/output error").
 std::string ErrorText(DWORD error);
+// The text of a failure: its system error's where one was noted, else its Windows code's.
+std::string ErrorText(const FileFailure& failure);
 // A file of the Windows side ("X:\folder\name.exe", absolute), with the folders on its way: a program's
 // executable that an installation put there. Each new entry gets the short name Windows would give it in its
 // folder. False for a path that is not absolute or that runs through a file.

@@ -80,8 +80,9 @@ std::string StagedPath(const std::string& osPath);
 int RemoveStaged(const std::string& osPath);
 // A folder CreateDirectoryA made, removed again if the set is aborted.
 void NoteNewFolder(const std::string& osPath);
-// A failed write, close or creation of path while a set is open: a lack of room or an I/O error fails its commit.
-void NoteFailure(const std::string& osPath, const char* what, int err);
+// A failed write, close or creation of path while a set is open: a lack of room or an I/O error fails its commit;
+// with always, any error does.
+void NoteFailure(const std::string& osPath, const char* what, int err, bool always = false);
 }  // namespace detail
 
 }  // namespace platform
