@@ -91,6 +91,20 @@ TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) 
         {"--program crane:running:nocreate:running mapscript Crane showmap", "running is given twice"},
         {"--program 'crane:other-window=a:view=1,2,3,4,5,6,7,8:other-window=b' mapscript Crane showmap",
          "other-window is given twice"},
+        // view= and centre= both set the centre: whichever came later would win.
+        {"--program crane:view=1,2,3,4,5,6,7,8:centre=9,10 mapscript Crane showmap",
+         "pinhost: --program crane:view=1,2,3,4,5,6,7,8:centre=9,10: view= and centre= both set the map centre; "
+         "give one of them\n"},
+        {"--program crane:centre=9,10:running:view=1,2,3,4,5,6,7,8 mapscript Crane showmap",
+         "view= and centre= both set the map centre"},
+        {"--program crane --program-window-after 5 --program-window-after 9 mapscript Crane showmap",
+         "pinhost: --program-window-after 9: --program-window-after is given twice\n"},
+        {"--program crane:copies=2 mapscript Crane showmap", "copies=2 needs running"},
+        {"--program crane:running:copies=3 mapscript Crane showmap", "copies=3: only copies=2 runs a second copy"},
+        {"--program crane:running:copies mapscript Crane showmap", "copies needs a value"},
+        {"--program dunlin-sv:running:copies=2 mapscript Dunlin showmap", "copies= is Crane's"},
+        {"--program crane:no-hwndmain mapscript Crane showmap", "no-hwndmain is Dunlin's"},
+        {"--program dunlin-sv:no-hwndmain=1 mapscript Dunlin showmap", "no-hwndmain takes no value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args);

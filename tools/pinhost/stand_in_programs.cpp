@@ -89,7 +89,18 @@ std::string SelfPath() {
     return n > 0 ? std::string(path, static_cast<size_t>(n)) : std::string();
 }
 
+std::vector<const com_standin::Program*>& beside_copies() {
+    static std::vector<const com_standin::Program*> copies;
+    return copies;
+}
+
 }  // namespace
+
+bool StandInPrograms::IsBesideCopy(const com_standin::Program* program) {
+    for (const com_standin::Program* p : beside_copies())
+        if (p == program) return true;
+    return false;
+}
 
 struct StandInPrograms::ClockHolder {
     com_standin::SteppingClock clock{1};
@@ -98,6 +109,7 @@ struct StandInPrograms::ClockHolder {
 StandInPrograms::StandInPrograms() = default;
 
 StandInPrograms::~StandInPrograms() {
+    beside_copies().clear();
     for (HWND w : other_windows_)
         if (IsWindow(w)) DestroyWindow(w);
     if (!wanted_.empty()) com_standin::ResetPrograms();
@@ -112,13 +124,19 @@ const char* StandInPrograms::Usage() {
            "      view=Z,C,L,T,R,B,LATMS,LONMS\n"
            "                             Crane's view answers: zoom, map class, window left, top, right, bottom,\n"
            "                             map centre in milliseconds of arc\n"
-           "      centre=LATMS,LONMS     the map centre it answers, in milliseconds of arc\n"
+           "      centre=LATMS,LONMS     the map centre it answers, in milliseconds of arc (view= sets it too: give\n"
+           "                             one of the two)\n"
            "      nocreate               registered, but starting it fails\n"
            "      nodispatch             its object, running or started, answers no IDispatch\n"
            "      unregistered           running or started, it registers no running object\n"
            "      window-made-late       Dunlin's started program makes its main window only at the reading of\n"
            "                             --program-window-after (without it: never); HwndMain answers 0 until then\n"
            "      apppath-dir            Dunlin's product key names a folder as AppPath\n"
+           "      no-hwndmain            Dunlin's object has no HwndMain member\n"
+           "      copies=2               with running, Crane only: a second copy of the program runs beside it,\n"
+           "                             started first and open at the same place; the later copy (#2) registers\n"
+           "                             the running object, and the mapscript step close-window closes only its\n"
+           "                             window\n"
            "      other-window=TITLE     another program's top-level window with this title (no colon), above\n"
            "                             the windows of the programs already running\n"
            "      localserver=FORM       the command line Crane's class registers for its program: quoted (the\n"
@@ -128,7 +146,7 @@ const char* StandInPrograms::Usage() {
            "                             .EXE), slashes (C:/Program Files/Crane/CRANE.EXE), bare (CRANE.EXE\n"
            "                             /Automation) or missing (a quoted path to no file)\n"
            "  --program-window-after N   a program the plug-in starts opens or shows its window at the N-th reading\n"
-           "                             of the processor clock (which moves on 1 ms a reading)\n"
+           "                             of the processor clock (which moves on 1 ms a reading); once\n"
            "  --program-log              print what the plug-in asked of the programs and its message boxes\n";
 }
 
@@ -150,27 +168,32 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
         return false;
     }
     const bool crane = w.name == "crane";
+    auto bad = [&](const std::string& why) {
+        *error = "--program " + word + ": " + why;
+        return false;
+    };
     for (size_t k = 1; k < parts.size(); ++k) {
         const std::string& option = parts[k];
         const size_t eq = option.find('=');
         const std::string key = option.substr(0, eq);
         const std::string value = eq == std::string::npos ? std::string() : option.substr(eq + 1);
-        auto bad = [&](const std::string& why) {
-            *error = "--program " + word + ": " + why;
-            return false;
-        };
-        const bool valued = key == "view" || key == "centre" || key == "other-window" || key == "localserver";
+        const bool valued = key == "view" || key == "centre" || key == "other-window" || key == "localserver" ||
+                            key == "copies";
         const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir" ||
-                          key == "unregistered" || key == "window-made-late";
+                          key == "unregistered" || key == "window-made-late" || key == "no-hwndmain";
         if (!valued && !flag)
             return bad("unknown option " + key +
                        " (running, view=, centre=, nocreate, nodispatch, unregistered, apppath-dir, window-made-late, "
-                       "other-window=, localserver=)");
+                       "no-hwndmain, copies=, other-window=, localserver=)");
         if (valued && eq == std::string::npos) return bad(key + " needs a value");
         if (flag && eq != std::string::npos) return bad(key + " takes no value");
         // A second value would silently replace the first.
-        for (size_t j = 1; j < k; ++j)
-            if (parts[j].substr(0, parts[j].find('=')) == key) return bad(key + " is given twice");
+        for (size_t j = 1; j < k; ++j) {
+            const std::string earlier = parts[j].substr(0, parts[j].find('='));
+            if (earlier == key) return bad(key + " is given twice");
+            if ((earlier == "view" && key == "centre") || (earlier == "centre" && key == "view"))
+                return bad("view= and centre= both set the map centre; give one of them");
+        }
         if (key == "running") {
             w.running = true;
         } else if (key == "view") {
@@ -195,6 +218,13 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
         } else if (key == "window-made-late") {
             if (crane) return bad("window-made-late is Dunlin's (Crane's window comes at --program-window-after)");
             w.window_made_late = true;
+        } else if (key == "no-hwndmain") {
+            if (crane) return bad("no-hwndmain is Dunlin's");
+            w.no_hwndmain = true;
+        } else if (key == "copies") {
+            if (!crane) return bad("copies= is Crane's");
+            if (value != "2") return bad("copies=" + value + ": only copies=2 runs a second copy");
+            w.copies = 2;
         } else if (key == "apppath-dir") {
             if (crane) return bad("apppath-dir is Dunlin's");
             w.apppath_dir = true;
@@ -211,11 +241,18 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
             w.other_title = value;
         }
     }
+    if (w.copies > 1 && !w.running) return bad("copies=2 needs running (the copies run before the plug-in)");
     wanted_.push_back(std::move(w));
     return true;
 }
 
 bool StandInPrograms::SetWindowAfter(const std::string& readings, std::string* error) {
+    // A second count would silently replace the first.
+    if (window_after_given_) {
+        *error = "--program-window-after " + readings + ": --program-window-after is given twice";
+        return false;
+    }
+    window_after_given_ = true;
     auto r = std::from_chars(readings.data(), readings.data() + readings.size(), window_after_);
     if (r.ec != std::errc() || r.ptr != readings.data() + readings.size() || window_after_ < 0) {
         *error = "--program-window-after " + readings + ": expected a count of readings";
@@ -258,11 +295,16 @@ bool StandInPrograms::Install(Context& ctx, std::string* error) {
             description.properties[property] = property == "GetMapClass"
                                                    ? com_standin::AutoValue::I2(static_cast<SHORT>(value))
                                                    : com_standin::AutoValue::I4(static_cast<LONG>(value));
+        if (w.no_hwndmain)
+            for (com_standin::Member& m : description.members)
+                if (m.name == "HwndMain") m.name.clear();  // the other members keep their ids
         description.offersDispatch = !w.nodispatch;
         description.registersRunning = !w.unregistered;
         description.localServer32 = w.local_server;
         com_standin::Install(description);
         if (w.nocreate) com::SetCreateFailure(description.clsid, kServerExecFailure);
+        // The copy started first opens at the same place; the later one registers the running object.
+        if (w.copies > 1) beside_copies().push_back(com_standin::Start(description));
         if (w.running) com_standin::Start(description);
     }
     // Made after the running programs, so they lie above their windows in Z order; a program the plug-in starts

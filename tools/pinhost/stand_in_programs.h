@@ -9,6 +9,10 @@
 
 #include "platform/win_types.h"
 
+namespace com_standin {
+class Program;
+}
+
 namespace pinhost {
 
 class Context;
@@ -37,6 +41,9 @@ public:
     void PrintLog(std::ostream& out) const;
 
     static const char* Usage();
+    // The copy copies=2 starts first, beside the program: the user keeps its window open, so the step close-window
+    // leaves it alone.
+    static bool IsBesideCopy(const com_standin::Program* program);
 
 private:
     struct Wanted {
@@ -46,11 +53,14 @@ private:
         bool nocreate = false, nodispatch = false, apppath_dir = false;
         bool unregistered = false, window_made_late = false;
         bool other_window = false;
+        bool no_hwndmain = false;
+        int copies = 1;
         std::string other_title;  // UTF-8 as typed
         std::string local_server;  // Crane's LocalServer32 command line; empty: the stand-in's own
     };
     std::vector<Wanted> wanted_;
     long window_after_ = 0;
+    bool window_after_given_ = false;
     bool log_ = false;
     struct ClockHolder;
     std::unique_ptr<ClockHolder> clock_;

@@ -3,6 +3,7 @@
 #include "com_standin/automation.h"
 #include "com_standin/com_standin.h"
 #include "pinhost.h"
+#include "stand_in_programs.h"
 #include "ui/headless.h"
 #include "ui/win_ui.h"
 
@@ -21,7 +22,7 @@ const char kUsage[] =
     "  openmap=0|1          OpenMap(FALSE) or OpenMap(TRUE), which answers nothing\n"
     "  ismapopen            IsMapOpen: TRUE or FALSE\n"
     "  getmapwnd            GetMapWnd: NULL, a closed window, or the window's title and the program that owns it\n"
-    "  close-window         the user closes the browser's or the program's window\n"
+    "  close-window         the user closes the browser's or the program's window (not that of a copy beside it)\n"
     "  stop-server          the program stops answering; its window stays\n"
     "A web map's page answers as FILE says (see readpoint; noscript: the page has no script object). Crane and\n"
     "Dunlin need their stand-in program (--program, see pinhost --help).\n"
@@ -132,7 +133,7 @@ std::string CloseWindows() {
         add("the browser");
     }
     for (com_standin::Program* p : com_standin::Programs()) {
-        if (!IsWindow(p->MainWindow())) continue;
+        if (!IsWindow(p->MainWindow()) || StandInPrograms::IsBesideCopy(p)) continue;
         p->CloseWindow();
         add(NameOf(p));
     }
