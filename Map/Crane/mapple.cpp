@@ -15,12 +15,6 @@ namespace {
 
 BYTE kNone[] = VTS_NONE;
 
-bool IsAt(HWND hWnd, const RECT& r) {
-    RECT w{};
-    return GetWindowRect(hWnd, &w) && w.left == r.left && w.top == r.top && w.right == r.right &&
-           w.bottom == r.bottom;
-}
-
 }  // namespace
 
 void IMapple::SetVisible(LONG nVisible) {
@@ -154,28 +148,18 @@ int CMapple::RunningCopies() const {
 
 void CMapple::FindMainWindow(BOOL bAttached) {
     m_hMainWnd = nullptr;
-    // Where several copies of the program run, the title and the executable cannot tell the attached copy's window
-    // from another copy's: only the rectangle the object answers can.
-    const bool several = bAttached && RunningCopies() > 1;
-    const RECT answered = several ? RECT{GetLong("GetWindowLeft"), GetLong("GetWindowTop"),
-                                         GetLong("GetWindowRight"), GetLong("GetWindowBottom")}
-                                  : RECT{};
-    auto own = [&](HWND h) { return OwnerOf(h) == Owner::Program && (!several || IsAt(h, answered)); };
-    // A program that already ran has its window among those seen before connecting: take the one the program
-    // itself made rather than wait for a new one that never comes; none where two of them are alike.
+    // Copies of the program share its title and executable and open at the same place, so after attaching a
+    // window is the attached copy's own only while that copy is the only one running; with two, none is.
     if (bAttached) {
-        HWND found = nullptr;
+        if (m_strServerImage.IsEmpty() || RunningCopies() != 1) return;
+        // A program that already ran has its window among those seen before connecting: take it rather than wait
+        // for a new one that never comes.
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
-            if (!m_windows.count(h) || !own(h)) continue;
-            if (found) return;
-            found = h;
-            if (!several) break;
+            if (m_windows.count(h) && OwnerOf(h) == Owner::Program) {
+                m_hMainWnd = h;
+                return;
+            }
         }
-        if (found) {
-            m_hMainWnd = found;
-            return;
-        }
-        if (m_strServerImage.IsEmpty()) return;  // no window can be told as the program's own
     }
     // A new window: the program's own, or, after starting it, one whose owner cannot be told, where the title
     // alone has to decide; never one that another program made, and after attaching never an undecided one.
@@ -183,10 +167,12 @@ void CMapple::FindMainWindow(BOOL bAttached) {
     while (platform::ProcessorClock() - start < kWaitMs) {
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {
             if (m_windows.count(h) || !TitleMatches(h)) continue;
-            if (own(h) || (!bAttached && OwnerOf(h) == Owner::Unknown)) {
-                m_hMainWnd = h;
-                return;
-            }
+            const Owner owner = OwnerOf(h);
+            if (owner == Owner::Other || (bAttached && owner == Owner::Unknown)) continue;
+            // A copy started meanwhile may have made it.
+            if (bAttached && RunningCopies() != 1) return;
+            m_hMainWnd = h;
+            return;
         }
     }
 }

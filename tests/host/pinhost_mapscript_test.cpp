@@ -221,6 +221,23 @@ TEST_F(PinhostMapscript, AttachingTakesTheProgramsOwnWindowAndNeedsItsIDispatch)
     });
 }
 
+// Two copies of Crane's program at the same place, the later (#2) the running object: whether #2's window is
+// closed or both are open, GetMapWnd never names #1's window, which the plug-in does not drive; every call goes
+// to #2 and none to #1.
+TEST_F(PinhostMapscript, CraneBesideASecondCopyNeverNamesTheOtherCopysWindow) {
+    ExpectExactly({
+        {"--program crane:running:copies=2 mapscript Crane close-window getmapwnd showmap getmapwnd",
+         "close-window: closed Mapple.Document #2\ngetmapwnd: NULL\nshowmap: TRUE\ngetmapwnd: NULL\n"},
+        {"--program crane:running:copies=2 --program-log mapscript Crane getmapwnd showmap getmapwnd "
+         "gotopoint=35.5,139.25 getmapwnd",
+         "getmapwnd: NULL\nshowmap: TRUE\ngetmapwnd: NULL\ngotopoint=35.5,139.25: TRUE\ngetmapwnd: NULL\n"
+         "Mapple.Document (already running), window shown:\n"
+         "Mapple.Document (already running), window shown:\n"
+         "  put Visible = I4 2\n  put Visible = I4 2\n  Move(I4 501300000, I4 127800000)\n"
+         "Processor clock read 0 times\n"},
+    });
+}
+
 // Whatever form Crane's class registers its program's command line in, attaching to the running program and
 // starting one both take the program's own window, never another program's "Crane - copy" window above it, and
 // neither waits. Where the line names no full path of a file that is there, the program's windows cannot be told:

@@ -382,8 +382,8 @@ TEST_F(CraneServerForms, AWindowWhoseProgramCannotBeReadIsTakenOnlyAfterStarting
 
 namespace {
 
-// Two copies of the program run from one executable; the second started is the running object. Each answers the
-// rectangle its window opens at.
+// Two copies of the program run from one executable, opened at the same place; the second started is the running
+// object.
 struct CraneCopies : CraneClient {
     Program* a = nullptr;
     Program* b = nullptr;
@@ -392,20 +392,12 @@ struct CraneCopies : CraneClient {
         for (DWORD p : others) ui::EndProcess(p);
         CraneClient::TearDown();
     }
-    void StartBoth(RECT ra, RECT rb) {
+    void StartBoth() {
         // More programs run than a first small list of processes holds.
         while (others.size() < 100) others.push_back(ui::StartProcess("C:\\Windows\\system32\\svchost.exe"));
         com_standin::Install(description);
-        a = com_standin::Start(WithRect(ra));
-        b = com_standin::Start(WithRect(rb));
-    }
-    com_standin::ProgramDescription WithRect(RECT r) const {
-        com_standin::ProgramDescription d = description;
-        d.properties["GetWindowLeft"] = AutoValue::I4(r.left);
-        d.properties["GetWindowTop"] = AutoValue::I4(r.top);
-        d.properties["GetWindowRight"] = AutoValue::I4(r.right);
-        d.properties["GetWindowBottom"] = AutoValue::I4(r.bottom);
-        return d;
+        a = com_standin::Start(description);
+        b = com_standin::Start(description);
     }
     static bool LookedAt(Program* p, const char* name) {
         for (const auto& l : p->Lookups())
@@ -416,83 +408,73 @@ struct CraneCopies : CraneClient {
 
 }  // namespace
 
-// The running object's copy has closed its window: the other copy's window is the program's too, but not the
-// attached one's, so none is taken; of the new windows that come while it waits, the attached copy's is.
-TEST_F(CraneCopies, AttachingToACopyWithoutAWindowNeverTakesTheOtherCopysWindow) {
-    StartBoth({100, 80, 900, 680}, {120, 90, 920, 690});
-    b->CloseWindow();
-    Crane::CMapple m;
-    ASSERT_TRUE(m.Connect("Mapple.Document"));
-    EXPECT_EQ(com_standin::Programs(description.progId).size(), 2u);
-    EXPECT_EQ(m.m_hMainWnd, nullptr);
-    EXPECT_EQ(clock->Now(), 10001);
-    EXPECT_TRUE(LookedAt(b, "GetWindowLeft") && LookedAt(b, "GetWindowBottom"));
-    m.ReleaseDispatch();
-
-    // While it waits, the other copy makes a new window, then the attached copy does.
-    const long at = clock->Readings();
-    clock->AtReading(at + 3, [this] {
-        a->CloseWindow();
-        a->OpenWindow();
-    });
-    clock->AtReading(at + 8, [this] { b->OpenWindow(); });
-    Crane::CMapple n;
-    ASSERT_TRUE(n.Connect("Mapple.Document"));
-    EXPECT_EQ(n.m_hMainWnd, b->MainWindow());
-    EXPECT_EQ(clock->Readings(), at + 8);
-    n.ReleaseDispatch();
-}
-
-// Both copies show a window: the attached copy's is the one at the rectangle it answers, wherever it lies in Z
-// order; two windows at that rectangle cannot be told apart, so neither is taken, at once.
-TEST_F(CraneCopies, AttachingTakesTheWindowAtTheRectangleTheObjectAnswersOnlyWhenItIsTheOnlyOne) {
+// Whatever the attached copy's window does, the other copy's window is the program's too and may lie where the
+// attached one's would: while two copies run, none is taken, and at once, since no window that comes could be
+// told either. The object is attached all the same.
+TEST_F(CraneCopies, AttachingWhileTwoCopiesRunTakesNoWindow) {
     struct Case {
-        RECT ra, rb;
-        bool aOnTop;
-        bool taken;
+        const char* what;
+        void (*act)(Program* a, Program* b);
     } cases[] = {
-        {{100, 80, 900, 680}, {120, 90, 920, 690}, true, true},
-        {{100, 80, 900, 680}, {120, 90, 920, 690}, false, true},
-        {{100, 80, 900, 680}, {100, 80, 900, 681}, true, true},  // one side apart is apart
-        {{100, 80, 900, 680}, {101, 80, 900, 680}, true, true},
-        {{100, 80, 900, 680}, {100, 81, 900, 680}, true, true},
-        {{100, 80, 900, 680}, {100, 80, 901, 680}, true, true},
-        {{100, 80, 900, 680}, {100, 80, 900, 680}, true, false},
+        {"its window closed", [](Program*, Program* b) { b->CloseWindow(); }},
+        // The system keeps a minimised window far off the screen.
+        {"its window minimised", [](Program*, Program* b) { ::MoveWindow(b->MainWindow(), -32000, -32000, 160, 28, TRUE); }},
+        {"both open, its own on top", [](Program*, Program*) {}},
+        {"both open, the other's on top",
+         [](Program* a, Program*) {
+             a->CloseWindow();
+             a->OpenWindow();  // the newest window lies on top
+         }},
+        {"its window moved elsewhere", [](Program*, Program* b) { ::MoveWindow(b->MainWindow(), 120, 90, 800, 600, TRUE); }},
+        {"the other's window closed", [](Program* a, Program*) { a->CloseWindow(); }},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(::testing::Message() << c.rb.left << "," << c.rb.top << "," << c.rb.right << "," << c.rb.bottom
-                                          << (c.aOnTop ? " below" : " on top"));
+        SCOPED_TRACE(c.what);
         com_standin::ResetPrograms();
-        StartBoth(c.ra, c.rb);
-        if (c.aOnTop) {
-            a->CloseWindow();
-            a->OpenWindow();  // the newest window lies on top
-        }
-        long readings = clock->Readings();
+        StartBoth();
+        c.act(a, b);
+        const long readings = clock->Readings();
         Crane::CMapple m;
         ASSERT_TRUE(m.Connect("Mapple.Document"));
-        EXPECT_EQ(m.m_hMainWnd, c.taken ? b->MainWindow() : nullptr);
-        if (!c.taken) {
-            EXPECT_EQ(clock->Readings(), readings);
-        }
+        EXPECT_EQ(m.m_hMainWnd, nullptr);
+        EXPECT_EQ(clock->Readings(), readings);
+        EXPECT_TRUE(m.IsAlive());
+        EXPECT_TRUE(LookedAt(b, "Visible"));
+        EXPECT_FALSE(LookedAt(a, "Visible"));
         EXPECT_EQ(ui::OpenProcessHandleCount(), 0u);
         m.ReleaseDispatch();
     }
 }
 
-// One copy: its window is taken whatever rectangle it answers, and it is not even asked; a copy that has ended
-// counts no more.
-TEST_F(CraneCopies, OneRunningCopyIsTakenWithoutAskingItsRectangle) {
-    StartBoth({100, 80, 900, 680}, {120, 90, 920, 690});
-    a->Die(false);  // its window stays until the system notices
-    b->Set("GetWindowLeft", AutoValue::I4(1));
+// The only copy has closed its window, and while the plug-in waits for a new one a second copy starts and opens
+// its window at the same place: that window could be either copy's, so the search ends without one.
+TEST_F(CraneCopies, ASecondCopyStartedWhileWaitingEndsTheSearchWithoutAWindow) {
+    com_standin::Install(description);
+    b = com_standin::Start(description);
     b->CloseWindow();
-    b->OpenWindow();
-    b->Set("GetWindowLeft", AutoValue::I4(7));
+    clock->AtReading(4, [this] {
+        com_standin::ProgramDescription unregistered = description;
+        unregistered.registersRunning = false;
+        a = com_standin::Start(unregistered);
+    });
+    Crane::CMapple m;
+    ASSERT_TRUE(m.Connect("Mapple.Document"));
+    ASSERT_NE(a, nullptr);
+    EXPECT_EQ(m.m_hMainWnd, nullptr);
+    EXPECT_EQ(clock->Readings(), 4);
+    m.ReleaseDispatch();
+}
+
+// A copy that has ended counts no more, though its window stays until the system notices: the one copy left is
+// the attached one, and its window is taken at once, wherever it lies.
+TEST_F(CraneCopies, TheOnlyCopyStillRunningHasItsWindowTaken) {
+    StartBoth();
+    a->Die(false);
+    b->CloseWindow();
+    b->OpenWindow();  // on top of the ended copy's window, at the same place
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     EXPECT_EQ(m.m_hMainWnd, b->MainWindow());
-    EXPECT_FALSE(LookedAt(b, "GetWindowLeft"));
     EXPECT_EQ(clock->Readings(), 0);
     m.ReleaseDispatch();
 }
