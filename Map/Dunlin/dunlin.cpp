@@ -111,7 +111,7 @@ BOOL CDunlin::DetectAny() {
 }
 
 BOOL CDunlin::IsConnected() {
-    return m_lpDispatch && IsWindow(m_hMainWnd) && GetDispIdByName(*this, "HwndMain") != -1;
+    return m_lpDispatch && IsWindow(m_hMainWnd) && HasHwndMain();
 }
 
 BOOL CDunlin::Connect(LPCSTR pszProgId, LPCSTR pszKey) { return Reach(pszProgId, pszKey) == Reached::Connected; }
@@ -135,13 +135,14 @@ CDunlin::Reached CDunlin::Reach(LPCSTR pszProgId, LPCSTR pszKey) {
     if (FAILED(desktop_map::ClsidFromProgId(m_strProgId, &clsid))) return Reached::Nothing;
     HRESULT attached = desktop_map::AttachRunningObject(*this, clsid);
     if (attached == S_OK) {
+        if (!HasHwndMain()) return Reached::Nothing;
         m_hMainWnd = WindowOf(GetHwndMain());
         return HoldsWindow() ? Reached::Connected : Reached::NoMap;
     }
     if (attached != MK_E_UNAVAILABLE) return Reached::Nothing;
     if (ServerWindowExists(clsid)) return Reached::NoMap;  // a copy that registered no object to move it by
     if (!CreateDispatch(m_strProgId)) return Reached::Nothing;
-    if (GetDispIdByName(*this, "HwndMain") == -1) return Reached::NoMap;
+    if (!HasHwndMain()) return Reached::Nothing;
     // The new program may make its main window late: ask for it until it names one, then wait for it to show.
     m_hMainWnd = WindowOf(GetHwndMain());
     long start = platform::ProcessorClock();
@@ -149,6 +150,8 @@ CDunlin::Reached CDunlin::Reach(LPCSTR pszProgId, LPCSTR pszKey) {
         if (!IsWindow(m_hMainWnd)) m_hMainWnd = WindowOf(GetHwndMain());
     return HoldsWindow() ? Reached::Connected : Reached::NoMap;
 }
+
+BOOL CDunlin::HasHwndMain() { return GetDispIdByName(*this, "HwndMain") != -1; }
 
 BOOL CDunlin::HoldsWindow() {
     // A program whose window the user closed may run on, its object still naming that window: no one can see a

@@ -54,11 +54,14 @@ public:
     std::vector<DunlinProduct> m_products;
 
 private:
-    // How far connecting to one version got: its program not reached, reached with no map to move (no window,
-    // or no object of its own), or connected.
+    // How far connecting to one version got: nothing to use (its program not reached, or its object has no
+    // HwndMain to name its window by, and so tells nothing of it), its program reached with no map to move (no
+    // window, or no object of its own), or connected.
     enum class Reached { Nothing, NoMap, Connected };
     Reached Reach(LPCSTR pszProgId, LPCSTR pszKey);
     double GetDegrees(LPCSTR pszName);
+    // The object held can name its main window; one that cannot stays held until the next attempt.
+    BOOL HasHwndMain();
     // TRUE when the main window the program named exists; otherwise the object is let go, no window kept.
     BOOL HoldsWindow();
 };

@@ -374,6 +374,24 @@ TEST_F(PinhostMapscript, DunlinReachedWithoutAMapToMoveAnswersFalse) {
     });
 }
 
+// The newest version's object has no HwndMain: that version is passed over and the older one is the map, shown,
+// named by GetMapWnd and moved; nothing is asked of the newer one's object.
+TEST_F(PinhostMapscript, DunlinGoesOnPastAVersionWhoseObjectHasNoHwndMain) {
+    ExpectExactly({
+        {"--program dunlin-sv2:no-hwndmain --program dunlin-sv --program-log mapscript Dunlin showmap getmapwnd "
+         "gotopoint=35.5,139.25",
+         "showmap: TRUE\n"
+         "getmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #1)\n"
+         "gotopoint=35.5,139.25: TRUE\n"
+         "DunlinSV2.Map (started by the plug-in), window shown:\n"
+         "DunlinSV.Map (started by the plug-in), window shown:\n"
+         "  get HwndMain\n  MoveTo(BSTR \"35/30/0\", BSTR \"139/15/0\")\n"
+         "Processor clock read 1 times\n"},
+        {"--program dunlin-sv2:running:no-hwndmain --program dunlin-sv:running mapscript Dunlin showmap getmapwnd",
+         "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #1)\n"},
+    });
+}
+
 // An AppPath that names a folder counts as not installed: no map to show, and a move finds no program.
 TEST_F(PinhostMapscript, DunlinWhoseAppPathIsAFolderIsNotInstalled) {
     Outcome installed = Pinhost("--program dunlin-w3 mapscript Dunlin showmap");

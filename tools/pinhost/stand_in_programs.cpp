@@ -118,8 +118,8 @@ StandInPrograms::~StandInPrograms() {
 
 const char* StandInPrograms::Usage() {
     return "  --program NAME[:OPTION...]  a stand-in desktop map program, installed: crane, dunlin-sv2, dunlin-sv,\n"
-           "                             dunlin-w3 or dunlin-w2; repeatable, once a program. OPTIONs, separated by\n"
-           "                             colons:\n"
+           "                             dunlin-w3 or dunlin-w2; repeatable, once a program. OPTIONs, each once,\n"
+           "                             separated by colons:\n"
            "      running                already running (its window open and shown)\n"
            "      view=Z,C,L,T,R,B,LATMS,LONMS\n"
            "                             Crane's view answers: zoom, map class, window left, top, right, bottom,\n"

@@ -39,11 +39,14 @@ const char kUsage[] =
     "  pinhost mapscript Kestrel gotopoint=35.681236,139.767125 readpoint --page examples/pages/kestrel.page\n"
     "  pinhost --program 'crane:running:other-window=Crane - copy' mapscript Crane getmapwnd showmap getmapwnd\n"
     "  pinhost --program 'crane:running:localserver=short:other-window=Crane - copy' mapscript Crane showmap getmapwnd\n"
+    "  pinhost --program crane:running:copies=2 mapscript Crane close-window getmapwnd showmap getmapwnd\n"
     "  pinhost --program 'crane:view=7,2,10,20,810,620,128452449,503161650' --program-log mapscript Crane showmap\n"
     "  pinhost --program crane:nocreate mapscript Crane showmap ismapopen\n"
     "  pinhost --program dunlin-w2 --program-log mapscript Dunlin showmap openmap=0 ismapopen showmap readpoint\n"
     "  pinhost --program dunlin-sv:running mapscript Dunlin showmap stop-server readpoint close-window showmap\n"
-    "  pinhost --program dunlin-sv2 mapscript Dunlin showmap close-window showmap getmapwnd gotopoint=35.5,139.25\n";
+    "  pinhost --program dunlin-sv2 mapscript Dunlin showmap close-window showmap getmapwnd gotopoint=35.5,139.25\n"
+    "  pinhost --program dunlin-sv2:no-hwndmain --program dunlin-sv mapscript Dunlin showmap getmapwnd "
+    "gotopoint=35.5,139.25\n";
 
 const char* Bool(BOOL b) { return b == TRUE ? "TRUE" : b == FALSE ? "FALSE" : nullptr; }
 

@@ -337,24 +337,21 @@ TEST_F(DunlinClient, AStartedProgramThatMakesItsWindowLateIsWaitedFor) {
 }
 
 // The newest version's program was reached but gives no map to move: no window (closed by the user while it runs
-// on, never made, or not named), or no object of its own to move it by. That ends the search: the older version
-// installed beside it is not started.
+// on, or never made), or no object of its own to move it by. That ends the search: the older version installed
+// beside it is not started.
 TEST_F(DunlinClient, AVersionReachedWithoutAMapEndsTheSearch) {
     struct Case {
         const char* what;
         bool byUser;
         void (*change)(com_standin::ProgramDescription&);
         bool closeWindow;
-        long now;   // the processor clock afterwards
-        bool held;  // the object stays held
+        long now;  // the processor clock afterwards
     } cases[] = {
-        {"running, its window closed", true, [](com_standin::ProgramDescription&) {}, true, 0, false},
+        {"running, its window closed", true, [](com_standin::ProgramDescription&) {}, true, 0},
         {"started, never makes its window", false, [](com_standin::ProgramDescription& d) { d.windowAtStart = false; },
-         false, 10001, false},
-        {"started, names no window", false, [](com_standin::ProgramDescription& d) { d.members[0].name = "Handle"; },
-         false, 0, true},
+         false, 10001},
         {"running with its window, no running object", true,
-         [](com_standin::ProgramDescription& d) { d.registersRunning = false; }, false, 0, false},
+         [](com_standin::ProgramDescription& d) { d.registersRunning = false; }, false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -373,7 +370,7 @@ TEST_F(DunlinClient, AVersionReachedWithoutAMapEndsTheSearch) {
             EXPECT_FALSE(d.ConnectAny());
             EXPECT_FALSE(d.IsConnected());
             EXPECT_EQ(d.m_hMainWnd, nullptr);
-            EXPECT_EQ(d.m_lpDispatch != nullptr, c.held);
+            EXPECT_EQ(d.m_lpDispatch, nullptr);
             EXPECT_EQ(clock->Now(), c.now);
             ASSERT_EQ(com_standin::Programs().size(), 1u);  // neither a second copy nor the older version
             EXPECT_EQ(com_standin::Programs()[0]->Description().progId, "DunlinSV2.Map");
@@ -381,6 +378,59 @@ TEST_F(DunlinClient, AVersionReachedWithoutAMapEndsTheSearch) {
         com_standin::ResetPrograms();
         platform::RegistryReset();
     }
+}
+
+// The newest version's object has no HwndMain member, so it cannot tell its window: that version answers FALSE
+// and the search goes on to the older one, which is connected, started or already running.
+TEST_F(DunlinClient, AVersionWhoseObjectHasNoHwndMainIsPassedOver) {
+    struct Case {
+        const char* what;
+        bool newerRunning, olderRunning;
+        long now;  // the processor clock afterwards
+    } cases[] = {
+        {"newer started, older started", false, false, 1},
+        {"newer running, older started", true, false, 1},
+        {"newer started, older running", false, true, 0},
+        {"newer running, older running", true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        clock.reset();
+        clock = std::make_unique<com_standin::SteppingClock>(1);
+        clock->Install();
+        InstallVersion(0, false);
+        InstallVersion(1);
+        com_standin::ProgramDescription newer = com_standin::DunlinProgram("DunlinSV2.Map");
+        newer.members[0].name.clear();  // HwndMain
+        newer.visibleAtStart = true;
+        com_standin::Install(newer);
+        if (c.newerRunning) com_standin::Start(newer);
+        Program* older = c.olderRunning ? com_standin::Start(com_standin::DunlinProgram("DunlinSV.Map")) : nullptr;
+        if (!older) clock->AtReading(1, [] { com_standin::Programs("DunlinSV.Map").back()->ShowWindow(true); });
+        {
+            Dunlin::CDunlin d(Products());
+            ASSERT_TRUE(d.ConnectAny());
+            if (!older) older = com_standin::Programs("DunlinSV.Map").back();
+            EXPECT_TRUE(d.IsConnected());
+            EXPECT_EQ(d.m_hMainWnd, older->MainWindow());
+            EXPECT_STREQ(d.m_strProgId, "DunlinSV.Map");
+            EXPECT_EQ(clock->Now(), c.now);
+            EXPECT_EQ(com_standin::Programs("DunlinSV2.Map").size(), 1u);
+            EXPECT_EQ(com_standin::Programs("DunlinSV.Map").size(), 1u);
+        }
+        com_standin::ResetPrograms();
+        platform::RegistryReset();
+    }
+
+    // The newer version alone: no connection.
+    InstallVersion(0, false);
+    com_standin::ProgramDescription alone = com_standin::DunlinProgram("DunlinSV2.Map");
+    alone.members[0].name.clear();
+    com_standin::Install(alone);
+    Dunlin::CDunlin d(Products());
+    EXPECT_FALSE(d.ConnectAny());
+    EXPECT_EQ(d.m_hMainWnd, nullptr);
+    EXPECT_FALSE(d.IsConnected());
 }
 
 // The program's window is known and its program runs, but its object cannot be attached again: it registered no
