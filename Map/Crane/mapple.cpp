@@ -151,7 +151,7 @@ void CMapple::FindMainWindow(BOOL bAttached) {
     // Copies of the program share its title and executable and open at the same place, so after attaching a
     // window is the attached copy's own only while that copy is the only one running; with two, none is.
     if (bAttached) {
-        if (m_strServerImage.IsEmpty() || RunningCopies() != 1) return;
+        if (RunningCopies() != 1) return;  // none either when the program's executable cannot be told
         // A program that already ran has its window among those seen before connecting: take it rather than wait
         // for a new one that never comes.
         for (HWND h = GetWindow(GetDesktopWindow(), GW_CHILD); h; h = GetWindow(h, GW_HWNDNEXT)) {

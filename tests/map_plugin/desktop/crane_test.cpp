@@ -90,7 +90,11 @@ TEST_F(CraneClient, ANewWindowThatNeverComesEndsTheSearchAfterTenSecondsOfTheClo
 TEST_F(CraneClient, AttachingToARunningProgramTakesItsWindowWithoutWaiting) {
     com_standin::Install(description);
     Program* running = com_standin::Start(description);
-    HWND later = CreateWindowExA(0, "Other", "unrelated", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    // Another window of the program itself, on top, whose title does not name the program: not its main window.
+    DWORD caller = ui::SetCreatingProcess(running->ProcessId());
+    HWND later = CreateWindowExA(0, "Other", "Route search", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+    ui::SetCreatingProcess(caller);
+    ASSERT_EQ(GetWindow(GetDesktopWindow(), GW_CHILD), later);
     Crane::CMapple m;
     ASSERT_TRUE(m.Connect("Mapple.Document"));
     EXPECT_EQ(com_standin::Programs(description.progId).size(), 1u);  // attached, nothing started
