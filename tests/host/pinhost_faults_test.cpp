@@ -169,7 +169,9 @@ TEST_F(PinhostFaults, AMemoThatCannotBeWrittenFailsTheExport) {
         const auto before = Tree(dir);
         const Outcome r = Pinhost(c.rules, c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err.rfind("pinhost: ", 0), 0u) << r.err;
+        // The plug-in failed the export itself, with the memo file.
+        const std::string plugin = std::string(c.args).substr(7, 5);
+        EXPECT_EQ(r.err.rfind("pinhost: " + plugin + " could not write ", 0), 0u) << r.err;
         EXPECT_NE(r.err.find(c.failed), std::string::npos) << r.err;
         EXPECT_TRUE(r.err.ends_with(std::string(" (") + c.reason + ")\n")) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
@@ -203,6 +205,41 @@ TEST_F(PinhostFaults, AReExportIsWholeOrFailsWhateverLookUpFails) {
             }
         }
     }
+}
+
+// A re-export of a V04 file with fewer memos removes the ones it no longer names in the same save: one failing look-up
+// of such a memo at a time either fails the export, every file as it was, or removes it; it never stays behind.
+TEST_F(PinhostFaults, AMemoNoLongerNamedIsRemovedOrTheExportFails) {
+    WritePoints("p.csv", 40);
+    WritePoints("fewer.csv", 30);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
+    int failed = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string rules = "stat:" + std::to_string(n) + ":EIO@DETAIL/A_035.TXT";
+        SCOPED_TRACE(rules);
+        fs::remove_all(dir / "keep");
+        fs::create_directory(dir / "keep");
+        fs::copy(dir / "DETAIL", dir / "keep" / "DETAIL");
+        fs::copy_file(dir / "a.v04", dir / "keep" / "a.v04");
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(rules, "export Aspen fewer.csv a.v04");
+        if (r.code == 0) {
+            EXPECT_FALSE(fs::exists(dir / "DETAIL" / "A_035.TXT"));
+            size_t memos = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "DETAIL")) ++memos;
+            EXPECT_EQ(memos, 30u);
+        } else {
+            ++failed;
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.ends_with("A_035.TXT (Input/output error)\n")) << r.err;
+            EXPECT_EQ(Tree(dir), before);
+        }
+        // The 40 memos back for the next run.
+        fs::remove_all(dir / "DETAIL");
+        fs::rename(dir / "keep" / "DETAIL", dir / "DETAIL");
+        fs::rename(dir / "keep" / "a.v04", dir / "a.v04");
+    }
+    EXPECT_GT(failed, 0);
 }
 
 // Where the memo folder cannot be one, the export is refused before anything is made: a DAT file without an extension
@@ -241,9 +278,9 @@ TEST_F(PinhostFaults, AMemoFolderThatCannotBeOneIsRefused) {
         const auto before = Tree(dir);
         const Outcome r = Pinhost("", c.args);
         EXPECT_EQ(r.code, 1);
-        EXPECT_TRUE(r.err.ends_with((dir / c.failed).string() + " (Not a directory)\n") ||
-                    r.err.ends_with(std::string(": ") + c.failed + " (Not a directory)\n"))
-            << r.err;
+        const std::string plugin = std::string(c.args).substr(7, 5);
+        EXPECT_EQ(r.err.rfind("pinhost: " + plugin + " could not write ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with(std::string(": ") + c.failed + " (Not a directory)\n")) << r.err;
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_EQ(Tree(dir), before);
     }

@@ -115,13 +115,14 @@ int WriteAll(std::FILE* f, const CString& text) {
 // The errno of a call that failed, never 0: a failure must not read as success.
 int Reason(int err) { return err != 0 ? err : EIO; }
 
-// A file that is neither a folder nor a link: what an old memo is, and all that is overwritten or removed.
-bool IsPlainFile(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           platform::LinkTarget(path) == path;
+// Whether path is a regular file and no link: what an old memo is, and all that is overwritten or removed. 0, or the
+// errno of a look-up that failed, which must not pass for "something else" (the old memo would stay behind).
+int IsPlainFile(const CString& path, bool* plain) {
+    platform::FileIdentity id;
+    const int err = platform::IdentifyFile(platform::ResolveOsPath(path), &id);
+    *plain = err == 0 && !id.link && id.kind == platform::FileIdentity::Regular;
+    return err;
 }
-
 
 // The name before its extension, as PathRemoveExtensionA cuts it.
 std::string Stem(const std::string& name) {
@@ -271,7 +272,9 @@ CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServic
         const auto old = m_replaceable.find(FoldedMemoName(candidate));
         if (old != m_replaceable.end()) {
             m_replaceable.erase(old);
-            if (IsPlainFile(path)) {
+            bool plain = false;
+            if ((err = IsPlainFile(path, &plain)) != 0) return Claim::Failed;
+            if (plain) {
                 std::FILE* f = platform::FOpen(path, "wb");
                 err = f ? WriteAll(f, memo) : Reason(errno);
                 return err == 0 ? Claim::Taken : Claim::Failed;
@@ -300,9 +303,12 @@ CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServic
 bool MemoFiles::RemoveUntaken() {
     for (const auto& [folded, name] : m_replaceable) {
         const CString path = m_folder + name;
-        if (IsPlainFile(path) && !DeleteFileA(path)) {
+        bool plain = false;
+        int err = IsPlainFile(path, &plain);
+        if (err == 0 && plain && !DeleteFileA(path)) err = platform::ErrnoFromError(GetLastError());
+        if (err != 0) {
             m_replaceable.clear();
-            return Fail(path, platform::ErrnoFromError(GetLastError()));
+            return Fail(path, err);
         }
     }
     m_replaceable.clear();
