@@ -309,6 +309,32 @@ TEST_F(MemoFilesTest, AMemoThatCannotBeWrittenFailsTheWriter) {
     }
 }
 
+// Within a save, a memo name that is a link to nothing is taken: the save would make the file it points to.
+TEST_F(MemoFilesTest, InASaveALinkToNothingIsATakenName) {
+    ASSERT_TRUE(fs::create_directory(dir + "/DETAIL"));
+    fs::create_symlink(dir + "/victim", dir + "/DETAIL/TOKYO_001.TXT");
+    platform::WriteSet set;
+    MemoFiles memos((win + "\\tokyo.v04").c_str(), MemoFormat::V04);
+    EXPECT_EQ(memos.Write("memo", 0, host).str(), "TOKYO_002.TXT");
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    EXPECT_FALSE(fs::exists(dir + "/victim"));
+    EXPECT_EQ(Slurp(dir + "/DETAIL/TOKYO_002.TXT"), "memo");
+}
+
+// A DETAIL that is a link to a folder (kept on another disk) is the memo folder.
+TEST_F(MemoFilesTest, ADetailLinkedToAFolderHoldsTheMemos) {
+    ASSERT_TRUE(fs::create_directories(dir + "/elsewhere/v04"));
+    ASSERT_TRUE(fs::create_directories(dir + "/elsewhere/dat"));
+    ASSERT_TRUE(fs::create_directory(dir + "/h"));
+    fs::create_symlink(dir + "/elsewhere/v04", dir + "/DETAIL");
+    fs::create_symlink(dir + "/elsewhere/dat", dir + "/h/DETAIL");
+    EXPECT_EQ(WriteMemoFile((win + "\\t.v04").c_str(), "v", MemoFormat::V04, 0, host).str(), "T_001.TXT");
+    EXPECT_EQ(WriteMemoFile((win + "\\h.dat").c_str(), "d", MemoFormat::Dat, 10, host).str(), "10.TXT");
+    EXPECT_EQ(Slurp(dir + "/elsewhere/v04/T_001.TXT"), "v");
+    EXPECT_EQ(Slurp(dir + "/elsewhere/dat/10.TXT"), "d");
+}
+
 // Once every V04 name up to 1999 is taken the memo cannot be written: a failure naming the last one tried.
 TEST_F(MemoFilesTest, AV04NameSearchThatRunsOutFails) {
     ASSERT_TRUE(fs::create_directory(dir + "/DETAIL"));
@@ -412,6 +438,7 @@ TEST_F(MemoFilesTest, DatFilesDifferingInCaseKeepTheirOwnMemos) {
         {"a copy in another case", {"h.dat", "H.dat"}, "H.dat", "", "H/DETAIL/10.TXT"},
         {"the file itself in another case", {"h.dat"}, "H.DAT", "old", "h/detail/10.txt"},
         {"a device's set", {"H.DAT"}, "H.DAT", "old", "h/detail/10.txt"},
+        {"a device's set beside a folder h.old", {"H.DAT", "h.old/"}, "H.DAT", "old", "h/detail/10.txt"},
         {"nobody's folder", {}, "H.dat", "old", "h/detail/10.txt"},
     };
     for (const Case& c : cases) {
@@ -419,7 +446,10 @@ TEST_F(MemoFilesTest, DatFilesDifferingInCaseKeepTheirOwnMemos) {
         fs::remove_all(dir);
         ASSERT_TRUE(fs::create_directories(dir + "/h/detail"));
         Put(dir + "/h/detail/10.txt", "old");
-        for (const char* f : c.files) Put(dir + "/" + f, "dat");
+        for (const std::string f : c.files) {
+            if (f.back() == '/') fs::create_directory(dir + "/" + f);
+            else Put(dir + "/" + f, "dat");
+        }
         const std::string path = win + "\\" + c.file;
         EXPECT_EQ(ReadMemoFile(path.c_str(), "10.TXT", MemoFormat::Dat).str(), c.read);
         platform::ClearFileFailure();

@@ -161,6 +161,7 @@ TEST_F(PinhostFaults, AMemoThatCannotBeWrittenFailsTheExport) {
         {"mkdir:1:EROFS@n", "export Hazel p.csv n.dat", "n.dat: n (", "Read-only file system"},
         {"open:10:EIO@DETAIL/", "export Aspen p.csv a.v04", "DETAIL/A_", "Input/output error"},
         {"open:1:ENOMEM@DETAIL/", "export Aspen p.csv a.v04", "DETAIL/A_", "Cannot allocate memory"},
+        {"open:3:EMFILE@DETAIL/", "export Aspen p.csv b.v04", "DETAIL/B_002.TXT", "Too many open files"},
         {"mkdir:1:ENOSPC@DETAIL", "export Aspen p.csv sub/n.v04", "sub/DETAIL", "No space left on device"},
     };
     fs::create_directory(dir / "sub");
@@ -197,6 +198,11 @@ TEST_F(PinhostFaults, AReExportIsWholeOrFailsWhateverLookUpFails) {
                     ASSERT_EQ(Pinhost("", "convert --from " + plugin + " " + file + " --to csv back.csv").code, 0);
                     EXPECT_EQ(MemosIn(dir / "back.csv", 40), 40);
                     fs::remove(dir / "back.csv");
+                    // No memo left behind under a name nothing names.
+                    size_t memos = 0;
+                    const fs::path folder = dir / (plugin == "Hazel" ? "h/DETAIL" : "DETAIL");
+                    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++memos;
+                    EXPECT_EQ(memos, 40u);
                 } else {
                     EXPECT_EQ(r.code, 1);
                     EXPECT_TRUE(r.err.ends_with(" (Input/output error)\n")) << r.err;
@@ -309,6 +315,22 @@ TEST_F(PinhostFaults, AV04FileThatCannotBeReadFailsTheReExport) {
         EXPECT_EQ(r.code, 1);
         EXPECT_TRUE(r.err.ends_with(std::string(file) + " (Input/output error)\n")) << r.err;
         EXPECT_EQ(Tree(dir), before);
+    }
+    // One failing open at a time, the folder's listing among them: each run fails, every file as it was, or leaves
+    // c.v04 its own memos.
+    const std::string absolute = (dir / "a.v04").string();
+    for (int n = 1; n <= 6; ++n) {
+        const std::string rules = "open:" + std::to_string(n) + ":EIO@" + dir.filename().string() + "/";
+        SCOPED_TRACE(rules);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(rules, "export Aspen p.csv '" + absolute + "'");
+        if (r.code != 0) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(Tree(dir), before);
+            continue;
+        }
+        ASSERT_EQ(Pinhost("", "convert --from Aspen c.v04 --to csv c.csv").code, 0);
+        EXPECT_EQ(MemosIn(dir / "c.csv", 30), 30);
     }
     // Readable again, c.v04 keeps its memos and the re-export takes new names.
     ASSERT_EQ(Pinhost("", "export Aspen p.csv a.v04").code, 0);
