@@ -316,8 +316,8 @@ TEST_F(PinhostFaults, AV04FileThatCannotBeReadFailsTheReExport) {
         EXPECT_TRUE(r.err.ends_with(std::string(file) + " (Input/output error)\n")) << r.err;
         EXPECT_EQ(Tree(dir), before);
     }
-    // One failing open at a time, the folder's listing among them: each run fails, every file as it was, or leaves
-    // c.v04 its own memos.
+    // One failing open at a time (the files' reads, the memos' creation): each run fails, every file as it was, or
+    // leaves c.v04 its own memos.
     const std::string absolute = (dir / "a.v04").string();
     for (int n = 1; n <= 6; ++n) {
         const std::string rules = "open:" + std::to_string(n) + ":EIO@" + dir.filename().string() + "/";
