@@ -1,4 +1,5 @@
 // The V04 image: 79 108 bytes, a 40-byte header, then one array of 200 entries per field, then a trailer.
+#include <cerrno>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -9,6 +10,8 @@
 #include <device_codecs/byte_io.h>
 #include <device_codecs/codecs.h>
 #include <device_codecs/memo_files.h>
+#include <platform/file_identity.h>
+#include <platform/files.h>
 #include <platform/numbers.h>
 #include <platform/paths.h>
 #include <pioneer/v04_dat_fields.h>
@@ -99,55 +102,76 @@ int StoredPoints(const std::vector<uint8_t>& image) {
     return k;
 }
 
-// Calls f with each entry of a folder that pattern matches (FindFirstFileA).
-template <class F>
-void ForEachEntry(const CString& pattern, F f) {
-    WIN32_FIND_DATAA found;
-    const HANDLE search = FindFirstFileA(pattern, &found);
-    if (search == INVALID_HANDLE_VALUE) return;
-    do f(found);
-    while (FindNextFileA(search, &found));
-    FindClose(search);
-}
-
-// The memo names that the V04 file of a folder entry gives its points, as its reader takes them; none when it is no
-// V04 file. What has no size of its own (a pipe, a device) is never opened: reading it could wait or never end.
-std::vector<CString> MemoNamesOf(const CString& folder, const WIN32_FIND_DATAA& entry) {
-    std::vector<CString> names;
-    if ((entry.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || (entry.nFileSizeHigh == 0 && entry.nFileSizeLow < kImageSize))
-        return names;
-    CFile file;
-    if (!file.Open(folder + entry.cFileName, CFile::modeRead | CFile::shareDenyNone)) return names;
-    std::vector<uint8_t> image(kImageSize);
-    image.resize(file.Read(image.data(), static_cast<UINT>(image.size())));
-    file.Close();
+// The memo names that the V04 file at an OS path gives its points, as its reader takes them; none when it is no V04
+// file: 0, or the errno of a read that failed, for then what it names is unknown. What is no regular file (a pipe, a
+// device) is never read: reading it could wait or never end.
+int MemoNamesOf(const std::string& osPath, std::vector<CString>& names) {
+    names.clear();
+    std::string bytes;
+    const int err = platform::ReadRegularFile(osPath, kImageSize, bytes);
+    if (err == ENOENT || err == ENOTDIR || err == EISDIR || err == EINVAL) return 0;
+    if (err != 0) return err;
+    const std::vector<uint8_t> image(bytes.begin(), bytes.end());
     if (image.size() < kImageSize || !dc::CheckNaviSignature(image.data(), image.size(), dc::kNaviSignatureV04))
-        return names;
+        return 0;
     const int points = StoredPoints(image);
     for (int k = 0; k < points; ++k) {
         CString name = TextAt(image, kMemo.At(k), kMemoReadBytes);
         if (!name.IsEmpty()) names.push_back(name);
     }
-    return names;
+    return 0;
 }
 
 // The memo files that replacing the V04 file pointFile (links followed) may take again or remove: those it names,
-// less those that another V04 file in its folder names.
-std::vector<CString> ReplaceableMemoNames(const CString& pointFile) {
+// less those that another V04 file in its folder names. Files are told apart by what they are, not by their names: a
+// symbolic link to the file is the file, and a name that differs only in case is another file. So is a hard link:
+// the save puts a new file in place under the one name, and the other keeps the old file, which would otherwise read
+// the new memos. false, noted, when a file that may name them cannot be read or the folder cannot be listed: its
+// memos would be taken over.
+bool ReplaceableMemoNames(const CString& pointFile, std::vector<CString>& names) {
+    names.clear();
+    const std::string osFile = platform::ResolveOsPath(pointFile);
+    platform::FileIdentity self;
+    int err = platform::IdentifyFile(osFile, &self);
+    if (err == 0 && self.kind == platform::FileIdentity::Regular) err = MemoNamesOf(osFile, names);
+    if (err != 0) {
+        platform::NoteFileError(pointFile, err);
+        return false;
+    }
+    if (names.empty()) return true;
     const LPCSTR fileName = PathFindFileNameA(pointFile);
     const CString folder = pointFile.Left(static_cast<int>(fileName - pointFile.GetString()));
-    std::vector<CString> names;
-    ForEachEntry(pointFile, [&](const WIN32_FIND_DATAA& e) {
-        if (CString(e.cFileName).CompareNoCase(fileName) == 0) names = MemoNamesOf(folder, e);
-    });
-    if (names.empty()) return names;
     std::set<std::string> named;
-    ForEachEntry(folder + "*.V04", [&](const WIN32_FIND_DATAA& e) {
-        if (CString(e.cFileName).CompareNoCase(fileName) == 0) return;
-        for (const CString& name : MemoNamesOf(folder, e)) named.insert(dc::FoldedMemoName(name));
-    });
+    WIN32_FIND_DATAA found;
+    errno = 0;
+    const HANDLE search = FindFirstFileA(folder + "*.V04", &found);
+    if (search == INVALID_HANDLE_VALUE) {
+        if (GetLastError() == ERROR_FILE_NOT_FOUND) return true;  // no V04 file but perhaps this one
+        err = errno != 0 ? errno : EIO;
+        platform::NoteFileError(folder.IsEmpty() ? CString(".") : folder, err);
+        return false;
+    }
+    std::vector<CString> others;
+    const std::string ownName = osFile.substr(osFile.rfind('/') + 1);
+    do {
+        const CString path = folder + found.cFileName;
+        const std::string osPath = platform::ResolveOsPath(path);
+        platform::FileIdentity id;
+        err = platform::IdentifyFile(osPath, &id);
+        const bool other = id.kind == platform::FileIdentity::Regular &&
+                           !(id.Same(self) && (id.link || found.cFileName == ownName));
+        if (err == 0 && other) err = MemoNamesOf(osPath, others);
+        if (err != 0) {
+            FindClose(search);
+            platform::NoteFileError(path, err);
+            return false;
+        }
+        if (other)
+            for (const CString& name : others) named.insert(dc::FoldedMemoName(name));
+    } while (FindNextFileA(search, &found));
+    FindClose(search);
     std::erase_if(names, [&](const CString& name) { return named.count(dc::FoldedMemoName(name)) != 0; });
-    return names;
+    return true;
 }
 
 }  // namespace
@@ -216,7 +240,9 @@ BOOL CMyPlugin::ReadV04File(LPCSTR pszPath, UINT nOpenFlags) {
 BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pnIndex, int nIndexCount) {
     // Replacing a V04 file replaces its memo files: read before the open for writing makes the file new.
     dc::MemoFiles memos(pszPath, dc::MemoFormat::V04);
-    memos.SetReplaceable(ReplaceableMemoNames(memos.PointFile()));
+    std::vector<CString> replaceable;
+    if (!ReplaceableMemoNames(memos.PointFile(), replaceable)) return FALSE;
+    memos.SetReplaceable(replaceable);
     CFile file;
     if (!OpenExportFile(file, pszPath)) return FALSE;
 
@@ -309,6 +335,7 @@ BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             const CString memo = pioneer::NaviMemo(*this, i);
             if (!memo.IsEmpty())
                 At(image, kMemo.At(k)).WriteText(memos.Write(memo, 0, host), kMemoWriteBytes);
+            if (memos.Failed()) return false;
 
             image[kOne44040.At(k)] = 1;
             image[kOne72840.At(k)] = 1;
@@ -319,14 +346,14 @@ BOOL CMyPlugin::WriteV04File(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             return true;
         });
 
+    if (memos.Failed()) return FALSE;
     dc::NaviFileHeader header =
         dc::MakeNaviFileHeader(dc::kNaviSignatureV04, kDataLength, kDataOffset, kTrailerLength, kTrailerOffset);
     dc::SetNaviFileHeaderWriteTime(header, dc::LocalDateTimeNow());
     dc::ByteWriter out(image.data(), image.size());
     dc::WriteNaviFileHeader(out, header);
     if (!pioneer::WriteNaviImage(file, image)) return FALSE;
-    memos.RemoveUntaken();
-    return TRUE;
+    return memos.RemoveUntaken() ? TRUE : FALSE;
 }
 
 }  // namespace Aspen

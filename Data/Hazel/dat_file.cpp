@@ -227,6 +227,7 @@ BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             const CString memo = pioneer::NaviMemo(*this, i);
             if (!memo.IsEmpty())
                 At(record, kMemo).WriteText(memos.Write(memo, id, host), kMemoBytes);
+            if (memos.Failed()) return false;
 
             int mark3d = 0;
             GetPointMark3D(&i, &mark3d);
@@ -250,6 +251,7 @@ BOOL CMyPlugin::WriteDatFile(LPCSTR pszPath, int nFirst, int nEnd, const int* pn
             return true;
         });
 
+    if (memos.Failed()) return FALSE;
     dc::NaviFileHeader header = dc::MakeNaviFileHeader(dc::kNaviSignatureDat, kDataLength,
                                                        static_cast<uint32_t>(kReserveOffset), kTrailerLength,
                                                        static_cast<uint32_t>(kTrailerOffset));

@@ -6,6 +6,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -13,6 +16,10 @@
 #include <map>
 #include <set>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/paths.h"
 
 namespace {
 
@@ -227,19 +234,129 @@ TEST_F(MemoFilesTest, DatMemosAreNamedByRecordAndReplaced) {
     EXPECT_EQ(ReadMemoFile(dat.c_str(), "10.TXT", MemoFormat::Dat).str(), "c");
 }
 
-TEST_F(MemoFilesTest, NoMemoWhenItCannotBeWritten) {
-    // A file where the DETAIL folder should be.
-    Put(dir + "/DETAIL", "not a folder");
-    const std::string v04 = win + "\\tokyo.v04";
-    EXPECT_EQ(WriteMemoFile(v04.c_str(), "memo", MemoFormat::V04, 0, host).str(), "");
-    EXPECT_EQ(Slurp(dir + "/DETAIL"), "not a folder");
-    // An empty memo writes nothing.
-    const std::string dat = win + "\\x.dat";
-    EXPECT_EQ(WriteMemoFile(dat.c_str(), "", MemoFormat::Dat, 10, host).str(), "");
-    EXPECT_FALSE(fs::exists(dir + "/x"));
-    // A directory in the way of a DAT memo.
-    ASSERT_TRUE(fs::create_directories(dir + "/x/DETAIL/10.TXT"));
-    EXPECT_EQ(WriteMemoFile(dat.c_str(), "memo", MemoFormat::Dat, 10, host).str(), "");
+// The failure noted since the last ClearFileFailure, its path in OS form, and the system's error.
+std::pair<std::string, int> Noted() {
+    const auto noted = platform::FirstFileFailure();
+    if (!noted) return {"<none>", 0};
+    return {platform::ToOsPath(noted->path.c_str()), noted->errnum};
+}
+
+// Every entry under a folder: a file's bytes, "<folder>" or "<link>".
+std::map<std::string, std::string> Tree(const std::string& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        std::ifstream in(e.path(), std::ios::binary);
+        tree[e.path().lexically_relative(root).string()] =
+            e.is_symlink() ? "<link>" : e.is_directory() ? "<folder>"
+                                                         : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return tree;
+}
+
+// A memo that cannot be written is a failure with its path and reason, never a point without its memo; the writer
+// learns it (Failed) and writes nothing more. Where the folder cannot be one (a file or a link to nothing where it
+// goes, a DAT file without an extension whose memo folder would be the file itself) nothing is made at all.
+TEST_F(MemoFilesTest, AMemoThatCannotBeWrittenFailsTheWriter) {
+    struct Case {
+        const char* what;
+        const char* file;
+        MemoFormat format;
+        void (*setup)(const std::string& dir);
+        const char* noted;  // below the folder
+        int err;
+    };
+    const Case cases[] = {
+        {"V04: DETAIL is a file", "t.v04", MemoFormat::V04,
+         [](const std::string& d) { std::ofstream(d + "/DETAIL") << "not a folder"; }, "DETAIL", ENOTDIR},
+        {"V04: DETAIL is a link to nothing", "t.v04", MemoFormat::V04,
+         [](const std::string& d) { fs::create_symlink(d + "/nowhere", d + "/DETAIL"); }, "DETAIL", ENOTDIR},
+        {"DAT: DETAIL is a file", "h.dat", MemoFormat::Dat,
+         [](const std::string& d) {
+             fs::create_directory(d + "/h");
+             std::ofstream(d + "/h/DETAIL") << "not a folder";
+         },
+         "h/DETAIL", ENOTDIR},
+        {"DAT: DETAIL is a link to nothing", "h.dat", MemoFormat::Dat,
+         [](const std::string& d) {
+             fs::create_directory(d + "/h");
+             fs::create_symlink(d + "/nowhere", d + "/h/DETAIL");
+         },
+         "h/DETAIL", ENOTDIR},
+        {"DAT: a file where its folder goes", "h.dat", MemoFormat::Dat,
+         [](const std::string& d) { std::ofstream(d + "/h") << "a file"; }, "h", ENOTDIR},
+        {"DAT: no extension, over a file", "route2", MemoFormat::Dat,
+         [](const std::string& d) { std::ofstream(d + "/route2") << "old"; }, "route2/DETAIL", ENOTDIR},
+        {"DAT: no extension, a new file", "route2", MemoFormat::Dat, [](const std::string&) {}, "route2/DETAIL",
+         ENOTDIR},
+        {"DAT: a folder where the memo goes", "x.dat", MemoFormat::Dat,
+         [](const std::string& d) { fs::create_directories(d + "/x/DETAIL/10.TXT"); }, "x/DETAIL/10.TXT", EISDIR},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        fs::create_directory(dir);
+        c.setup(dir);
+        const auto before = Tree(dir);
+        platform::ClearFileFailure();
+        MemoFiles memos((win + "\\" + c.file).c_str(), c.format);
+        EXPECT_EQ(memos.Write("", 10, host).str(), "");  // no memo: nothing to fail
+        EXPECT_FALSE(memos.Failed());
+        EXPECT_EQ(memos.Write("memo", 10, host).str(), "");
+        EXPECT_TRUE(memos.Failed());
+        EXPECT_EQ(Noted(), std::make_pair(dir + "/" + c.noted, c.err));
+        EXPECT_EQ(Tree(dir), before);
+        fs::remove_all(dir + "/nowhere");
+    }
+}
+
+// Within a save, a memo name that is a link to nothing is taken: the save would make the file it points to.
+TEST_F(MemoFilesTest, InASaveALinkToNothingIsATakenName) {
+    ASSERT_TRUE(fs::create_directory(dir + "/DETAIL"));
+    fs::create_symlink(dir + "/victim", dir + "/DETAIL/TOKYO_001.TXT");
+    platform::WriteSet set;
+    MemoFiles memos((win + "\\tokyo.v04").c_str(), MemoFormat::V04);
+    EXPECT_EQ(memos.Write("memo", 0, host).str(), "TOKYO_002.TXT");
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    EXPECT_FALSE(fs::exists(dir + "/victim"));
+    EXPECT_EQ(Slurp(dir + "/DETAIL/TOKYO_002.TXT"), "memo");
+}
+
+// A DETAIL that is a link to a folder (kept on another disk) is the memo folder.
+TEST_F(MemoFilesTest, ADetailLinkedToAFolderHoldsTheMemos) {
+    ASSERT_TRUE(fs::create_directories(dir + "/elsewhere/v04"));
+    ASSERT_TRUE(fs::create_directories(dir + "/elsewhere/dat"));
+    ASSERT_TRUE(fs::create_directory(dir + "/h"));
+    fs::create_symlink(dir + "/elsewhere/v04", dir + "/DETAIL");
+    fs::create_symlink(dir + "/elsewhere/dat", dir + "/h/DETAIL");
+    EXPECT_EQ(WriteMemoFile((win + "\\t.v04").c_str(), "v", MemoFormat::V04, 0, host).str(), "T_001.TXT");
+    EXPECT_EQ(WriteMemoFile((win + "\\h.dat").c_str(), "d", MemoFormat::Dat, 10, host).str(), "10.TXT");
+    EXPECT_EQ(Slurp(dir + "/elsewhere/v04/T_001.TXT"), "v");
+    EXPECT_EQ(Slurp(dir + "/elsewhere/dat/10.TXT"), "d");
+}
+
+// Once every V04 name up to 1999 is taken the memo cannot be written: a failure naming the last one tried.
+TEST_F(MemoFilesTest, AV04NameSearchThatRunsOutFails) {
+    ASSERT_TRUE(fs::create_directory(dir + "/DETAIL"));
+    char name[32];
+    for (int j = 1; j < 2000; ++j) {
+        std::snprintf(name, sizeof name, j < 1000 ? "/DETAIL/T_%03d.TXT" : "/DETAIL/T_%04d.TXT", j);
+        std::ofstream(dir + name) << j;
+    }
+    platform::ClearFileFailure();
+    MemoFiles memos((win + "\\t.v04").c_str(), MemoFormat::V04);
+    EXPECT_EQ(memos.Write("memo", 0, host).str(), "");
+    EXPECT_TRUE(memos.Failed());
+    EXPECT_EQ(Noted(), std::make_pair(dir + "/DETAIL/T_1999.TXT", EEXIST));
+    EXPECT_EQ(Slurp(dir + "/DETAIL/T_1999.TXT"), "1999");
+
+    // One name free again: it is taken.
+    fs::remove(dir + "/DETAIL/T_1500.TXT");
+    platform::ClearFileFailure();
+    MemoFiles again((win + "\\t.v04").c_str(), MemoFormat::V04);
+    EXPECT_EQ(again.Write("memo", 0, host).str(), "T_1500.TXT");
+    EXPECT_FALSE(again.Failed());
+    EXPECT_EQ(Noted().second, 0);
 }
 
 TEST_F(MemoFilesTest, BareOutputNameKeepsDetailInTheCurrentFolder) {
@@ -271,24 +388,78 @@ TEST_F(MemoFilesTest, HostileMemoNamesGiveNoMemo) {
     EXPECT_EQ(ReadMemoFile(v04.c_str(), "NONE.TXT", MemoFormat::V04).str(), "");
 }
 
-// A missing memo file is soft: no memo and nothing noted. A failed read of one is noted for the running import,
-// with the file, so that the import fails with its reason.
-TEST_F(MemoFilesTest, AMissingMemoIsSoftAFailedReadIsNoted) {
-    ASSERT_TRUE(fs::create_directories(dir + "/in/DETAIL"));
-    Put(dir + "/in/DETAIL/M.TXT", "memo text");
-    const std::string v04 = win + "\\in\\tokyo.v04";
-    platform::ClearFileFailure();
-    EXPECT_EQ(ReadMemoFile(v04.c_str(), "NONE.TXT", MemoFormat::V04).str(), "");
-    EXPECT_FALSE(platform::FirstFileFailure());
-    platform::FileFailRead(1, ERROR_GEN_FAILURE);
-    EXPECT_EQ(ReadMemoFile(v04.c_str(), "M.TXT", MemoFormat::V04).str(), "");
-    const auto noted = platform::FirstFileFailure();
-    ASSERT_TRUE(noted);
-    EXPECT_EQ(noted->path, win + "\\in\\DETAIL\\M.TXT");
-    EXPECT_EQ(noted->error, static_cast<DWORD>(ERROR_GEN_FAILURE));
-    platform::ClearFileFailure();
-    EXPECT_EQ(ReadMemoFile(v04.c_str(), "M.TXT", MemoFormat::V04).str(), "memo text");
-    EXPECT_FALSE(platform::FirstFileFailure());
+// Only a memo that is not there is no memo. One that is there but no regular file fails the reading at once, with
+// its path and the reason: a pipe is never waited for.
+TEST_F(MemoFilesTest, OnlyAMissingMemoIsNoMemo) {
+    ASSERT_TRUE(fs::create_directories(dir + "/in/DETAIL/FOLDER.TXT"));
+    Put(dir + "/in/DETAIL/M.TXT", "memo\r\ntext");
+    Put(dir + "/in/DETAIL/EMPTY.TXT", "");
+    ASSERT_EQ(::mkfifo((dir + "/in/DETAIL/PIPE.TXT").c_str(), 0600), 0);
+    fs::create_symlink(dir + "/nowhere", dir + "/in/DETAIL/DANGLING.TXT");
+    fs::create_directories(dir + "/flat");
+    Put(dir + "/flat/DETAIL", "a file");
+    struct Case {
+        const char* folder;
+        const char* memo;
+        const char* text;
+        int err;
+    } const cases[] = {
+        {"in", "M.TXT", "memo\\ntext", 0},
+        {"in", "m.txt", "memo\\ntext", 0},  // the folder's names ignore case
+        {"in", "NONE.TXT", "", 0},
+        {"in", "DANGLING.TXT", "", 0},
+        {"in", "EMPTY.TXT", "", 0},
+        {"none", "M.TXT", "", 0},  // no DETAIL folder
+        {"flat", "M.TXT", "", 0},  // DETAIL is a file: nothing can be in it
+        {"in", "FOLDER.TXT", "", EISDIR},
+        {"in", "PIPE.TXT", "", EINVAL},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.folder) + " " + c.memo);
+        platform::ClearFileFailure();
+        const MemoFiles memos((win + "\\" + c.folder + "\\t.v04").c_str(), MemoFormat::V04);
+        EXPECT_EQ(memos.Read(c.memo).str(), c.text);
+        EXPECT_EQ(memos.Failed(), c.err != 0);
+        EXPECT_EQ(Noted(), c.err == 0 ? std::make_pair(std::string("<none>"), 0)
+                                      : std::make_pair(dir + "/" + c.folder + "/DETAIL/" + c.memo, c.err));
+    }
+}
+
+// A DAT file's memo folder is named after it in its own case: a copy whose name differs only in case never shares the
+// other's memos, while a folder in another case that no other file claims (a set copied from a device) still serves.
+TEST_F(MemoFilesTest, DatFilesDifferingInCaseKeepTheirOwnMemos) {
+    struct Case {
+        const char* what;
+        std::vector<const char*> files;  // beside the memo folder "h/detail/10.txt"
+        const char* file;                // read and written
+        const char* read;
+        const char* written;  // where the new memo goes
+    } const cases[] = {
+        {"a copy in another case", {"h.dat", "H.dat"}, "H.dat", "", "H/DETAIL/10.TXT"},
+        {"the file itself in another case", {"h.dat"}, "H.DAT", "old", "h/detail/10.txt"},
+        {"a device's set", {"H.DAT"}, "H.DAT", "old", "h/detail/10.txt"},
+        {"a device's set beside a folder h.old", {"H.DAT", "h.old/"}, "H.DAT", "old", "h/detail/10.txt"},
+        {"nobody's folder", {}, "H.dat", "old", "h/detail/10.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::remove_all(dir);
+        ASSERT_TRUE(fs::create_directories(dir + "/h/detail"));
+        Put(dir + "/h/detail/10.txt", "old");
+        for (const std::string f : c.files) {
+            if (f.back() == '/') fs::create_directory(dir + "/" + f);
+            else Put(dir + "/" + f, "dat");
+        }
+        const std::string path = win + "\\" + c.file;
+        EXPECT_EQ(ReadMemoFile(path.c_str(), "10.TXT", MemoFormat::Dat).str(), c.read);
+        platform::ClearFileFailure();
+        EXPECT_EQ(WriteMemoFile(path.c_str(), "new", MemoFormat::Dat, 10, host).str(), "10.TXT");
+        EXPECT_EQ(Noted().second, 0);
+        EXPECT_EQ(Slurp(dir + "/" + c.written), "new");
+        if (std::string(c.written) != "h/detail/10.txt") {
+            EXPECT_EQ(Slurp(dir + "/h/detail/10.txt"), "old");
+        }
+    }
 }
 
 TEST_F(MemoFilesTest, DirectoryTreeGrowsFromTheNearestExistingFolder) {

@@ -451,9 +451,9 @@ TEST_F(E2e, ProgressIsReportedAsPointsAreReadAndWritten) {
     std::filesystem::remove_all(dir);
 }
 
-// A read that fails part-way, at whichever read (of the point file or of a memo file beside it), fails the import
-// with the file and the reason in every deliverable that writes a file to read back: the points read before it are
-// not the file. A missing memo file stays no memo.
+// A read that fails part-way, at whichever read of the point file, fails the import with the file and the reason in
+// every deliverable that writes a file to read back: the points read before it are not the file. A missing memo file
+// stays no memo.
 TEST_F(E2e, AReadThatFailsPartWayFailsTheImportWithItsReason) {
     const std::string dir = TempDir();
     for (const char* name : {"PinloreMapmaker", "Alder", "Birch", "Cedar", "Dogwood", "Aspen", "Hazel", "Juniper",
@@ -496,8 +496,10 @@ TEST_F(E2e, AReadThatFailsPartWayFailsTheImportWithItsReason) {
             memo = memo || why.find("/DETAIL/") != std::string::npos;
         }
         EXPECT_GT(nth, 1u);
+        // Memo files are read without the file class (opened without blocking, their kind checked first), which this
+        // hook does not reach: their failing reads are made by the fault library in pinhost_faults_test.
+        EXPECT_FALSE(memo);
         const bool memos = std::string(name) == "Aspen" || std::string(name) == "Hazel";
-        EXPECT_EQ(memo, memos);
         if (memos) {  // without the memo files the points are read all the same, without memos
             const std::string folder = std::string(name) == "Aspen" ? dir + "/DETAIL" : dir + "/Hazel/DETAIL";
             std::error_code ec;

@@ -1,10 +1,12 @@
 // pinhost on storage that fails part-way, through the fault library: a read that fails fails the command with the
 // file and the reason and writes nothing; a failed export says why.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 
 #include "pinhost_outcome.h"
@@ -113,4 +115,268 @@ TEST_F(PinhostFaults, AFailedExportSaysWhy) {
         EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
         EXPECT_EQ(Slurp(dir / "o.xml"), "old");
     }
+}
+
+namespace {
+
+// Every entry under a folder but the run's out.txt, err.txt and registry: a file's bytes, "<folder>" or "<link>".
+std::map<std::string, std::string> Tree(const fs::path& root) {
+    std::map<std::string, std::string> tree;
+    for (const auto& e : fs::recursive_directory_iterator(root)) {
+        const std::string name = e.path().lexically_relative(root).string();
+        if (name == "out.txt" || name == "err.txt" || name == "registry.reg") continue;
+        tree[name] = e.is_symlink() ? "<link>" : e.is_directory() ? "<folder>" : Slurp(e.path());
+    }
+    return tree;
+}
+
+// How many of the n points "memo 0" … the CSV file's comments hold.
+int MemosIn(const fs::path& csv, int n) {
+    const std::string text = Slurp(csv);
+    int found = 0;
+    for (int i = 0; i < n; ++i) found += text.find(",memo " + std::to_string(i) + "\r\n") != std::string::npos;
+    return found;
+}
+
+}  // namespace
+
+// A memo file that cannot be made, checked or written fails the export, with the file and the reason, and leaves
+// every file as it was; before, such a point silently lost its memo. One failing call at a time, on a re-export over
+// memo files and on a first export that has to make the memo folder.
+TEST_F(PinhostFaults, AMemoThatCannotBeWrittenFailsTheExport) {
+    WritePoints("p.csv", 40);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
+    struct Case {
+        const char* rules;
+        const char* args;
+        const char* failed;  // the file the message names
+        const char* reason;
+    } const cases[] = {
+        {"open:20:EIO@h/DETAIL/", "export Hazel p.csv h.dat", "h/DETAIL/", "Input/output error"},
+        {"open:1:EMFILE@h/DETAIL/", "export Hazel p.csv h.dat", "h/DETAIL/", "Too many open files"},
+        {"access:5:EIO@h/DETAIL/", "export Hazel p.csv h.dat", "h/DETAIL/", "Input/output error"},
+        {"close:1+:EIO@h/DETAIL/", "export Hazel p.csv h.dat", "h/DETAIL/", "Input/output error"},
+        {"mkdir:1:EACCES@DETAIL", "export Hazel p.csv n.dat", "n/DETAIL", "Permission denied"},
+        {"mkdir:1:EROFS@n", "export Hazel p.csv n.dat", "n.dat: n (", "Read-only file system"},
+        {"open:10:EIO@DETAIL/", "export Aspen p.csv a.v04", "DETAIL/A_", "Input/output error"},
+        {"open:1:ENOMEM@DETAIL/", "export Aspen p.csv a.v04", "DETAIL/A_", "Cannot allocate memory"},
+        {"open:3:EMFILE@DETAIL/", "export Aspen p.csv b.v04", "DETAIL/B_002.TXT", "Too many open files"},
+        {"mkdir:1:ENOSPC@DETAIL", "export Aspen p.csv sub/n.v04", "sub/DETAIL", "No space left on device"},
+    };
+    fs::create_directory(dir / "sub");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.rules) + " / " + c.args);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(c.rules, c.args);
+        EXPECT_EQ(r.code, 1);
+        // The plug-in failed the export itself, with the memo file.
+        const std::string plugin = std::string(c.args).substr(7, 5);
+        EXPECT_EQ(r.err.rfind("pinhost: " + plugin + " could not write ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find(c.failed), std::string::npos) << r.err;
+        EXPECT_TRUE(r.err.ends_with(std::string(" (") + c.reason + ")\n")) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(Tree(dir), before);
+    }
+}
+
+// One failing look-up or open at a time anywhere in a re-export over memo files: every run either writes every memo
+// (exit 0) or fails with its reason and leaves every file as it was, never a point without its memo.
+TEST_F(PinhostFaults, AReExportIsWholeOrFailsWhateverLookUpFails) {
+    WritePoints("p.csv", 40);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
+    for (const char* target : {"Hazel h.dat", "Aspen a.v04"}) {
+        for (const char* call : {"stat", "open", "access"}) {
+            for (int n : {1, 2, 7, 23, 40}) {
+                const std::string rules = std::string(call) + ":" + std::to_string(n) + ":EIO@DETAIL/";
+                SCOPED_TRACE(rules + " " + target);
+                const std::string plugin = std::string(target).substr(0, 5), file = std::string(target).substr(6);
+                const auto before = Tree(dir);
+                const Outcome r = Pinhost(rules, "export " + plugin + " p.csv " + file);
+                if (r.code == 0) {
+                    ASSERT_EQ(Pinhost("", "convert --from " + plugin + " " + file + " --to csv back.csv").code, 0);
+                    EXPECT_EQ(MemosIn(dir / "back.csv", 40), 40);
+                    fs::remove(dir / "back.csv");
+                    // No memo left behind under a name nothing names.
+                    size_t memos = 0;
+                    const fs::path folder = dir / (plugin == "Hazel" ? "h/DETAIL" : "DETAIL");
+                    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++memos;
+                    EXPECT_EQ(memos, 40u);
+                } else {
+                    EXPECT_EQ(r.code, 1);
+                    EXPECT_TRUE(r.err.ends_with(" (Input/output error)\n")) << r.err;
+                    EXPECT_EQ(Tree(dir), before);
+                }
+            }
+        }
+    }
+}
+
+// A re-export of a V04 file with fewer memos removes the ones it no longer names in the same save: one failing look-up
+// of such a memo at a time either fails the export, every file as it was, or removes it; it never stays behind.
+TEST_F(PinhostFaults, AMemoNoLongerNamedIsRemovedOrTheExportFails) {
+    WritePoints("p.csv", 40);
+    WritePoints("fewer.csv", 30);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
+    int failed = 0;
+    for (int n = 1; n <= 8; ++n) {
+        const std::string rules = "stat:" + std::to_string(n) + ":EIO@DETAIL/A_035.TXT";
+        SCOPED_TRACE(rules);
+        fs::remove_all(dir / "keep");
+        fs::create_directory(dir / "keep");
+        fs::copy(dir / "DETAIL", dir / "keep" / "DETAIL");
+        fs::copy_file(dir / "a.v04", dir / "keep" / "a.v04");
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(rules, "export Aspen fewer.csv a.v04");
+        if (r.code == 0) {
+            EXPECT_FALSE(fs::exists(dir / "DETAIL" / "A_035.TXT"));
+            size_t memos = 0;
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "DETAIL")) ++memos;
+            EXPECT_EQ(memos, 30u);
+        } else {
+            ++failed;
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.ends_with("A_035.TXT (Input/output error)\n")) << r.err;
+            EXPECT_EQ(Tree(dir), before);
+        }
+        // The 40 memos back for the next run.
+        fs::remove_all(dir / "DETAIL");
+        fs::rename(dir / "keep" / "DETAIL", dir / "DETAIL");
+        fs::rename(dir / "keep" / "a.v04", dir / "a.v04");
+    }
+    EXPECT_GT(failed, 0);
+}
+
+// Where the memo folder cannot be one, the export is refused before anything is made: a DAT file without an extension
+// (its memo folder would be the file itself), a DETAIL that is a file or a link to nothing. Points without a memo
+// need no folder.
+TEST_F(PinhostFaults, AMemoFolderThatCannotBeOneIsRefused) {
+    WritePoints("p.csv", 5);
+    std::ofstream(dir / "bare.csv") << "Name,Latitude,Longitude\r\nx,35.5,139.5\r\n";
+    struct Case {
+        const char* what;
+        void (*setup)(const fs::path& dir);
+        const char* args;
+        const char* failed;
+    } const cases[] = {
+        {"no extension, over a file", [](const fs::path& d) { std::ofstream(d / "route2") << "old"; },
+         "export Hazel p.csv route2", "route2/DETAIL"},
+        {"no extension, a new file", [](const fs::path&) {}, "export Hazel p.csv route3", "route3/DETAIL"},
+        {"Hazel: DETAIL is a file",
+         [](const fs::path& d) {
+             fs::create_directory(d / "h");
+             std::ofstream(d / "h" / "DETAIL") << "a file";
+         },
+         "export Hazel p.csv h.dat", "h/DETAIL"},
+        {"Hazel: DETAIL is a link to nothing",
+         [](const fs::path& d) {
+             fs::create_directory(d / "g");
+             fs::create_symlink("nowhere", d / "g" / "DETAIL");
+         },
+         "export Hazel p.csv g.dat", "g/DETAIL"},
+        {"Aspen: DETAIL is a file", [](const fs::path& d) { std::ofstream(d / "DETAIL") << "a file"; },
+         "export Aspen p.csv a.v04", "DETAIL"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        c.setup(dir);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost("", c.args);
+        EXPECT_EQ(r.code, 1);
+        const std::string plugin = std::string(c.args).substr(7, 5);
+        EXPECT_EQ(r.err.rfind("pinhost: " + plugin + " could not write ", 0), 0u) << r.err;
+        EXPECT_TRUE(r.err.ends_with(std::string(": ") + c.failed + " (Not a directory)\n")) << r.err;
+        EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+        EXPECT_EQ(Tree(dir), before);
+    }
+    fs::remove(dir / "DETAIL");
+    fs::create_symlink("nowhere", dir / "DETAIL");
+    const auto before = Tree(dir);
+    EXPECT_EQ(Pinhost("", "export Aspen p.csv a.v04").code, 1);
+    EXPECT_EQ(Tree(dir), before);
+    // Without memos there is nothing to put there.
+    EXPECT_EQ(Pinhost("", "export Aspen bare.csv a.v04").code, 0);
+    EXPECT_EQ(Pinhost("", "export Hazel bare.csv route2").code, 0);
+    EXPECT_EQ(Slurp(dir / "h" / "DETAIL"), "a file");
+}
+
+// A re-export of a V04 file learns which memo files are its own by reading it and every other V04 file of its
+// folder: one of them that cannot be read fails the export instead of counting as naming nothing (its memos would
+// be taken over), and so does the replaced file itself (its memos would be left behind).
+TEST_F(PinhostFaults, AV04FileThatCannotBeReadFailsTheReExport) {
+    WritePoints("p.csv", 30);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
+    fs::copy_file(dir / "a.v04", dir / "c.v04");
+    for (const char* file : {"c.v04", "a.v04"}) {
+        SCOPED_TRACE(file);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(std::string("read:1:EIO@") + file, "export Aspen p.csv a.v04");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_TRUE(r.err.ends_with(std::string(file) + " (Input/output error)\n")) << r.err;
+        EXPECT_EQ(Tree(dir), before);
+    }
+    // One failing open at a time (the files' reads, the memos' creation): each run fails, every file as it was, or
+    // leaves c.v04 its own memos.
+    const std::string absolute = (dir / "a.v04").string();
+    for (int n = 1; n <= 6; ++n) {
+        const std::string rules = "open:" + std::to_string(n) + ":EIO@" + dir.filename().string() + "/";
+        SCOPED_TRACE(rules);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(rules, "export Aspen p.csv '" + absolute + "'");
+        if (r.code != 0) {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(Tree(dir), before);
+            continue;
+        }
+        ASSERT_EQ(Pinhost("", "convert --from Aspen c.v04 --to csv c.csv").code, 0);
+        EXPECT_EQ(MemosIn(dir / "c.csv", 30), 30);
+    }
+    // Readable again, c.v04 keeps its memos and the re-export takes new names.
+    ASSERT_EQ(Pinhost("", "export Aspen p.csv a.v04").code, 0);
+    ASSERT_EQ(Pinhost("", "convert --from Aspen c.v04 --to csv c.csv").code, 0);
+    EXPECT_EQ(MemosIn(dir / "c.csv", 30), 30);
+    size_t memos = 0;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir / "DETAIL")) ++memos;
+    EXPECT_EQ(memos, 60u);
+}
+
+// On import only a memo file that is not there is no memo: any failure to open, check or read one fails the import
+// with the memo's name and the reason, and a memo that is no regular file (a pipe) fails it at once instead of
+// waiting. Each call on one memo fails in turn: every run gives all memos, or fails naming that memo.
+TEST_F(PinhostFaults, AMemoThatCannotBeReadFailsTheImport) {
+    WritePoints("p.csv", 20);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
+    for (const char* call : {"open", "stat", "read"}) {
+        for (const char* err : {"EIO", "EMFILE", "ENOMEM"}) {
+            int failed = 0;
+            for (int n = 1; n <= 4; ++n) {
+                const std::string rules = std::string(call) + ":" + std::to_string(n) + ":" + err + "@DETAIL/15.TXT";
+                SCOPED_TRACE(rules);
+                fs::remove(dir / "o.csv");
+                const Outcome r = Pinhost(rules, "convert --from Hazel h.dat --to csv o.csv");
+                if (r.code == 0) {
+                    EXPECT_EQ(MemosIn(dir / "o.csv", 20), 20);
+                    continue;
+                }
+                ++failed;
+                EXPECT_EQ(r.code, 1);
+                EXPECT_EQ(r.err.rfind("pinhost: Hazel could not read h.dat: ", 0), 0u) << r.err;
+                EXPECT_NE(r.err.find("h/DETAIL/15.TXT ("), std::string::npos) << r.err;
+                EXPECT_FALSE(fs::exists(dir / "o.csv"));
+            }
+            EXPECT_GT(failed, 0) << call << " " << err;
+        }
+    }
+    fs::remove(dir / "h" / "DETAIL" / "15.TXT");
+    ASSERT_EQ(::mkfifo((dir / "h" / "DETAIL" / "15.TXT").c_str(), 0600), 0);
+    // A run that waited would be ended after 20 s (exit 124).
+    const Outcome r = RunIn(dir, "timeout 20 '" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR +
+                                     "' --registry '" + (dir / "registry.reg").string() +
+                                     "' convert --from Hazel h.dat --to csv o.csv");
+    EXPECT_EQ(r.code, 1);
+    EXPECT_NE(r.err.find("h/DETAIL/15.TXT ("), std::string::npos) << r.err;
+    fs::remove(dir / "h" / "DETAIL" / "15.TXT");
+    ASSERT_EQ(Pinhost("", "convert --from Hazel h.dat --to csv o.csv").code, 0);
+    EXPECT_EQ(MemosIn(dir / "o.csv", 20), 19);
 }

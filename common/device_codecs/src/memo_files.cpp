@@ -6,6 +6,7 @@
 #include <string>
 
 #include "platform/cp932.h"
+#include "platform/file_identity.h"
 #include "platform/files.h"
 #include "platform/paths.h"
 
@@ -101,21 +102,64 @@ CString SearchMemoName(const CString& folder, LPCSTR pointFilePath, const HostTe
     return CString();
 }
 
-// Writes text in one piece; false when any step failed.
-bool WriteAll(std::FILE* f, const CString& text) {
+// Writes text in one piece and closes f: 0, or the errno of the first step that failed.
+int WriteAll(std::FILE* f, const CString& text) {
     const size_t n = static_cast<size_t>(text.GetLength());
-    bool ok = std::fwrite(text.GetString(), 1, n, f) == n;
-    ok = std::fflush(f) == 0 && ok;
-    return std::fclose(f) == 0 && ok;
+    int err = 0;
+    if (std::fwrite(text.GetString(), 1, n, f) != n) err = errno;
+    if (std::fflush(f) != 0 && err == 0) err = errno;
+    if (std::fclose(f) != 0 && err == 0) err = errno;
+    return err;
 }
 
-// A file that is neither a folder nor a link: what an old memo is, and all that is overwritten or removed.
-bool IsPlainFile(const CString& path) {
-    const DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY) &&
-           platform::LinkTarget(path) == path;
+// The errno of a call that failed, never 0: a failure must not read as success.
+int Reason(int err) { return err != 0 ? err : EIO; }
+
+// Whether path is a regular file and no link: what an old memo is, and all that is overwritten or removed. 0, or the
+// errno of a look-up that failed, which must not pass for "something else" (the old memo would stay behind).
+int IsPlainFile(const CString& path, bool* plain) {
+    platform::FileIdentity id;
+    const int err = platform::IdentifyFile(platform::ResolveOsPath(path), &id);
+    *plain = err == 0 && !id.link && id.kind == platform::FileIdentity::Regular;
+    return err;
 }
 
+// The name before its extension, as PathRemoveExtensionA cuts it.
+std::string Stem(const std::string& name) {
+    std::string buf = PathBuffer(name.c_str());
+    PathRemoveExtensionA(buf.data());
+    return buf.c_str();
+}
+
+// The OS folder that holds a DAT file's DETAIL, named after the file (links followed, its folder as the OS has it)
+// in the file's own case; "" where that name is the file itself (no extension). A folder whose name differs only in
+// case stands in for it while the exact one is not there, unless another file of the folder has that exact stem.
+std::string DatStemFolder(const CString& pointFile) {
+    const std::string osFile = platform::ResolveOsPath(pointFile);
+    const size_t slash = osFile.rfind('/');
+    const std::string dir = slash == std::string::npos ? std::string() : osFile.substr(0, slash + 1);
+    const std::string name = osFile.substr(dir.size());
+    const std::string stem = Stem(name);
+    if (stem == name) return std::string();
+    if (stem.empty()) return dir.empty() ? "." : dir;
+    const std::string exact = dir + stem;
+    bool there = false;
+    if (platform::NameIsThere(exact, &there) != 0 || there) return exact;
+    const std::string variant = platform::ResolveOsPath(exact.c_str());
+    if (variant == exact || variant.compare(0, dir.size(), dir) != 0) return exact;
+    const std::string variantName = variant.substr(dir.size());
+    bool claimed = false;
+    WIN32_FIND_DATAA found;
+    const HANDLE search = FindFirstFileA((dir + variantName + ".*").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && Stem(found.cFileName) == variantName)
+                claimed = true;
+        } while (FindNextFileA(search, &found));
+        FindClose(search);
+    }
+    return claimed ? exact : variant;
+}
 
 }  // namespace
 
@@ -159,7 +203,46 @@ CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const Host
 }
 
 MemoFiles::MemoFiles(LPCSTR pointFilePath, MemoFormat format)
-    : m_pointFile(platform::LinkTarget(pointFilePath)), m_folder(MemoFolder(m_pointFile, format)), m_format(format) {}
+    : m_pointFile(platform::LinkTarget(pointFilePath)), m_folder(MemoFolder(m_pointFile, format)), m_format(format) {
+    if (format != MemoFormat::Dat) return;
+    m_stemFolder = DatStemFolder(m_pointFile);
+    if (!m_stemFolder.empty()) m_folder = CString((m_stemFolder + "/DETAIL/").c_str());
+}
+
+bool MemoFiles::Fail(const CString& path, int err) const {
+    platform::NoteFileError(path, Reason(err));
+    m_failed = true;
+    return false;
+}
+
+namespace {
+
+// What the memo folder needs of one folder of its path: there as a folder, or made. A file or a link to nothing in its
+// place is refused before anything is made.
+int EnsureFolder(const std::string& osPath) {
+    platform::FileIdentity id;
+    if (const int err = platform::IdentifyFile(osPath, &id)) return err;
+    if (id.kind == platform::FileIdentity::Directory) return 0;
+    bool there = false;
+    if (const int err = platform::NameIsThere(osPath, &there)) return err;
+    if (id.kind != platform::FileIdentity::Missing || there) return ENOTDIR;
+    return platform::MakeFolderExactly(osPath);
+}
+
+}  // namespace
+
+bool MemoFiles::PrepareFolder() {
+    if (m_folderReady) return true;
+    if (m_format == MemoFormat::Dat) {
+        // The file has no extension: its memo folder would be the file itself.
+        if (m_stemFolder.empty()) return Fail(RemoveBackslash(m_folder), ENOTDIR);
+        if (const int err = EnsureFolder(m_stemFolder)) return Fail(m_stemFolder.c_str(), err);
+    }
+    const CString detail = RemoveBackslash(m_folder);
+    if (const int err = EnsureFolder(platform::ResolveOsPath(detail))) return Fail(detail, err);
+    m_folderReady = true;
+    return true;
+}
 
 void MemoFiles::SetReplaceable(const std::vector<CString>& names) {
     m_replaceable.clear();
@@ -168,48 +251,68 @@ void MemoFiles::SetReplaceable(const std::vector<CString>& names) {
 }
 
 CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServices& host) {
-    if (memo.IsEmpty()) return CString();
-    CreateDirectoryTree(m_folder);
-    if (!DirectoryExists(m_folder)) return CString();
+    if (memo.IsEmpty() || m_failed || !PrepareFolder()) return CString();
 
     if (m_format == MemoFormat::Dat) {
         CString name;
         name.Format("%d.TXT", recordId);
-        std::FILE* f = platform::FOpen(m_folder + name, "wb");
-        if (!f || !WriteAll(f, memo)) return CString();
+        const CString path = m_folder + name;
+        std::FILE* f = platform::FOpen(path, "wb");
+        if (!f) return Fail(path, errno), CString();
+        if (const int err = WriteAll(f, memo)) return Fail(path, err), CString();
         return name;
     }
 
     // Created exclusively, unless the file being replaced named it: a name that turns out to be taken moves on to
     // the next number.
-    bool written = false;
+    int err = 0;
+    CString last;
     CString name = SearchMemoName(m_folder, m_pointFile, host, [&](const CString& path, const CString& candidate) {
+        last = path;
         const auto old = m_replaceable.find(FoldedMemoName(candidate));
         if (old != m_replaceable.end()) {
             m_replaceable.erase(old);
-            if (IsPlainFile(path)) {
+            bool plain = false;
+            if ((err = IsPlainFile(path, &plain)) != 0) return Claim::Failed;
+            if (plain) {
                 std::FILE* f = platform::FOpen(path, "wb");
-                if (!f) return Claim::Failed;
-                written = WriteAll(f, memo);
-                return Claim::Taken;
+                err = f ? WriteAll(f, memo) : Reason(errno);
+                return err == 0 ? Claim::Taken : Claim::Failed;
             }
         }
-        if (PathExists(path)) return Claim::Busy;
+        // A link to nothing is taken too: creating through it would make a file wherever it points.
+        bool there = false;
+        err = platform::NameIsThere(platform::ResolveOsPath(path), &there);
+        if (err != 0) return Claim::Failed;
+        if (there) return Claim::Busy;
         errno = 0;
         std::FILE* f = platform::FOpen(path, "wbx");
-        if (!f) return errno == EEXIST || errno == EISDIR ? Claim::Busy : Claim::Failed;
-        written = WriteAll(f, memo);
-        return Claim::Taken;
+        if (!f) {
+            if (errno == EEXIST || errno == EISDIR) return Claim::Busy;
+            err = Reason(errno);
+            return Claim::Failed;
+        }
+        err = WriteAll(f, memo);
+        return err == 0 ? Claim::Taken : Claim::Failed;
     });
-    return written ? name : CString();
+    // Every name up to the last number taken is a failure too: the memo would be lost.
+    if (name.IsEmpty()) Fail(last.IsEmpty() ? m_folder : last, err != 0 ? err : EEXIST);
+    return name;
 }
 
-void MemoFiles::RemoveUntaken() {
+bool MemoFiles::RemoveUntaken() {
     for (const auto& [folded, name] : m_replaceable) {
         const CString path = m_folder + name;
-        if (IsPlainFile(path)) DeleteFileA(path);
+        bool plain = false;
+        int err = IsPlainFile(path, &plain);
+        if (err == 0 && plain && !DeleteFileA(path)) err = platform::ErrnoFromError(GetLastError());
+        if (err != 0) {
+            m_replaceable.clear();
+            return Fail(path, err);
+        }
     }
     m_replaceable.clear();
+    return true;
 }
 
 CString WriteMemoFile(LPCSTR pointFilePath, const CString& memo, MemoFormat format, int recordId,
@@ -223,15 +326,19 @@ CString ReadMemoFile(LPCSTR pointFilePath, const CString& memoFile, MemoFormat f
 
 CString MemoFiles::Read(const CString& memoFile) const {
     if (!IsBareFileName(memoFile)) return CString();
-    CFile file;
-    if (!file.Open(m_folder + memoFile, CFile::modeRead | CFile::shareDenyNone))
+    // A DAT file whose own folder is not there has no memos, even where another file's folder differs only in case.
+    bool there = true;
+    if (m_format == MemoFormat::Dat && !m_stemFolder.empty() && platform::NameIsThere(m_stemFolder, &there) == 0 &&
+        !there)
         return CString();
-    const ULONGLONG length = file.GetLength();
-    if (length == 0 || length > static_cast<ULONGLONG>(INT_MAX)) return CString();
-    std::string text(static_cast<size_t>(length), '\0');
-    const UINT got = file.Read(text.data(), static_cast<UINT>(length));
-    file.Close();
-    text.resize(got);
+    const CString path = m_folder + memoFile;
+    std::string text;
+    const size_t most = static_cast<size_t>(INT_MAX);
+    const int err = platform::ReadRegularFile(platform::ResolveOsPath(path), most + 1, text);
+    // Only a memo that is not there is no memo.
+    if (err == ENOENT || err == ENOTDIR) return CString();
+    if (err != 0 || text.size() > most) return Fail(path, err != 0 ? err : EFBIG), CString();
+    if (text.empty()) return CString();
     CString memo(text);
     DecodeMemoText(memo);
     return memo;

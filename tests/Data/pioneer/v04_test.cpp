@@ -391,6 +391,54 @@ TEST_F(AspenTest, MemosAnotherFileNamesAreKept) {
     EXPECT_EQ(FilesIn(PathOf("DETAIL")), (std::map<std::string, std::string>{{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "c"}}));
 }
 
+// Memo files belong to a file, not to a name: a symbolic link to the file being replaced is that file, so its
+// re-exports take the same memo files again, however often; a copy whose name differs only in case is another file
+// and keeps its own, and so does a hard link, which the save leaves with the old file.
+TEST_F(AspenTest, MemosBelongToTheFileNotToItsName) {
+    auto aspen = Load("Aspen");
+    using Files = std::map<std::string, std::string>;
+    struct Case {
+        const char* what;
+        const char* other;
+        void (*make)(const std::string& file, const std::string& other);
+        Files detail;  // after the re-exports
+        std::vector<std::string> otherReads;
+    } const cases[] = {
+        {"a symbolic link", "cur.v04",
+         [](const std::string&, const std::string& o) { std::filesystem::create_symlink("out.v04", o); },
+         {{"OUT_001.TXT", "x"}, {"OUT_002.TXT", "y"}, {"OUT_003.TXT", "z"}}, {"x", "y", "z"}},
+        // The save breaks a hard link: the other name keeps the old file, and its memos.
+        {"a hard link", "hard.v04",
+         [](const std::string& f, const std::string& o) { std::filesystem::create_hard_link(f, o); },
+         {{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "b"}, {"OUT_003.TXT", "c"}, {"OUT_004.TXT", "x"},
+          {"OUT_005.TXT", "y"}, {"OUT_006.TXT", "z"}},
+         {"a", "b", "c"}},
+        {"a copy in another case", "OUT.V04",
+         [](const std::string& f, const std::string& o) { std::filesystem::copy_file(f, o); },
+         {{"OUT_001.TXT", "a"}, {"OUT_002.TXT", "b"}, {"OUT_003.TXT", "c"}, {"OUT_004.TXT", "x"},
+          {"OUT_005.TXT", "y"}, {"OUT_006.TXT", "z"}},
+         {"a", "b", "c"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(dir_);
+        std::filesystem::create_directories(dir_);
+        const std::string path = PathOf("out.v04"), other = PathOf(c.other);
+        Store().points = {Noted("a"), Noted("b"), Noted("c")};
+        ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE);
+        c.make(path, other);
+        for (int round = 0; round < 12; ++round) {
+            Store().points = {Noted("x"), Noted("y"), Noted("z")};
+            ASSERT_EQ(host_.ExportFile(*aspen, path), TRUE) << host_.LastFailure();
+        }
+        EXPECT_EQ(FilesIn(PathOf("DETAIL")), c.detail);
+        ASSERT_EQ(host_.ImportFile(*aspen, path), TRUE);
+        EXPECT_EQ(Comments(Store()), (std::vector<std::string>{"x", "y", "z"}));
+        ASSERT_EQ(host_.ImportFile(*aspen, other), TRUE);
+        EXPECT_EQ(Comments(Store()), c.otherReads);
+    }
+}
+
 // Only the memos that the replaced file's reader would take are freed: none of a file that is no V04 file, none past
 // its last point, none outside DETAIL.
 TEST_F(AspenTest, OnlyMemosTheReplacedFileNamesAreFreed) {

@@ -40,6 +40,15 @@ CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const Host
 
 // The memo files of one V04 or DAT file as it is read or written. They belong to the file itself: through a
 // symbolic link (or a chain of them) they lie beside the link's target, the file that is read or replaced.
+//
+// A failure is never taken for "no memo": a memo that cannot be written (its folder cannot be made or is no folder,
+// every name is taken, the file cannot be created, written or closed) or read (anything but a missing file) is noted
+// with its path and the system's reason (platform::NoteFileError), which fails the running import or the open write
+// set's commit, and Failed() answers true from then on, so that the writer stops.
+//
+// A DAT file's memo folder is named after the file in the file's own case: "H.dat" never uses the folder "h" of
+// another file "h.dat". A folder that differs from the file's name only in case (a file set copied from a device
+// that ignores case) is still used where no other file of the folder has that exact name before its extension.
 class MemoFiles {
 public:
     MemoFiles(LPCSTR pointFilePath, MemoFormat format);
@@ -52,19 +61,26 @@ public:
     void SetReplaceable(const std::vector<CString>& names);
 
     // Writes an encoded memo (EncodeMemoText) for a point; answers the memo file name for the point's record, or ""
-    // when no memo file was written. recordId names the DAT file and is not used by V04.
+    // for an empty memo or a failure (see above). recordId names the DAT file and is not used by V04.
     CString Write(const CString& memo, int recordId, const HostTextServices& host);
-    // The decoded memo (DecodeMemoText) that memoFile names, or "" when there is none.
+    // The decoded memo (DecodeMemoText) that memoFile names, or "" when there is none or it failed (noted).
     CString Read(const CString& memoFile) const;
+    bool Failed() const { return m_failed; }
 
     // Removes (DeleteFileA) each replaceable memo file that no point took; one that is no plain file any more (a
-    // folder or a link now) stays.
-    void RemoveUntaken();
+    // folder or a link now) stays. false when a removal failed (noted).
+    bool RemoveUntaken();
 
 private:
+    bool Fail(const CString& path, int err) const;
+    bool PrepareFolder();
+
     CString m_pointFile;
     CString m_folder;
+    std::string m_stemFolder;  // DAT: the folder that holds DETAIL, as the OS names it; "" where it is the file itself
     MemoFormat m_format;
+    bool m_folderReady = false;
+    mutable bool m_failed = false;
     std::map<std::string, CString> m_replaceable;  // folded name -> name as the old file has it
 };
 
