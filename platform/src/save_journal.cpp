@@ -221,7 +221,7 @@ void Journal::Drop() {
     fd_ = -1;
 }
 
-int RecoverFolder(int dirFd) {
+int RecoverFolder(int dirFd, bool mustFlush) {
     const int fd = ::openat(dirFd, kJournalName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : errno;
     std::string text;
@@ -292,9 +292,9 @@ int RecoverFolder(int dirFd) {
     }
     // What was put back is on disk before the record that says how goes.
     for (const std::string& folder : folders)
-        if (const int err = SyncFolder(dirFd, folder)) return err;
+        if (const int err = SyncFolder(dirFd, folder); err != 0 && mustFlush) return err;
     if (const int err = Unlink(dirFd, kJournalName)) return err;
-    return ::fsync(dirFd) == 0 ? 0 : errno;
+    return ::fsync(dirFd) == 0 || !mustFlush ? 0 : errno;
 }
 
 void RemoveUnnamedLeftovers(int dirFd, const std::string& folder) {

@@ -51,8 +51,9 @@ private:
 
 // Under the folder's exclusive lock: undoes (or, when it committed, finishes) the save whose record is in the folder
 // dirFd, then removes the record. 0 when there was none or it is done, else the errno of the step that failed;
-// every step can be run again.
-int RecoverFolder(int dirFd);
+// every step can be run again. Without mustFlush, a failing flush of the folders (the save's own failure, already
+// reported) does not keep the record.
+int RecoverFolder(int dirFd, bool mustFlush = true);
 
 // Under the folder's exclusive lock, with no record left: removes the ".pinlore-" leftovers of saves interrupted
 // before they kept a record, unless a save locking a folder above may own them.

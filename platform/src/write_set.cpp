@@ -291,7 +291,7 @@ void AbortLocked(State& s) {
     // What the steps above could not put back, the record still names: undone now, or by the next command.
     if (s.journal.Active()) {
         s.journal.Drop();
-        detail::RecoverFolder(s.lockFd);
+        detail::RecoverFolder(s.lockFd, false);
     }
     Clear(s);
 }
