@@ -330,7 +330,7 @@ void RemoveUnnamedLeftovers(int dirFd, const std::string& folder) {
 }
 
 std::string UndoRefusal(const std::string& folder, int err) {
-    return folder + ": an interrupted save must be undone here first, and cannot be (" +
+    return RealFolder(folder) + ": an interrupted save must be undone here first, and cannot be (" +
            std::generic_category().message(err) + ")";
 }
 
