@@ -172,26 +172,56 @@ TEST_F(PinhostJournal, ASignalWhileFilesArePutInPlaceUndoesTheSave) {
     }
 }
 
-// A record that cannot be acted on (its folder may not be changed) stops the next command, read or write, with one
-// line naming the folder; once it can be, the save is undone.
+// A record that cannot be acted on (its folder may not be changed, or the storage fails part-way through) stops the
+// next command, read or write, with one line naming the folder; once it can be, the save is undone from where the
+// last try stopped.
 TEST_F(PinhostJournal, AnInterruptedSaveThatCannotBeUndoneIsRefused) {
     WritePoints("a.csv", "a", 20);
     WritePoints("b.csv", "b", 20);
-    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
-    ASSERT_TRUE(Killed(Pinhost("rename:5:KILL@DETAIL/", "export Hazel b.csv h.dat")));
-    for (const char* args : {"import Hazel h.dat --csv", "export Hazel b.csv h.dat", "convert --from csv h.csv --to csv o.csv"}) {
-        SCOPED_TRACE(args);
-        if (std::string(args).find("h.csv") != std::string::npos) std::ofstream(dir / "h.csv") << "Name\r\nx\r\n";
-        const Outcome r = Pinhost("rename:1+:EACCES;unlink:1+:EACCES", args);
-        EXPECT_EQ(r.code, 1);
-        EXPECT_EQ(r.err, "pinhost: " + fs::canonical(dir).string() +
-                             ": an interrupted save must be undone here first, and cannot be (Permission denied)\n");
-        EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(fs::exists(dir / ".pinlore-journal"));
+    std::ofstream(dir / "h.csv") << "Name\r\nx\r\n";
+    struct Case {
+        const char* rules;
+        const char* reason;
+        std::vector<const char*> commands;
+    } const cases[] = {
+        {"rename:1+:EACCES;unlink:1+:EACCES", "Permission denied",
+         {"import Hazel h.dat --csv", "export Hazel b.csv h.dat", "convert --from csv h.csv --to csv o.csv"}},
+        {"unlink:30:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
+        {"rename:3:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+        ASSERT_TRUE(Killed(Pinhost("rename:8:KILL@DETAIL/", "export Hazel b.csv h.dat")));
+        for (const char* args : c.commands) {
+            SCOPED_TRACE(args);
+            const Outcome r = Pinhost(c.rules, args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, "pinhost: " + fs::canonical(dir).string() +
+                                 ": an interrupted save must be undone here first, and cannot be (" + c.reason + ")\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(fs::exists(dir / ".pinlore-journal"));
+        }
+        const Outcome r = Pinhost("", "import Hazel h.dat --csv");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(VersionOf(r.out, 20), "a");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
     }
-    const Outcome r = Pinhost("", "import Hazel h.dat --csv");
+}
+
+// The record names files by bytes that would break its lines (a line break, a tab, a backslash) all the same.
+TEST_F(PinhostJournal, ANameWithALineBreakIsUndoneToo) {
+    WritePoints("a.csv", "a", 3);
+    WritePoints("b.csv", "b", 3);
+    const std::string named = "n=$(printf 'odd\\n\\tname\\\\.csv'); ";
+    const fs::path file = dir / "odd\n\tname\\.csv";
+    ASSERT_EQ(RunIn(dir, named + Command("", "convert --from csv a.csv --to csv \"$n\"")).code, 0);
+    const std::string old = Slurp(file);
+    ASSERT_NE(old.find("a memo"), std::string::npos);
+    ASSERT_TRUE(Killed(RunIn(dir, named + Command("rename:1:KILL@name", "convert --from csv b.csv --to csv \"$n\""))));
+    const Outcome r = RunIn(dir, named + Command("", "convert --from csv \"$n\" --to csv check.csv"));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(VersionOf(r.out, 20), "a");
+    EXPECT_EQ(Slurp(file), old);
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
