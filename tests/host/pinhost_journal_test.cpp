@@ -157,6 +157,42 @@ TEST_F(PinhostJournal, TheNextExportUndoesAKilledOne) {
     EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 100), "a");
 }
 
+// A first export killed before its main file is in place: the memo folders it made go with the next command there.
+TEST_F(PinhostJournal, AKilledFirstExportLeavesNoFolderBehind) {
+    WritePoints("a.csv", "a", 10);
+    ASSERT_TRUE(Killed(Pinhost("rename:5:KILL@DETAIL/", "export Hazel a.csv h.dat")));
+    ASSERT_TRUE(fs::exists(dir / "h" / "DETAIL"));
+    const Outcome r = Pinhost("", "export Alder a.csv other.xml");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "h"));
+    EXPECT_FALSE(fs::exists(dir / "h.dat"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Another user's file, written in place by a user who may write it but could not give a new file its owner, killed
+// part-way: the next command writes its old content back from the copy in $TMPDIR.
+TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
+    if (::geteuid() != 0 || std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directory(dir / "tmp");
+    fs::permissions(dir / "tmp", fs::perms::all);
+    WritePoints("b.csv", "b", 50);
+    WritePoints("shared.csv", "a", 50);
+    const std::string old = Slurp(dir / "shared.csv");
+    fs::permissions(dir / "shared.csv", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+    const std::string nobody = "TMPDIR='" + (dir / "tmp").string() +
+                               "' setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("write:1:KILL@shared.csv", "convert --from csv b.csv --to csv shared.csv"))));
+    ASSERT_EQ(Slurp(dir / "shared.csv"), "");  // truncated in place
+    const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "shared.csv"), old);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
 // SIGTERM while the files are put in place: every file old, exit 143, nothing left.
 TEST_F(PinhostJournal, ASignalWhileFilesArePutInPlaceUndoesTheSave) {
     WritePoints("a.csv", "a", 100);
@@ -218,10 +254,15 @@ TEST_F(PinhostJournal, ANameWithALineBreakIsUndoneToo) {
     ASSERT_EQ(RunIn(dir, named + Command("", "convert --from csv a.csv --to csv \"$n\"")).code, 0);
     const std::string old = Slurp(file);
     ASSERT_NE(old.find("a memo"), std::string::npos);
-    ASSERT_TRUE(Killed(RunIn(dir, named + Command("rename:1:KILL@name", "convert --from csv b.csv --to csv \"$n\""))));
-    const Outcome r = RunIn(dir, named + Command("", "convert --from csv \"$n\" --to csv check.csv"));
+    // Killed with the new file in place, before the record is marked committed: the file's write-back started and
+    // waited for, the record flushed, the folder flushed, the rename, and the folder's second flush.
+    ASSERT_TRUE(Killed(RunIn(dir, named + Command("fsync:5:KILL", "convert --from csv b.csv --to csv \"$n\""))));
+    ASSERT_NE(Slurp(file).find("b memo"), std::string::npos);
+    // The read itself puts the old version back before it reads.
+    const Outcome r = RunIn(dir, named + Command("", "convert --from csv \"$n\" --to json check.json"));
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(Slurp(file), old);
+    EXPECT_NE(Slurp(dir / "check.json").find("a memo"), std::string::npos);
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 

@@ -74,6 +74,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
     ::link((dir + "/b.txt").c_str(), (dir + "/.pinlore-bbbbbbbb.old").c_str());
     put(dir + "/.pinlore-bbbbbbbb.tmp", "new b");
     put(dir + "/n.txt", "new n");
+    put(dir + "/m.txt", "made after, by another");
     put(dir + "/" + odd, "new odd");
     put(dir + "/.pinlore-xxxxxxxx.old", "old x");
     put(dir + "/p.txt", "new p");
@@ -89,6 +90,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
            "R\ta.txt\t.pinlore-aaaaaaaa.old\t" + ino(dir + "/a.txt") + "\n"
            "R\tb.txt\t.pinlore-bbbbbbbb.old\t" + ino(dir + "/.pinlore-bbbbbbbb.tmp") + "\n"
            "N\tn.txt\t" + ino(dir + "/n.txt") + "\n"
+           "N\tm.txt\t" + ino(dir + "/a.txt") + "\n"
            "N\twe\\x0aird\\x09name\\x5c.txt\t" + ino(dir + "/" + odd) + "\n"
            "X\tx.txt\t.pinlore-xxxxxxxx.old\nP\n";
 }
@@ -97,12 +99,13 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
 
 TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
     using Files = std::map<std::string, std::string>;
-    const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"other", "/"}, {"other/.pinlore-kkkkkkkk.tmp", "another save's"},
+    const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"m.txt", "made after, by another"}, {"other", "/"}, {"other/.pinlore-kkkkkkkk.tmp", "another save's"},
                    {"p.txt", "old p"}, {"x.txt", "old x"}};
     const Files committed{{"other", "/"},
                          {"other/.pinlore-kkkkkkkk.tmp", "another save's"},
                          {"a.txt", "new a"},
                          {"b.txt", "old b"},  // never placed: a committed record names no such file
+                         {"m.txt", "made after, by another"},
                          {"n.txt", "new n"},
                          {"p.txt", "new p"},
                          {"sub", "/"},
