@@ -179,7 +179,8 @@ TEST_F(SaveJournalTest, TheNextSaveRemovesLeftoversNoRecordNames) {
                                                           {"keep.txt", "left"}}));
 }
 
-// A reader waits while a save holds the folder, and reads without a lock what is no file in a folder (a pipe).
+// A reader waits while a save holds the folder, a save while a reader does; what is no file in a folder (a pipe)
+// is read without a lock.
 TEST_F(SaveJournalTest, AReaderWaitsForTheSaveInItsFolder) {
     Put(dir + "/a.txt", "old");
     ASSERT_EQ(::mkfifo((dir + "/pipe").c_str(), 0600), 0);
@@ -204,4 +205,19 @@ TEST_F(SaveJournalTest, AReaderWaitsForTheSaveInItsFolder) {
     }
     reader.join();
     EXPECT_EQ(seen, "new");
+
+    // And a save waits while a reader holds the folder.
+    std::atomic<bool> saved{false};
+    std::thread saver;
+    {
+        const platform::FolderReadLock lock(dir + "/a.txt");
+        saver = std::thread([&] {
+            platform::WriteSet set(dir + "/a.txt");
+            saved = true;
+        });
+        ::usleep(200000);
+        EXPECT_FALSE(saved);
+    }
+    saver.join();
+    EXPECT_TRUE(saved);
 }
