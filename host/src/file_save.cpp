@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <system_error>
+#include <utility>
 
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/write_set.h"
 
 namespace pinlore::host {
@@ -54,6 +56,11 @@ std::string CannotRead(const std::string& path) {
 }
 
 bool LoadFile(const std::string& path, std::string& bytes, std::string* error) {
+    const platform::FolderReadLock folder(path);
+    if (!folder.Refusal().empty()) {
+        if (error) *error = folder.Refusal();
+        return false;
+    }
     bool opened = false;
     if (const int err = platform::ReadWholeFile(path, bytes, &opened))
         return Fail(error, path, opened ? "read failed" : "cannot open", err);
@@ -88,6 +95,10 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
         return false;
     }
     platform::WriteSet set(path);
+    if (std::string refusal = set.Refusal(); !refusal.empty()) {
+        if (error) *error = std::move(refusal);
+        return false;
+    }
     const int fd = platform::WriteSet::Open(path, O_WRONLY | O_CREAT | O_TRUNC);
     if (fd < 0) return Fail(error, path, "cannot open", errno);
     int err = 0;

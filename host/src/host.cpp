@@ -7,11 +7,13 @@
 #include <cstring>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
 
 #include "host/module_loader.h"
 #include "host/point_io.h"
 #include "host/rules.h"
 #include "platform/files.h"
+#include "platform/folder_lock.h"
 #include "platform/paths.h"
 #include "platform/write_set.h"
 
@@ -298,6 +300,12 @@ BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) 
     committed_in_import_ = 0;
     failure_.clear();
     platform::ClearFileFailure();
+    // Read as one version: an export into that folder is wholly before or wholly after this read.
+    const platform::FolderReadLock folder(platform::ResolveOsPath(path.c_str()));
+    if (!folder.Refusal().empty()) {
+        failure_ = folder.Refusal();
+        return FALSE;
+    }
     BOOL result = plugin.Entries().ImportFile(path.c_str(), open_flags);
     store_.pending = Point{};
     if (!result) NoteEntryFailure(plugin, "read", path);
@@ -320,6 +328,10 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     platform::ClearFileFailure();
     // Locked for the export: a second export into that folder picks its side files' names after this one.
     platform::WriteSet files(platform::ResolveOsPath(path.c_str()));
+    if (std::string refusal = files.Refusal(); !refusal.empty()) {
+        failure_ = std::move(refusal);
+        return FALSE;
+    }
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     if (!result) NoteEntryFailure(plugin, "write", path);
     else if (!files.Commit(&failure_)) result = FALSE;

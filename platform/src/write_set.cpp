@@ -22,6 +22,7 @@
 
 #include "ascii_fold.h"
 #include "platform/files.h"
+#include "save_journal.h"
 
 namespace platform {
 namespace {
@@ -78,6 +79,9 @@ bool Follow(const std::string& path, Target* t) {
     return true;
 }
 
+// Notes in the open set's record a name about to be made (tag 'T'), or one that turned out to be another's ('K').
+void RecordMade(char tag, const std::string& name);
+
 // Makes a unique name DIR/PREFIXxxxxxxxx.SUFFIX with make (0 or an errno; EEXIST tries another name): 0, or
 // the errno. The name has a fixed short length, so that it is legal wherever the file it stands in for is.
 template <class Make>
@@ -94,8 +98,11 @@ int MakeUnique(const std::string& dir, const char* prefix, const char* suffix, s
         std::string suffixed;
         for (int i = 0; i < 8; ++i, v /= 36) suffixed += kDigits[v % 36];
         *name = dir + "/" + prefix + suffixed + suffix;
+        // Named before it is made, so that no moment leaves it unnamed.
+        RecordMade('T', *name);
         const int err = make(*name);
         if (err != EEXIST) return err;
+        RecordMade('K', *name);
     }
     return EEXIST;
 }
@@ -205,6 +212,8 @@ struct State {
     std::vector<Staged> files;
     std::unordered_map<std::string, size_t> byName;  // folded path and target -> files index
     std::vector<std::string> folders;
+    detail::Journal journal;  // the record of the save, in the locked folder
+    std::string refusal;      // an interrupted save there that could not be undone
 };
 
 // Never destroyed: an interruption may reach it while the process exits.
@@ -214,6 +223,8 @@ State& TheState() {
 }
 
 std::atomic<bool> g_interrupted{false};
+
+void RecordMade(char tag, const std::string& name) { TheState().journal.Add(tag, name); }
 
 std::string Message(const std::string& path, const char* what, int err) {
     return path + ": " + what + " (" + std::generic_category().message(err) + ")";
@@ -245,6 +256,8 @@ void Clear(State& s) {
     s.byName.clear();
     s.folders.clear();
     s.failure.clear();
+    s.refusal.clear();
+    s.journal.Drop();
     if (s.lockFd >= 0) ::close(s.lockFd);
     s.lockFd = -1;
     s.open = false;
@@ -275,6 +288,11 @@ void AbortLocked(State& s) {
         }
     }
     for (auto it = s.folders.rbegin(); it != s.folders.rend(); ++it) ::rmdir(it->c_str());
+    // What the steps above could not put back, the record still names: undone now, or by the next command.
+    if (s.journal.Active()) {
+        s.journal.Drop();
+        detail::RecoverFolder(s.lockFd, false);
+    }
     Clear(s);
 }
 
@@ -362,6 +380,13 @@ int KeepOld(Staged& e) {
     return err;
 }
 
+// A mark in the record, on disk before the next step: 0 or the errno.
+int MarkRecord(State& s, char tag) {
+    if (!s.journal.Active() || s.files.empty()) return 0;
+    const int err = s.journal.Add(tag, std::string());
+    return err != 0 ? err : s.journal.Sync();
+}
+
 bool CommitLocked(State& s, std::string* error) {
     if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
     if (!s.failure.empty()) return Fail(error, s.failure);
@@ -394,12 +419,40 @@ bool CommitLocked(State& s, std::string* error) {
         if (!s.files[i].remove && !s.files[i].temp.empty()) order.push_back(&s.files[i]);
     for (Staged& e : s.files)
         if (e.remove && e.existed) order.push_back(&e);
+    std::set<std::string> folders{DirOf(s.files.empty() ? std::string(".") : s.files.front().target)};
+    for (const Staged& e : s.files) folders.insert(DirOf(e.target));
+    for (const std::string& folder : s.folders) folders.insert(DirOf(folder));
+    std::vector<const std::string*> folderList;
+    for (const std::string& folder : folders) folderList.push_back(&folder);
+    // The record of which old version belongs to which file, on disk before the first file is put in place.
     for (Staged* e : order) {
         int err = 0;
+        struct stat st {};
         if (e->remove) {
-            err = MakeUnique(DirOf(e->target), ".pinlore-", ".old", &e->keep,
-                             [&](const std::string& n) { return RenameNoReplace(e->target, n); });
-            if (err != 0) e->keep.clear();
+            err = MakeUnique(DirOf(e->target), ".pinlore-", ".old", &e->keep, [](const std::string& n) {
+                struct stat there {};
+                return ::lstat(n.c_str(), &there) == 0 ? EEXIST : errno == ENOENT ? 0 : errno;
+            });
+            if (err == 0) err = s.journal.Add('X', e->target, e->keep);
+            else e->keep.clear();
+        } else if (::lstat(e->temp.c_str(), &st) != 0) {
+            err = errno;
+        } else {
+            err = e->keep.empty() ? s.journal.Add('N', e->target, std::string(), st.st_ino)
+                                  : s.journal.Add('R', e->target, e->keep, st.st_ino);
+        }
+        if (err != 0) return Fail(error, Message(e->path, "cannot keep the record of the save", err));
+    }
+    if (const int err = MarkRecord(s, 'P'))
+        return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
+    if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
+        return Fail(error, Message(*folderList[i], "write failed", err));
+    // An interruption (Ctrl-C, kill, a closed terminal) is looked for between the steps and undoes them.
+    for (Staged* e : order) {
+        if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
+        int err = 0;
+        if (e->remove) {
+            err = RenameNoReplace(e->target, e->keep);
         } else if (e->exclusive) {
             err = RenameNoReplace(e->temp, e->target);
         } else if (::rename(e->temp.c_str(), e->target.c_str()) != 0) {
@@ -408,17 +461,17 @@ bool CommitLocked(State& s, std::string* error) {
         if (err != 0) return Fail(error, Message(e->path, e->remove ? "cannot remove" : "cannot replace", err));
         e->placed = true;
     }
-    std::set<std::string> folders;
-    for (const Staged& e : s.files) folders.insert(DirOf(e.target));
-    for (const std::string& folder : s.folders) folders.insert(DirOf(folder));
-    std::vector<const std::string*> folderList;
-    for (const std::string& folder : folders) folderList.push_back(&folder);
     if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
         return Fail(error, Message(*folderList[i], "write failed", err));
+    if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
+    // The commit point: from here on the new files stand, whatever happens.
+    if (const int err = MarkRecord(s, 'C'))
+        return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
     for (Staged& e : s.files) {
         if (!e.keep.empty()) ::unlink(e.keep.c_str());
         if (!e.backup.empty()) ::unlink(e.backup.c_str());
     }
+    s.journal.Finish();
     return true;
 }
 
@@ -445,6 +498,24 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lockFd = fd;
+    const std::string folder = DirOf(t.path);
+    // A save cut short here before is undone first; where it cannot be, nothing is written.
+    if (const int err = detail::RecoverFolder(fd)) {
+        s.refusal = detail::UndoRefusal(folder, err);
+        if (s.failure.empty()) s.failure = s.refusal;
+        return;
+    }
+    detail::RemoveUnnamedLeftovers(fd, folder);
+    // In a folder where nothing can be made, files are written in place and no record can be kept.
+    if (!s.journal.Start(fd, folder) && errno != EACCES && errno != EPERM && errno != EROFS && s.failure.empty())
+        s.failure = Message(target, "cannot keep the record of the save", errno);
+}
+
+std::string WriteSet::Refusal() const {
+    if (!owner_) return std::string();
+    State& s = TheState();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.refusal;
 }
 
 WriteSet::~WriteSet() { Abort(); }
@@ -461,9 +532,14 @@ bool WriteSet::Commit(std::string* error) {
     if (!owner_) return true;
     owner_ = false;
     State& s = TheState();
-    std::lock_guard<std::mutex> lock(s.mutex);
+    std::unique_lock<std::mutex> lock(s.mutex);
     if (!CommitLocked(s, error)) {
         AbortLocked(s);
+        if (g_interrupted) {
+            // The thread that took the signal ends the process once the files are back; nothing more is said here.
+            lock.unlock();
+            for (;;) ::pause();
+        }
         return false;
     }
     Clear(s);
@@ -492,13 +568,21 @@ namespace detail {
 
 namespace {
 
+// The record of a file about to be written in place, on disk before its first byte changes: 0, or errno and the errno.
+int KeepInPlaceRecord(State& s, const Staged& staged) {
+    int err = s.journal.Add('B', staged.target, staged.backup);
+    if (err == 0) err = s.journal.Sync();
+    errno = err;
+    return err;
+}
+
 // The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
 int OpenInPlace(State& s, Staged staged, int reopen) {
     staged.temp.clear();
     staged.inherit = false;
     const int fd = CreateUnique(TemporaryFolder(), "pinlore-", &staged.backup);
     if (fd < 0) return -1;
-    const bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
+    const bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0 && KeepInPlaceRecord(s, staged) == 0;
     int err = errno;
     ::close(fd);
     const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;
@@ -650,7 +734,9 @@ int RemoveStaged(const std::string& osPath) {
 void NoteNewFolder(const std::string& osPath) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (s.open) s.folders.push_back(osPath);
+    if (!s.open) return;
+    s.folders.push_back(osPath);
+    s.journal.Add('D', osPath);
 }
 
 void NoteFailure(const std::string& osPath, const char* what, int err, bool always) {

@@ -4,7 +4,9 @@
 // A rule is CALL:N:ERRNO[@TEXT]: the N-th call of that kind (1: the first) whose file's path contains TEXT fails
 // with ERRNO (a name such as EIO, ENOSPC, EFBIG, EDQUOT, EPERM, or a number). N+ fails the N-th and every later one.
 // The path is the one given to the call, or for a descriptor the file it names (/proc/self/fd); the destination for
-// rename and link. CALL is one of
+// rename and link. ERRNO may also be KILL: the process is killed (SIGKILL) at that call, as by kill -9; or TERM:
+// the process is sent SIGTERM there and the call, a moment later, goes on (a deterministic point for a signal).
+// CALL is one of
 //   open  (open, openat, creat; also fopen)         read   (read, pread, readv; also fread, fgets)
 //   write (write, pwrite, writev; also fwrite)      close  (close; also fclose)
 //   rename (rename, renameat, renameat2)            link   (link, linkat)
@@ -25,6 +27,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
@@ -53,7 +56,12 @@ int g_count = 0;
 bool g_ready = false;
 thread_local bool t_inside = false;  // our own look-ups (readlink) are not counted
 
+// Actions in place of an errno.
+constexpr int kKill = -1, kTerm = -2;
+
 int ErrnoOf(const char* s) {
+    if (std::strcmp(s, "KILL") == 0) return kKill;
+    if (std::strcmp(s, "TERM") == 0) return kTerm;
     static const struct { const char* name; int value; } kNames[] = {
         {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM},
         {"EACCES", EACCES}, {"EROFS", EROFS}, {"ENOENT", ENOENT}, {"EEXIST", EEXIST}, {"EXDEV", EXDEV},
@@ -124,6 +132,12 @@ bool Fails(Call call, const char* path, int fd) {
         }
         const unsigned long n = ++r.seen;
         if (n == r.nth || (r.onward && n > r.nth)) {
+            if (r.err == kKill) ::kill(::getpid(), SIGKILL);
+            if (r.err == kTerm) {
+                ::kill(::getpid(), SIGTERM);
+                ::usleep(300000);  // time for the signal to be taken before the call goes on
+                continue;
+            }
             errno = r.err;
             return true;
         }

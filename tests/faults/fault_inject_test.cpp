@@ -38,7 +38,7 @@ struct FaultInject : ::testing::Test {
             char buf[256];
             while (std::fgets(buf, sizeof buf, p)) o.out += buf;
             const int status = ::pclose(p);
-            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            o.status = WIFEXITED(status) ? WEXITSTATUS(status) : WIFSIGNALED(status) ? 128 + WTERMSIG(status) : -1;
         }
         return o;
     }
@@ -88,6 +88,29 @@ TEST_F(FaultInject, AFailingCloseStillClosesAndAFailedRenameMovesNothing) {
     EXPECT_EQ(Run("rename:1:EIO@e.txt", "rename a.txt e.txt").status, 1);
     EXPECT_TRUE(fs::exists(dir / "a.txt"));
     EXPECT_FALSE(fs::exists(dir / "e.txt"));
+}
+
+// KILL ends the program at the call, as kill -9 does, before the call is made; TERM sends it SIGTERM there, which
+// (not caught by the probe) ends it the same way, and only at the chosen call.
+TEST_F(FaultInject, KillAndTermEndTheProgramAtTheChosenCall) {
+    struct Case {
+        const char* rules;
+        int status;
+        bool renamed;
+    } const cases[] = {
+        {"rename:1:KILL@e.txt", 128 + 9, false},
+        {"rename:2:KILL@e.txt", 0, true},
+        {"rename:1:KILL@f.txt", 0, true},
+        {"rename:1:TERM@e.txt", 128 + 15, false},
+        {"rename:2:TERM@e.txt", 0, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        SetUp();
+        EXPECT_EQ(Run(c.rules, "rename a.txt e.txt").status, c.status);
+        EXPECT_EQ(fs::exists(dir / "e.txt"), c.renamed);
+        EXPECT_EQ(fs::exists(dir / "a.txt"), !c.renamed);
+    }
 }
 
 }  // namespace

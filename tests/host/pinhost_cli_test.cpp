@@ -611,7 +611,8 @@ std::vector<fs::path> WaitForTemporary(const fs::path& dir) {
     for (int i = 0; i < 1000; ++i) {
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(dir))
-            if (e.path().filename().string().rfind(".pinlore-", 0) == 0 && fs::file_size(e.path()) > 0)
+            if (e.path().filename().string().rfind(".pinlore-", 0) == 0 && e.path().extension() == ".tmp" &&
+                fs::file_size(e.path()) > 0)
                 found.push_back(e.path());
         if (!found.empty()) return found;
         ::usleep(10000);
@@ -621,8 +622,9 @@ std::vector<fs::path> WaitForTemporary(const fs::path& dir) {
 
 }  // namespace
 
-// Interrupted while the plug-in writes: the old file as it was and nothing beside it; a SIGKILL leaves the old file and
-// at most the hidden temporary, which only the writer could read while it was written.
+// Interrupted while the plug-in writes: the old file as it was and nothing beside it; a SIGKILL leaves the old file,
+// the hidden temporary, which only the writer could read while it was written, and the save's record naming it, both
+// gone with the next command in that folder.
 TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
     std::ofstream(dir / "two.csv") << "Name\r\na\r\nb\r\n";
     std::ofstream(dir / "a.xml") << "old";
@@ -654,6 +656,10 @@ TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
         EXPECT_EQ(fs::status(dir / "a.xml").permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                                  fs::perms::group_read | fs::perms::others_read);
         EXPECT_EQ(fs::exists(temporaries[0]), c.signal == SIGKILL);
+        EXPECT_EQ(fs::exists(dir / ".pinlore-journal"), c.signal == SIGKILL);
+        EXPECT_EQ(Pinhost("convert --from csv two.csv --to csv b.csv").code, 0);
+        for (const auto& e : fs::directory_iterator(dir))
+            EXPECT_NE(e.path().filename().string().rfind(".pinlore-", 0), 0u) << e.path();
     }
 }
 

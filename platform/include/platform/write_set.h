@@ -18,11 +18,13 @@
 // or removes under a hidden name beside it (".pinlore-XXXXXXXX.old", a hard link), puts the side files in place,
 // then the main file (the first one opened), then does the removals, flushes the folders and only then drops the
 // old versions. Any failure on the way, or Abort, puts every file and folder back as it was.
-// What a SIGKILL or a power cut leaves, by step: while writing, flushing or keeping the old versions, every file
-// old, with temporaries (and old versions) beside them and the new folders; while putting files in place, each file
-// whole, old or new, with the old version of each replaced or removed file beside it under its hidden name; after
-// the folders are flushed, every file new and at most some old versions beside them. A file written in place is
-// partly written only when interrupted before the commit ends; its old content is then in the temporary folder.
+// A set opened on a target keeps a record in the target's folder, ".pinlore-journal": every temporary, kept old
+// version, in-place backup and new folder as it is made, and, flushed before the first file is put in place, which
+// old version belongs to which file; marked and flushed again once every file is in place (the commit point). The
+// next set or reader of that folder (FolderReadLock) finds the record of a save cut short (SIGKILL, a power cut) and
+// puts every file back to its old version, or, past the commit point, leaves the new ones; either way every leftover
+// of that save goes. In a folder where nothing can be made no record is kept: a file written in place there is
+// partly written when interrupted before the commit ends, its old content in the temporary folder.
 //
 // Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is
 // written in place; a path the kernel makes for one of the process's own open files (/dev/stdout,
@@ -42,6 +44,9 @@ public:
     // that two saves into one folder, in this or another process, run one after the other: the second looks for
     // free names only once the first has committed.
     explicit WriteSet(const std::string& target);
+    // Empty, or the one line refusing the save: an earlier save into that folder was cut short and cannot be undone
+    // (the commit then fails with it too).
+    std::string Refusal() const;
     // Aborts what was not committed.
     ~WriteSet();
     WriteSet(const WriteSet&) = delete;
@@ -62,7 +67,9 @@ private:
 };
 
 // For an interruption (a signal caught on another thread): aborts the open write set and keeps it locked, so that
-// nothing is staged or committed after it; the caller then ends the process. A commit already renaming finishes first.
+// nothing is staged or committed after it; the caller then ends the process. A commit putting files in place stops
+// at its next step and puts every file back (its thread then waits for the end); one past its commit point (the
+// record marked committed) finishes first.
 void AbandonWriteSets();
 
 // Whether the process may write the existing file path names (links followed): 0, or EACCES when its permission

@@ -1,0 +1,28 @@
+// A reader's side of the write set's folder lock: while it is held, a save into that folder is either not begun or
+// committed, so a file and its side files are read as one version.
+#pragma once
+#ifndef _WIN32
+#include <string>
+
+namespace platform {
+
+class FolderReadLock {
+public:
+    // Holds the folder of path (links followed, as the write set follows them) locked shared, having first undone a
+    // save interrupted there. A path that is no regular file (a pipe, standard input), or whose folder cannot be
+    // opened, is read without a lock.
+    explicit FolderReadLock(const std::string& path);
+    ~FolderReadLock();
+    FolderReadLock(const FolderReadLock&) = delete;
+    FolderReadLock& operator=(const FolderReadLock&) = delete;
+
+    // Empty, or the one line refusing the read: an interrupted save in that folder could not be undone.
+    const std::string& Refusal() const { return refusal_; }
+
+private:
+    int fd_ = -1;
+    std::string refusal_;
+};
+
+}  // namespace platform
+#endif

@@ -1,0 +1,291 @@
+// A save cut short, through pinhost: a kill -9 at any step of putting the files in place, a signal while they are put
+// in place, and a read while they are. The next command reads one version whole, and the save after it leaves nothing
+// of the interrupted one behind.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pinhost_outcome.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct PinhostJournal : ::testing::Test {
+    fs::path dir;
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "pinhost_journal_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+    }
+    void TearDown() override { fs::remove_all(dir); }
+
+    std::string Command(const std::string& rules, const std::string& args) const {
+        const std::string faults = rules.empty() ? std::string()
+                                                 : "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" +
+                                                       std::string(PINLORE_FAULTS_LIB) + "' PINLORE_FAULTS='" +
+                                                       rules + "' ";
+        return faults + "'" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
+               (dir / "registry.reg").string() + "' " + args;
+    }
+    Outcome Pinhost(const std::string& rules, const std::string& args) { return RunIn(dir, Command(rules, args)); }
+
+    // n points in the host's CSV, each with the memo "VERSION memo I".
+    void WritePoints(const std::string& name, const std::string& version, int n) {
+        std::ofstream out(dir / name, std::ios::binary);
+        out << "Name,Latitude,Longitude,Comment\r\n";
+        for (int i = 0; i < n; ++i)
+            out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
+                << "\r\n";
+    }
+
+    // Which version an import's CSV holds whole ("a" or "b"), or "mixed" / "none".
+    static std::string VersionOf(const std::string& csv, int n) {
+        int a = 0, b = 0;
+        std::istringstream in(csv);
+        for (std::string line; std::getline(in, line);) {
+            a += line.find(",a memo ") != std::string::npos;
+            b += line.find(",b memo ") != std::string::npos;
+        }
+        if (a == n && b == 0) return "a";
+        if (b == n && a == 0) return "b";
+        return a + b == 0 ? "none" : "mixed";
+    }
+
+    // Whether a run was ended by SIGKILL (the shell that ran it, or the run itself).
+    static bool Killed(const Outcome& r) { return r.code == 128 + 9 || r.code == -1; }
+
+    // The hidden files of ours anywhere under dir.
+    std::vector<std::string> Leftovers() const {
+        std::vector<std::string> found;
+        for (const auto& e : fs::recursive_directory_iterator(dir))
+            if (e.path().filename().string().rfind(".pinlore-", 0) == 0)
+                found.push_back(e.path().lexically_relative(dir).string());
+        return found;
+    }
+
+    struct Format {
+        const char* plugin;
+        const char* file;
+        int memos;
+    };
+
+    // Kills a re-export from a.csv to b.csv at each step of its commit in turn, then imports and exports again.
+    void KillAtEachStep(const Format& f) {
+        WritePoints("a.csv", "a", f.memos);
+        WritePoints("b.csv", "b", f.memos);
+        const std::string exportA = std::string("export ") + f.plugin + " a.csv " + f.file;
+        const std::string exportB = std::string("export ") + f.plugin + " b.csv " + f.file;
+        const std::string import = std::string("import ") + f.plugin + " " + f.file + " --csv";
+        ASSERT_EQ(Pinhost("", exportA).code, 0);
+        // How many files the save puts in place and how many old versions it keeps, from its record at the commit
+        // mark: every file's write-back is started and then waited for, two flushes a file, before the record's.
+        ASSERT_TRUE(Killed(Pinhost("fsync:2:KILL@.pinlore-journal", exportB)));
+        int placed = 0, kept = 0;
+        {
+            std::ifstream record(dir / ".pinlore-journal");
+            for (std::string line; std::getline(record, line);) {
+                placed += line[0] == 'R' || line[0] == 'N';
+                kept += line[0] == 'R';
+            }
+        }
+        ASSERT_GT(kept, f.memos);
+        const std::string beforePlacing = std::to_string(2 * placed + 2), afterPlacing = std::to_string(2 * placed + 4);
+        const std::string main = std::string("@") + f.file;
+        struct Step {
+            std::string what, rule, version;
+        } const steps[] = {
+            {"flushing the new files", "fsync:1:KILL@DETAIL/.pinlore-", "a"},
+            {"keeping the first old version", "link:1:KILL", "a"},
+            {"keeping the last old version", "link:" + std::to_string(kept) + ":KILL", "a"},
+            {"flushing the record", "fsync:1:KILL@.pinlore-journal", "a"},
+            {"flushing the folders before placing", "fsync:" + beforePlacing + ":KILL", "a"},
+            {"placing the first memo", "rename:1:KILL@DETAIL/", "a"},
+            {"placing half the memos", "rename:" + std::to_string(f.memos / 2) + ":KILL@DETAIL/", "a"},
+            {"placing the main file", "rename:1:KILL" + main, "a"},
+            {"flushing the folders after placing", "fsync:" + afterPlacing + ":KILL", "a"},
+            {"marking the record committed", "fsync:2:KILL@.pinlore-journal", "b"},
+            {"dropping the first old version", "unlink:1:KILL@.pinlore-", "b"},
+            {"removing the record", "unlink:1:KILL@.pinlore-journal", "b"},
+        };
+        for (const Step& s : steps) {
+            SCOPED_TRACE(std::string(f.plugin) + ", killed " + s.what + " (" + s.rule + ")");
+            Outcome r = Pinhost("", exportA);
+            ASSERT_EQ(r.code, 0) << r.err;
+            ASSERT_EQ(Leftovers(), std::vector<std::string>());
+            r = Pinhost(s.rule, exportB);
+            ASSERT_TRUE(Killed(r)) << "not killed: " << r.code << " " << r.err;
+            r = Pinhost("", import);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(VersionOf(r.out, f.memos), s.version);
+            EXPECT_EQ(Leftovers(), std::vector<std::string>());
+            r = Pinhost("", exportB);
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(VersionOf(Pinhost("", import).out, f.memos), "b");
+            EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        }
+    }
+};
+
+}  // namespace
+
+TEST_F(PinhostJournal, HazelKilledAtEachStepOfItsCommit) { KillAtEachStep({"Hazel", "h.dat", 100}); }
+
+TEST_F(PinhostJournal, AspenKilledAtEachStepOfItsCommit) { KillAtEachStep({"Aspen", "a.v04", 200}); }
+
+// Killed while putting the files in place, then the next command is an export: it undoes the cut-short save before
+// it writes, and leaves nothing of it.
+TEST_F(PinhostJournal, TheNextExportUndoesAKilledOne) {
+    WritePoints("a.csv", "a", 100);
+    WritePoints("b.csv", "b", 100);
+    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    ASSERT_TRUE(Killed(Pinhost("rename:50:KILL@DETAIL/", "export Hazel b.csv h.dat")));
+    ASSERT_FALSE(Leftovers().empty());
+    // A save from before the record was kept: its leftover beside the main file goes too.
+    std::ofstream(dir / ".pinlore-0123abcd.old") << "left";
+    // Into another file of that folder: the interrupted save there is undone all the same.
+    Outcome r = Pinhost("", "export Alder a.csv other.xml");
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 100), "a");
+}
+
+// A first export killed before its main file is in place: the memo folders it made go with the next command there.
+TEST_F(PinhostJournal, AKilledFirstExportLeavesNoFolderBehind) {
+    WritePoints("a.csv", "a", 10);
+    ASSERT_TRUE(Killed(Pinhost("rename:5:KILL@DETAIL/", "export Hazel a.csv h.dat")));
+    ASSERT_TRUE(fs::exists(dir / "h" / "DETAIL"));
+    const Outcome r = Pinhost("", "export Alder a.csv other.xml");
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_FALSE(fs::exists(dir / "h"));
+    EXPECT_FALSE(fs::exists(dir / "h.dat"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Another user's file, written in place by a user who may write it but could not give a new file its owner, killed
+// part-way: the next command writes its old content back from the copy in $TMPDIR.
+TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
+    if (::geteuid() != 0 || std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") != 0)
+        GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directory(dir / "tmp");
+    fs::permissions(dir / "tmp", fs::perms::all);
+    WritePoints("b.csv", "b", 50);
+    WritePoints("shared.csv", "a", 50);
+    const std::string old = Slurp(dir / "shared.csv");
+    fs::permissions(dir / "shared.csv", fs::perms::all & ~fs::perms::owner_exec & ~fs::perms::group_exec &
+                                            ~fs::perms::others_exec);
+    const std::string nobody = "TMPDIR='" + (dir / "tmp").string() +
+                               "' setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("write:1:KILL@shared.csv", "convert --from csv b.csv --to csv shared.csv"))));
+    ASSERT_EQ(Slurp(dir / "shared.csv"), "");  // truncated in place
+    const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "shared.csv"), old);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// SIGTERM while the files are put in place: every file old, exit 143, nothing left.
+TEST_F(PinhostJournal, ASignalWhileFilesArePutInPlaceUndoesTheSave) {
+    WritePoints("a.csv", "a", 100);
+    WritePoints("b.csv", "b", 100);
+    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    for (const char* rule : {"rename:3:TERM@DETAIL/", "rename:1:TERM@h.dat"}) {
+        SCOPED_TRACE(rule);
+        const Outcome r = Pinhost(rule, "export Hazel b.csv h.dat");
+        EXPECT_EQ(r.code, 143) << r.err;
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 100), "a");
+    }
+}
+
+// A record that cannot be acted on (its folder may not be changed, or the storage fails part-way through) stops the
+// next command, read or write, with one line naming the folder; once it can be, the save is undone from where the
+// last try stopped.
+TEST_F(PinhostJournal, AnInterruptedSaveThatCannotBeUndoneIsRefused) {
+    WritePoints("a.csv", "a", 20);
+    WritePoints("b.csv", "b", 20);
+    std::ofstream(dir / "h.csv") << "Name\r\nx\r\n";
+    struct Case {
+        const char* rules;
+        const char* reason;
+        std::vector<const char*> commands;
+    } const cases[] = {
+        {"rename:1+:EACCES;unlink:1+:EACCES", "Permission denied",
+         {"import Hazel h.dat --csv", "export Hazel b.csv h.dat", "convert --from csv h.csv --to csv o.csv"}},
+        {"unlink:30:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
+        {"rename:3:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rules);
+        ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+        ASSERT_TRUE(Killed(Pinhost("rename:8:KILL@DETAIL/", "export Hazel b.csv h.dat")));
+        for (const char* args : c.commands) {
+            SCOPED_TRACE(args);
+            const Outcome r = Pinhost(c.rules, args);
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err, "pinhost: " + fs::canonical(dir).string() +
+                                 ": an interrupted save must be undone here first, and cannot be (" + c.reason + ")\n");
+            EXPECT_EQ(r.out, "");
+            EXPECT_TRUE(fs::exists(dir / ".pinlore-journal"));
+        }
+        const Outcome r = Pinhost("", "import Hazel h.dat --csv");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(VersionOf(r.out, 20), "a");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
+}
+
+// The record names files by bytes that would break its lines (a line break, a tab, a backslash) all the same.
+TEST_F(PinhostJournal, ANameWithALineBreakIsUndoneToo) {
+    WritePoints("a.csv", "a", 3);
+    WritePoints("b.csv", "b", 3);
+    const std::string named = "n=$(printf 'odd\\n\\tname\\\\.csv'); ";
+    const fs::path file = dir / "odd\n\tname\\.csv";
+    ASSERT_EQ(RunIn(dir, named + Command("", "convert --from csv a.csv --to csv \"$n\"")).code, 0);
+    const std::string old = Slurp(file);
+    ASSERT_NE(old.find("a memo"), std::string::npos);
+    // Killed with the new file in place, before the record is marked committed: the file's write-back started and
+    // waited for, the record flushed, the folder flushed, the rename, and the folder's second flush.
+    ASSERT_TRUE(Killed(RunIn(dir, named + Command("fsync:5:KILL", "convert --from csv b.csv --to csv \"$n\""))));
+    ASSERT_NE(Slurp(file).find("b memo"), std::string::npos);
+    // The read itself puts the old version back before it reads.
+    const Outcome r = RunIn(dir, named + Command("", "convert --from csv \"$n\" --to json check.json"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(file), old);
+    EXPECT_NE(Slurp(dir / "check.json").find("a memo"), std::string::npos);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+// Imports while exports of two versions alternate into the same file: each reads one version whole.
+TEST_F(PinhostJournal, AnImportDuringAnExportReadsOneVersion) {
+    const int memos = 300;
+    WritePoints("a.csv", "a", memos);
+    WritePoints("b.csv", "b", memos);
+    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    int exported = -1;
+    std::thread exporter([&] {
+        exported = RunIn(dir, "for i in 1 2 3 4 5 6; do " + Command("", "export Hazel b.csv h.dat") + " && " +
+                       Command("", "export Hazel a.csv h.dat") + " || exit 1; done").code;
+    });
+    std::vector<std::string> seen;
+    for (int i = 0; i < 20; ++i) {
+        const std::string out = "import" + std::to_string(i) + ".csv";
+        const int status = std::system(("cd '" + dir.string() + "' && " + Command("", "import Hazel h.dat --csv") +
+                                        " >" + out + " 2>/dev/null").c_str());
+        EXPECT_EQ(status, 0);
+        seen.push_back(VersionOf(Slurp(dir / out), memos));
+    }
+    exporter.join();
+    EXPECT_EQ(exported, 0);
+    for (const std::string& version : seen) EXPECT_TRUE(version == "a" || version == "b") << version;
+}
