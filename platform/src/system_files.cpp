@@ -163,6 +163,15 @@ DWORD LongForm(const char* path, std::string* out) {
     return ERROR_SUCCESS;
 }
 
+// The CP932 characters of a text: the limits of the ANSI forms count these, as Windows converts the text before
+// it measures it.
+size_t Characters(const char* text) {
+    const char* end = text + std::strlen(text);
+    size_t n = 0;
+    for (const char* p = text; p < end; p += cp932::CharLen(p, end)) ++n;
+    return n;
+}
+
 }  // namespace
 
 namespace platform {
@@ -207,7 +216,7 @@ DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
     }
-    if (std::strlen(lpszShortPath) >= MAX_PATH) {  // the ANSI form takes no longer path
+    if (Characters(lpszShortPath) >= MAX_PATH) {  // the ANSI form takes no longer path (a Japanese one in more bytes)
         SetLastError(ERROR_FILENAME_EXCED_RANGE);
         return 0;
     }

@@ -15,6 +15,8 @@
 //   fsync (fsync, fdatasync, sync_file_range)       syncfs (syncfs)
 //   setxattr (fsetxattr, setxattr, lsetxattr)       truncate (ftruncate, truncate)
 //   stat  (stat, lstat, fstat, fstatat, statx)       access (access, faccessat, euidaccess, eaccess)
+// ERRNO HOLD fails nothing: the call first creates the file $PINLORE_FAULTS_HELD, then waits until the file
+// $PINLORE_FAULTS_RELEASE exists, and goes on; so a test can act while the program stands at that call.
 // A failing close still closes the descriptor, as the kernel does. Calls glibc makes inside itself (its stdio's
 // own reads and writes) are not seen, which is why the stdio functions are covered by name.
 // With ASan, also set ASAN_OPTIONS=verify_asan_link_order=0.
@@ -57,11 +59,25 @@ bool g_ready = false;
 thread_local bool t_inside = false;  // our own look-ups (readlink) are not counted
 
 // Actions in place of an errno.
-constexpr int kKill = -1, kTerm = -2;
+constexpr int kKill = -1, kTerm = -2, kHold = -3;
+
+// ---- HOLD: a rule that holds its call instead of failing it.
+void Hold() {
+    const char* held = std::getenv("PINLORE_FAULTS_HELD");
+    const char* release = std::getenv("PINLORE_FAULTS_RELEASE");
+    if (!held || !release) return;
+    t_inside = true;  // these calls of our own are no program's
+    const int fd = ::open(held, O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+    if (fd >= 0) ::close(fd);
+    while (::access(release, F_OK) != 0) ::usleep(10000);
+    t_inside = false;
+}
+// ---- end of HOLD
 
 int ErrnoOf(const char* s) {
     if (std::strcmp(s, "KILL") == 0) return kKill;
     if (std::strcmp(s, "TERM") == 0) return kTerm;
+    if (std::strcmp(s, "HOLD") == 0) return kHold;
     static const struct { const char* name; int value; } kNames[] = {
         {"EIO", EIO}, {"ENOSPC", ENOSPC}, {"EFBIG", EFBIG}, {"EDQUOT", EDQUOT}, {"EPERM", EPERM},
         {"EACCES", EACCES}, {"EROFS", EROFS}, {"ENOENT", ENOENT}, {"EEXIST", EEXIST}, {"EXDEV", EXDEV},
@@ -136,6 +152,10 @@ bool Fails(Call call, const char* path, int fd) {
             if (r.err == kTerm) {
                 ::kill(::getpid(), SIGTERM);
                 ::usleep(300000);  // time for the signal to be taken before the call goes on
+                continue;
+            }
+            if (r.err == kHold) {
+                Hold();
                 continue;
             }
             errno = r.err;

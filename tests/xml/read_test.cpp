@@ -243,6 +243,36 @@ TEST(XmlRead, ChildNamesInLinkOrder) {
     doc.ForEachChildName(0, [](int, const char*, int) { ADD_FAILURE() << "record 0 has no children here"; });
 }
 
+// An unquoted value ends at a blank or at the '>' that ends the tag; the element's content follows that '>'.
+TEST(XmlRead, AnUnquotedValueEndsAtABlankOrTheTagsEnd) {
+    struct UnquotedCase {
+        const char* xml;
+        const char* id;
+    };
+    const UnquotedCase cases[] = {
+        {"<poi id=5>x</poi>", "5"},
+        {"<poi a='1' id=5>x</poi>", "5"},
+        {"<poi id=ソ>x</poi>", "ソ"},
+        {"<poi id=5 a='1'>x</poi>", "5"},
+        {"<poi id=5\tb=2>x</poi>", "5"},
+    };
+    for (const UnquotedCase& c : cases) {
+        SCOPED_TRACE(c.xml);
+        CXmlDocument doc;
+        ASSERT_TRUE(doc.SetText(c.xml));
+        ASSERT_TRUE(doc.NextElement(nullptr));
+        EXPECT_EQ(Str(doc.ReadCurrentAttribute("id")), c.id);
+        EXPECT_EQ(Str(doc.ReadText(doc.GetRecord(0)->firstChild)), "x");
+        // The scan over the whole text stops at the tag's end too.
+        XmlScanState st;
+        st.text = c.xml;
+        st.end = static_cast<int>(std::strlen(c.xml));
+        st.pos = 1;
+        ASSERT_TRUE(CXmlDocument::ScanAttribute(st, "id"));
+        EXPECT_EQ(std::string(c.xml + st.nameFirst, static_cast<size_t>(st.nameLast - st.nameFirst + 1)), c.id);
+    }
+}
+
 TEST(XmlRead, AttributeScanEndsWithTheTag) {
     CXmlDocument doc;
     ASSERT_TRUE(doc.SetText("<r><a x='1'/><b y='2'>z='3'</b></r>"));

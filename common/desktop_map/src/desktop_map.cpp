@@ -66,10 +66,23 @@ CString WindowImage(HWND hWnd) {
     return GetWindowThreadProcessId(hWnd, &process) ? ProcessImage(process) : CString();
 }
 
+namespace {
+
+// The long form of path in a buffer of the size it asks for: a path within MAX_PATH characters takes up to twice
+// as many bytes, and its long form more. "" when the path names nothing.
+CString LongForm(LPCSTR pszPath) {
+    const DWORD size = GetLongPathNameA(pszPath, nullptr, 0);
+    if (size == 0) return CString();
+    std::string buffer(size, '\0');
+    const DWORD n = GetLongPathNameA(pszPath, buffer.data(), size);
+    return n > 0 && n < size ? CString(buffer.data(), static_cast<int>(n)) : CString();
+}
+
+}  // namespace
+
 CString LongPathForm(LPCSTR pszPath) {
-    char buffer[1024];
-    DWORD n = GetLongPathNameA(pszPath, buffer, sizeof buffer);
-    return n > 0 && n < sizeof buffer ? CString(buffer, static_cast<int>(n)) : CString(pszPath);
+    CString path = LongForm(pszPath);
+    return path.IsEmpty() ? CString(pszPath) : path;
 }
 
 namespace {
@@ -81,10 +94,7 @@ CString ExistingImage(std::string name) {
         if (c == '/') c = '\\';  // never a trail byte
     if (name.size() < 3 || name[1] != ':' || name[2] != '\\') return CString();
     if (!*PathFindExtensionA(name.c_str())) name += ".exe";
-    char longPath[MAX_PATH];
-    DWORD n = GetLongPathNameA(name.c_str(), longPath, sizeof longPath);
-    if (n == 0 || n >= sizeof longPath) return CString();
-    return CString(longPath, static_cast<int>(n));
+    return LongForm(name.c_str());
 }
 
 }  // namespace

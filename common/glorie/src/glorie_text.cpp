@@ -44,9 +44,9 @@ CString CleanText(CString text) {
 // and the run pairs up from there, so an odd run takes the '/' as its last trail byte.
 CString RepairNameEndTags(CString text) {
     if (text.str().find("/nb>") == std::string::npos) return text;
-    NameEndTagRepair repair;
-    CString out;
     const std::string& s = text.str();
+    NameEndTagRepair repair(std::min(NameEndTagRepair::kPiece, s.size()));
+    CString out;
     for (size_t at = 0; at < s.size(); at += NameEndTagRepair::kPiece) {
         const size_t n = std::min(NameEndTagRepair::kPiece, s.size() - at);
         std::memcpy(repair.Room(), s.data() + at, n);
@@ -56,7 +56,7 @@ CString RepairNameEndTags(CString text) {
     return out;
 }
 
-NameEndTagRepair::NameEndTagRepair() : m_buffer(new char[kCarry + kPiece]) {}
+NameEndTagRepair::NameEndTagRepair(size_t room) : m_buffer(new char[kCarry + std::min(room, kPiece)]) {}
 
 NameEndTagRepair::~NameEndTagRepair() { delete[] m_buffer; }
 

@@ -45,7 +45,8 @@ BOOL DeleteFileA(LPCSTR lpFileName);
 // The path with every short (8.3) component in its long form: its length, or the size needed (NUL included) when
 // the buffer is too small; 0 with the last error set when the path names nothing (ERROR_FILE_NOT_FOUND for a
 // missing last name in a folder that is there, ERROR_PATH_NOT_FOUND for a missing folder or one through a file,
-// ERROR_INVALID_NAME for a file followed by a separator, ERROR_FILENAME_EXCED_RANGE for MAX_PATH bytes or more).
+// ERROR_INVALID_NAME for a file followed by a separator, ERROR_FILENAME_EXCED_RANGE for MAX_PATH characters or more,
+// a double-byte one counting once). The answer is in bytes.
 // Separators, "." and ".." stay as given. Files of the Windows side (platform::AddSystemFile) have both forms; a
 // file on this machine's disk only its long one.
 DWORD GetLongPathNameA(LPCSTR lpszShortPath, LPSTR lpszLongPath, DWORD cchBuffer);

@@ -176,6 +176,8 @@ TEST_F(DogwoodWrite, MemoSplit) {
         {"no break", "one line", 20, 0, 20, "#one line", "#"},
         {"three lines", "first\\nsecond\\nthird", 20, 0, 20, "#first", "#secondthird"},
         {"upper-case break", "first\\Nsecond", 20, 0, 20, "#first", "#second"},
+        {"\\n before \\N: the first one breaks", "one\\ntwo\\Nthree", 20, 0, 20, "#one", "#twothree"},
+        {"\\N before \\n: the first one breaks", "one\\Ntwo\\nthree", 20, 0, 20, "#one", "#twothree"},
         {"escaped backslash-n stays", "a\\\\nb\\nc\\\\Nd", 20, 0, 20, "#a\\\\nb", "#c\\\\nd"},
         {"trail byte 5C before n is no break", "表n表N\\n次", 20, 0, 20, "#表n表N", "#次"},
         {"memo 1 limit 0: all to memo 2", "first\\nsecond", 0, 0, 20, "#", "#firstsecond"},

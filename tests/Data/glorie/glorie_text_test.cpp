@@ -76,8 +76,9 @@ TEST(GlorieText, NameEndTagRepairOnRandomTexts) {
         for (int i = 0; i < count; ++i) in += pieces[random() % std::size(pieces)];
         const std::string expected = RepairByWalking(in);
         ASSERT_EQ(Str(RepairNameEndTags(CString(in.data(), static_cast<int>(in.size())))), expected) << testing::PrintToString(in);
-        // Piece by piece, cut anywhere (a byte at a time included), the repair comes out the same.
-        NameEndTagRepair repair;
+        // Piece by piece, cut anywhere (a byte at a time included), the repair comes out the same. The pieces are
+        // at most six bytes: a room of six takes them without a megabyte for each text.
+        NameEndTagRepair repair(6);
         CString out;
         for (size_t at = 0; at < in.size();) {
             const size_t n = std::min<size_t>(in.size() - at, random() % 7);

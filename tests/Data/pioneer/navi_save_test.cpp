@@ -1,7 +1,9 @@
 // pinhost exports with memo files when the storage fails part-way, when files carry owners and attributes, and when
 // two exports run at once: each export is all or nothing.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include <iterator>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -41,6 +44,10 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
+    static std::string Slurp(const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
 
     // A points file of n points, each with a comment marked by tag.
     std::string Points(const std::string& tag, int n) {
@@ -181,6 +188,88 @@ TEST_F(PinhostSave, TwoExportsAtOnceDoNotMix) {
                     << i;
         }
     }
+}
+
+// pinhost started with args and the environment variables env, not waited for; its output goes to log.
+pid_t StartPinhost(const std::vector<std::string>& env, const std::vector<std::string>& args, const std::string& log) {
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    for (const std::string& e : env) ::putenv(const_cast<char*>(e.c_str()));
+    const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::dup2(fd, 1);
+    ::dup2(fd, 2);
+    std::vector<char*> argv{const_cast<char*>(PINHOST)};
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    ::execv(PINHOST, argv.data());
+    ::_exit(127);
+}
+
+// Whether process pid waits for a file lock, as /proc/locks shows a waiter ("->").
+bool WaitsForALock(pid_t pid) {
+    std::ifstream in("/proc/locks");
+    const std::string mark = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+// Two exports into one folder at once run one after the other. The first is held in its commit after its memo
+// files are in place and before its main file is; the second, a re-export of the same file, must wait for the
+// folder meanwhile. Run after the first, it takes the memo files the first's file names, and the file and its
+// memos are all its own.
+TEST_F(PinhostSave, ASecondExportWaitsForTheFirstsCommit) {
+    auto points = [this](const std::string& tag) {
+        const std::string path = Path(tag + ".json");
+        std::ofstream(path) << "{\"points\": [{\"Name\": \"" << tag << " 0\", \"Latitude\": \"35.5\", "
+                            << "\"Longitude\": \"139.75\", \"Comment\": \"" << tag << " memo 0\"}, {\"Name\": \""
+                            << tag << " 1\", \"Latitude\": \"35.5\", \"Longitude\": \"139.75\", \"Comment\": \""
+                            << tag << " memo 1\"}]}\n";
+        return path;
+    };
+    const std::string target = Path("a.v04");
+    std::string out;
+    ASSERT_EQ(Pinhost("export Aspen '" + points("old") + "' '" + target + "'", out), 0) << out;
+    const std::vector<std::string> common = {"--plugin-dir", PINLORE_DATA_DIR, "--registry", Path("registry.reg"),
+                                             "export", "Aspen"};
+    std::vector<std::string> args = common;
+    args.insert(args.end(), {points("first"), target});
+    const pid_t first = StartPinhost({"LD_PRELOAD=" + std::string(PINLORE_FAULTS_LIB),
+                                      "PINLORE_FAULTS=rename:1:HOLD@a.v04", "PINLORE_FAULTS_HELD=" + Path("held"),
+                                      "PINLORE_FAULTS_RELEASE=" + Path("go"), "ASAN_OPTIONS=verify_asan_link_order=0"},
+                                     args, Path("first.log"));
+    ASSERT_GT(first, 0);
+    int status = 0;
+    for (int i = 0; i < 12000 && !fs::exists(Path("held")); ++i) {
+        ASSERT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first export ended before its commit was held";
+        ::usleep(10000);
+    }
+    ASSERT_TRUE(fs::exists(Path("held")));
+    args = common;
+    args.insert(args.end(), {points("second"), target});
+    const pid_t second = StartPinhost({}, args, Path("second.log"));
+    ASSERT_GT(second, 0);
+    bool ended = false, waits = false;
+    for (int i = 0; i < 12000 && !ended && !waits; ++i) {
+        ended = ::waitpid(second, &status, WNOHANG) == second;
+        waits = !ended && WaitsForALock(second);
+        ::usleep(10000);
+    }
+    EXPECT_TRUE(waits) << "the second export " << (ended ? "ran while the first stood in its commit" : "never waited");
+    std::ofstream(Path("go")) << "";
+    int firstStatus = 0;
+    ASSERT_EQ(::waitpid(first, &firstStatus, 0), first);
+    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << Slurp(Path("first.log"));
+    if (!ended) {
+        ASSERT_EQ(::waitpid(second, &status, 0), second);
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Path("second.log"));
+    ASSERT_EQ(Pinhost("convert --from Aspen '" + target + "' --to json '" + Path("back.json") + "'", out), 0) << out;
+    const std::string json = Slurp(Path("back.json"));
+    for (const char* text : {"\"second 0\"", "\"second memo 0\"", "\"second 1\"", "\"second memo 1\""}) {
+        EXPECT_NE(json.find(text), std::string::npos) << text << " in " << json;
+    }
+    EXPECT_EQ(json.find("first"), std::string::npos) << json;
 }
 
 }  // namespace

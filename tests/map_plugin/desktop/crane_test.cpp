@@ -105,6 +105,28 @@ TEST_F(CraneClient, AttachingToARunningProgramTakesItsWindowWithoutWaiting) {
     DestroyWindow(later);
 }
 
+// Installed under a long Japanese folder name, 147 characters in 267 bytes (more than MAX_PATH), the program is
+// still told by its window, from its server's command line in either form, quoted or short.
+TEST_F(CraneClient, AProgramUnderALongJapaneseFolderIsToldByItsWindow) {
+    std::string folder;
+    for (int i = 0; i < 120; ++i) folder += "地";
+    description.imagePath = "C:\\Program Files\\" + folder + "\\CRANE.EXE";
+    ASSERT_EQ(description.imagePath.size(), 267u);
+    for (const std::string& server : {std::string(), "C:\\PROGRA~1\\" + folder + "\\CRANE.EXE /Automation"}) {
+        SCOPED_TRACE(server.empty() ? "quoted" : "short");
+        com_standin::ResetPrograms();
+        description.localServer32 = server;
+        com_standin::Install(description);
+        Program* running = com_standin::Start(description);
+        HWND notes = com_standin::OpenOtherProgramWindow("crane notes.txt - editor");
+        Crane::CMapple m;
+        ASSERT_TRUE(m.Connect("Mapple.Document"));
+        EXPECT_EQ(m.m_strServerImage.GetString(), description.imagePath);
+        EXPECT_EQ(m.m_hMainWnd, running->MainWindow());
+        DestroyWindow(notes);
+    }
+}
+
 TEST_F(CraneClient, AViewIsSavedOnlyWhenAllEightValuesAreNonZero) {
     const char* names[] = {"GetZoom", "GetMapClass", "GetWindowLeft", "GetWindowTop",
                            "GetWindowRight", "GetWindowBottom", "GetLat", "GetLon"};

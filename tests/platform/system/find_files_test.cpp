@@ -53,7 +53,7 @@ protected:
 using Names = std::vector<std::string>;
 
 TEST_F(FolderTest, WildcardsMatchWholeCharactersIgnoringAsciiCase) {
-    for (const char* name : {"a.v04", "B.V04", "c.v04x", "d.v0", "ab.v04", "ソ.v04", "x.txt", "a.b.c", "aXbYbZc"})
+    for (const char* name : {"a.v04", "B.V04", "c.v04x", "d.v0", "ab.v04", "ソ.v04", "x.txt", "a.b.c", "aXbYbZc", "q_"})
         Put(name, "12345");
     ASSERT_TRUE(fs::create_directory(dir + "/sub.v04"));
     struct Case {
@@ -69,11 +69,13 @@ TEST_F(FolderTest, WildcardsMatchWholeCharactersIgnoringAsciiCase) {
         {"ソ*", {"ソ.v04"}},  // its trail byte 5C is no separator
         {"x.txt", {"x.txt"}},
         {"*.v0", {"d.v0"}},
+        {"Q_*", {"q_"}},   // a star matches no character at all at the end
+        {"q_**", {"q_"}},  // however many stars
         {"*.none", {"!" + std::to_string(ERROR_FILE_NOT_FOUND)}},
     };
     for (const Case& c : cases) EXPECT_EQ(List(dir + "\\" + c.pattern), c.names) << c.pattern;
     // "." and ".." are never listed.
-    EXPECT_EQ(List(dir + "/*").size(), 10u);
+    EXPECT_EQ(List(dir + "/*").size(), 11u);
     EXPECT_EQ(List(dir + "/none/*"), Names{"!" + std::to_string(ERROR_PATH_NOT_FOUND)});
 }
 

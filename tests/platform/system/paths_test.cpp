@@ -18,6 +18,9 @@ TEST(PathFindFileName, LastComponentAfterEitherSeparator) {
         {"C:\\dir\\file.txt", "file.txt"},
         {"dir/sub/file", "file"},
         {"C:\\dir\\", "dir\\"},
+        {"C:\\dir\\\\", "dir\\\\"},  // the trailing separators all stay with the name
+        {"C:\\", "C:\\"},            // a root is its own last name
+        {"C:/", "C:/"},
         {"C:file", "file"},
         {"C:\\ソx.txt", "ソx.txt"},
         {"C:\\表\\ソ", "ソ"},

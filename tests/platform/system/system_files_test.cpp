@@ -124,6 +124,46 @@ TEST_F(SystemFiles, APathOfMaxPathBytesFailsButALongerLongFormIsAnswered) {
     EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_FILENAME_EXCED_RANGE));
 }
 
+// MAX_PATH counts characters, not bytes: a Japanese path of fewer characters is taken however many bytes it holds.
+// A lead byte at the very end is one character.
+TEST_F(SystemFiles, TheLimitCountsCharactersNotBytes) {
+    std::string folder;
+    for (int i = 0; i < 100; ++i) folder += "地";
+    ASSERT_TRUE(platform::AddSystemFile(("C:\\" + folder + "\\CRANE.EXE").c_str()));
+    ASSERT_TRUE(platform::AddSystemFile(("C:\\Program Files\\" + folder + folder.substr(0, 40) + "\\CRANE.EXE").c_str()));
+    // "C:\地…地" then k times "\." and the file: 113 + 2k characters.
+    auto padded = [&](int k, const char* between, const char* after) {
+        std::string path = "C:\\" + folder;
+        for (int i = 0; i < k; ++i) path += "\\.";
+        return path + between + "\\CRANE.EXE" + after;
+    };
+    struct Case {
+        const char* what;
+        std::string in;  // every one more than MAX_PATH bytes
+        DWORD error;     // 0: answered as given
+    } cases[] = {
+        {"259 characters", padded(73, "", ""), 0},
+        {"260 characters", padded(73, "\\", ""), ERROR_FILENAME_EXCED_RANGE},
+        {"258 characters and a lead byte at the end", padded(72, "\\", "\x83"), ERROR_FILE_NOT_FOUND},
+        {"259 characters and a lead byte at the end", padded(73, "", "\x83"), ERROR_FILENAME_EXCED_RANGE},
+        {"147 characters in 267 bytes", "C:\\Program Files\\" + folder + folder.substr(0, 40) + "\\CRANE.EXE", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::string buffer(1024, 'z');
+        SetLastError(0);
+        const DWORD n = GetLongPathNameA(c.in.c_str(), buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (c.error == 0) {
+            EXPECT_EQ(n, c.in.size());
+            EXPECT_EQ(buffer.substr(0, n), c.in);
+        } else {
+            EXPECT_EQ(n, 0u);
+            EXPECT_EQ(GetLastError(), c.error);
+            EXPECT_EQ(buffer[0], 'z');
+        }
+    }
+}
+
 TEST_F(SystemFiles, TheBufferGetsTheTextOnlyWhenItHoldsItAndItsNul) {
     const char* in = "C:\\PROGRA~1\\CRANE\\CRANE.EXE";
     const std::string want = "C:\\Program Files\\Crane\\CRANE.EXE";  // 32 bytes

@@ -157,6 +157,31 @@ TEST_F(WriteSetTest, AStagedNameIsTakenForAnExclusiveCreation) {
     EXPECT_EQ(Slurp(dir + "/OLD_001.TXT"), "kept");
 }
 
+// Opening for writing without creation finds nothing to open where no file is: it fails as it does outside a set,
+// and the commit makes no file.
+TEST_F(WriteSetTest, AnOpenWithoutCreationOfAMissingFileFailsAndTheCommitMakesNone) {
+    platform::WriteSet set;
+    for (const UINT flags : {UINT{CFile::modeWrite}, UINT{CFile::modeReadWrite}, UINT{CFile::modeWrite | CFile::modeNoTruncate}}) {
+        SCOPED_TRACE(flags);
+        SetLastError(0);
+        CFile f;
+        EXPECT_FALSE(f.Open((dir + "/missing.dat").c_str(), flags));
+        EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
+    }
+    for (const char* mode : {"r+b", "r+"}) {
+        errno = 0;
+        EXPECT_EQ(platform::FOpen((dir + "/missing.dat").c_str(), mode), nullptr) << mode;
+        EXPECT_EQ(errno, ENOENT) << mode;
+    }
+    errno = 0;
+    EXPECT_EQ(platform::WriteSet::Open(dir + "/missing.dat", O_WRONLY), -1);
+    EXPECT_EQ(errno, ENOENT);
+    EXPECT_EQ(GetFileAttributesA((dir + "/missing.dat").c_str()), INVALID_FILE_ATTRIBUTES);
+    std::string error;
+    ASSERT_TRUE(set.Commit(&error)) << error;
+    EXPECT_TRUE(Names().empty());
+}
+
 // Opening without truncation starts from what the file holds; a second truncating open of a staged file empties it.
 TEST_F(WriteSetTest, OpensThatKeepTheContentStartFromIt) {
     Put(dir + "/keep.bin", "0123456789");

@@ -20,12 +20,13 @@ CString RepairNameEndTags(CString text);
 // to out what is final (all but a few bytes), Finish the rest. out receives the repaired text.
 class NameEndTagRepair {
 public:
-    NameEndTagRepair();
+    // Pieces of at most room bytes (kPiece at most): a reader takes kPiece, a short text no more than itself.
+    explicit NameEndTagRepair(size_t room = kPiece);
     ~NameEndTagRepair();
     NameEndTagRepair(const NameEndTagRepair&) = delete;
     NameEndTagRepair& operator=(const NameEndTagRepair&) = delete;
 
-    // Where the next piece of at most kPiece bytes goes.
+    // Where the next piece of at most room bytes goes.
     static constexpr size_t kPiece = size_t{1} << 20;
     char* Room();
     // The n bytes written at Room are the text's next.
@@ -37,7 +38,7 @@ private:
     void Put(const char* bytes, size_t n, CString& out);
 
     static constexpr size_t kCarry = 5;  // bytes kept back: a tag's start and the two bytes a repair takes
-    char* m_buffer;                      // kCarry + kPiece bytes: the kept bytes, then the piece
+    char* m_buffer;                      // kCarry + room bytes: the kept bytes, then the piece
     size_t m_length = 0;                 // bytes in the buffer
     size_t m_start = 0;                  // where the buffer's first byte stands in the text
     size_t m_copied = 0;                 // the text before this has gone to out, repaired
