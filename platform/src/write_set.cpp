@@ -467,11 +467,15 @@ bool CommitLocked(State& s, std::string* error) {
     // The commit point: from here on the new files stand, whatever happens.
     if (const int err = MarkRecord(s, 'C'))
         return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
+    // An old version that cannot be dropped now stays named by the committed record, so that the next command in
+    // the folder drops it, instead of lying about for ever where no sweep looks (a memo folder).
+    bool dropped = true;
     for (Staged& e : s.files) {
-        if (!e.keep.empty()) ::unlink(e.keep.c_str());
-        if (!e.backup.empty()) ::unlink(e.backup.c_str());
+        for (const std::string* old : {&e.keep, &e.backup})
+            if (!old->empty() && ::unlink(old->c_str()) != 0 && errno != ENOENT) dropped = false;
     }
-    s.journal.Finish();
+    if (dropped) s.journal.Finish();
+    else s.journal.Drop();
     return true;
 }
 

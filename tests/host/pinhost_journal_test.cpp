@@ -157,6 +157,22 @@ TEST_F(PinhostJournal, TheNextExportUndoesAKilledOne) {
     EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 100), "a");
 }
 
+// An old version that cannot be dropped after the commit (its unlink fails): the save stands, and its record stays
+// so that the next command in the folder drops it, even inside a memo folder where no sweep looks.
+TEST_F(PinhostJournal, AnOldVersionThatCannotBeDroppedGoesWithTheNextCommand) {
+    WritePoints("a.csv", "a", 20);
+    WritePoints("b.csv", "b", 20);
+    for (const char* rule : {"unlink:1:EIO@DETAIL/.pinlore-", "unlink:20:EIO@DETAIL/.pinlore-", "unlink:1:EIO@/.pinlore-"}) {
+        SCOPED_TRACE(rule);
+        ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+        const Outcome r = Pinhost(rule, "export Hazel b.csv h.dat");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_FALSE(Leftovers().empty());
+        EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 20), "b");
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
+}
+
 // A first export killed before its main file is in place: the memo folders it made go with the next command there.
 TEST_F(PinhostJournal, AKilledFirstExportLeavesNoFolderBehind) {
     WritePoints("a.csv", "a", 10);
