@@ -178,10 +178,6 @@ mode_t ProcessUmask() {
     return 022;
 }
 
-// Whether an errno is the storage failing (room, inodes, quota, size limit, the device), which fails a set's commit
-// whatever the writer made of it.
-bool StorageFailed(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO; }
-
 struct Staged {
     std::string path;    // as the writer named it
     std::string target;  // the file itself
@@ -224,8 +220,9 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-void NoteLocked(State& s, const std::string& path, const char* what, int err, bool always = false) {
-    if (s.open && s.failure.empty() && (always || StorageFailed(err))) s.failure = Message(path, what, err);
+// Any error fails the commit, whatever the writer made of it: one that went on without a file has lost it.
+void NoteLocked(State& s, const std::string& path, const char* what, int err) {
+    if (s.open && s.failure.empty() && err != 0) s.failure = Message(path, what, err);
 }
 
 // As on Windows, a name differing only in ASCII case is the same file.
@@ -492,15 +489,33 @@ namespace detail {
 
 namespace {
 
+// The old content could not be kept in the temporary folder (missing, full, not ours): the file is then not
+// written at all, and the failure names that folder, which is what the person has to mend.
+void NoteNoBackup(State& s, const Staged& staged, const std::string& where, int err) {
+    const std::string what = "cannot keep the old content in " + where;
+    NoteLocked(s, staged.path, what.c_str(), err);
+    NoteFileFailure(where.c_str(), ErrorFromErrno(err), err);
+}
+
 // The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
 int OpenInPlace(State& s, Staged staged, int reopen) {
     staged.temp.clear();
     staged.inherit = false;
-    const int fd = CreateUnique(TemporaryFolder(), "pinlore-", &staged.backup);
-    if (fd < 0) return -1;
-    const bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
+    const std::string folder = TemporaryFolder();
+    const int fd = CreateUnique(folder, "pinlore-", &staged.backup);
+    if (fd < 0) {
+        const int err = errno;
+        NoteNoBackup(s, staged, folder, err);
+        errno = err;
+        return -1;
+    }
+    bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
     int err = errno;
-    ::close(fd);
+    if (::close(fd) != 0 && kept) {
+        kept = false;
+        err = errno;
+    }
+    if (!kept) NoteNoBackup(s, staged, staged.backup, err);
     const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;
     if (out < 0) {
         if (kept) err = errno;
@@ -515,20 +530,20 @@ int OpenInPlace(State& s, Staged staged, int reopen) {
 // A new temporary for staged (whose target exists when it inherits), filled with the old content unless the
 // open truncates: a descriptor, or -1 and errno, having noted a storage failure.
 int OpenTemporary(State& s, Staged& staged, int flags, int reopen) {
+    // A failure here is the caller's to note: a folder where nothing can be made means writing in place.
     int fd = CreateUnique(DirOf(staged.target), ".pinlore-", &staged.temp);
     if (fd < 0) {
-        const int err = errno;
         staged.temp.clear();
-        NoteLocked(s, staged.path, "cannot create", err);
-        errno = err;
         return -1;
     }
     if (staged.inherit && !Inherit(fd, staged.target, staged.old)) {
+        const int err = errno;
         ::close(fd);
         ::unlink(staged.temp.c_str());
         staged.temp.clear();
-        errno = EPERM;
-        return -3;  // in place instead
+        errno = err;
+        // Only an owner or attribute the process may not give means writing in place; any other error is a failure.
+        return err == EPERM || err == EACCES || err == ENOTSUP ? -3 : -1;
     }
     const bool copied = !staged.existed || staged.remove || (flags & O_TRUNC) || CopyInto(staged.target, fd);
     int err = errno;
@@ -653,10 +668,10 @@ void NoteNewFolder(const std::string& osPath) {
     if (s.open) s.folders.push_back(osPath);
 }
 
-void NoteFailure(const std::string& osPath, const char* what, int err, bool always) {
+void NoteFailure(const std::string& osPath, const char* what, int err) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    NoteLocked(s, osPath, what, err, always);
+    NoteLocked(s, osPath, what, err);
 }
 
 }  // namespace detail
