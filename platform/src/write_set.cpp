@@ -231,10 +231,29 @@ Staged* Find(State& s, const std::string& path) {
     return it == s.byName.end() ? nullptr : &s.files[it->second];
 }
 
+void Restore(const Staged& e);
+
+// Out of memory here must leave no temporary, and no file written in place, that the set does not know: they go
+// (the old content back), and the exception goes on.
 void Add(State& s, Staged staged) {
-    s.byName.emplace(detail::FoldAsciiUpper(staged.path), s.files.size());
-    s.byName.emplace(detail::FoldAsciiUpper(staged.target), s.files.size());
-    s.files.push_back(std::move(staged));
+    try {
+        s.files.reserve(s.files.size() + 1);
+        const auto first = s.byName.emplace(detail::FoldAsciiUpper(staged.path), s.files.size());
+        try {
+            s.byName.emplace(detail::FoldAsciiUpper(staged.target), s.files.size());
+        } catch (...) {
+            if (first.second) s.byName.erase(first.first);
+            throw;
+        }
+    } catch (...) {
+        if (!staged.temp.empty()) ::unlink(staged.temp.c_str());
+        if (!staged.backup.empty()) {
+            Restore(staged);
+            ::unlink(staged.backup.c_str());
+        }
+        throw;
+    }
+    s.files.push_back(std::move(staged));  // room reserved: cannot throw
 }
 
 void Clear(State& s) {
@@ -332,7 +351,13 @@ std::pair<size_t, int> SyncAll(const std::vector<const std::string*>& paths, int
     };
     const size_t threads = std::min<size_t>(8, (paths.size() + 15) / 16);
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    // A thread that cannot be had (no memory for its stack) leaves the work to fewer: never a failure, and never an
+    // exception past the threads already running.
+    try {
+        pool.reserve(threads);
+        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
     for (std::thread& t : pool) t.join();
     return failed;
@@ -459,7 +484,14 @@ bool WriteSet::Commit(std::string* error) {
     owner_ = false;
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    if (!CommitLocked(s, error)) {
+    bool committed = false;
+    try {
+        committed = CommitLocked(s, error);
+    } catch (...) {  // out of memory: every file back as it was, and the exception goes on
+        AbortLocked(s);
+        throw;
+    }
+    if (!committed) {
         AbortLocked(s);
         return false;
     }
