@@ -2,6 +2,7 @@
 // file and the reason and writes nothing; a failed export says why.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -269,6 +270,14 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
         EXPECT_EQ(r.code, 1);
         EXPECT_EQ(r.err, c.err);
         EXPECT_FALSE(fs::exists(dir / "o.xml") || fs::exists(dir / "o.csv"));
+    }
+    // Giving the temporary the old file's attributes fails otherwise than by a permission: no writing in place.
+    std::ofstream(dir / "x.csv") << "old";
+    if (::setxattr((dir / "x.csv").c_str(), "user.note", "kept", 4, 0) == 0) {
+        const Outcome r = Pinhost("setxattr:1:EIO@.pinlore-", "export Sequoia p.csv x.csv");
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pinhost: Sequoia could not write x.csv (Input/output error)\n");
+        EXPECT_EQ(Slurp(dir / "x.csv"), "old");
     }
     // A size limit of the process, as ulimit -f sets it.
     const Outcome limited = RunIn(dir, "ulimit -f 8 && '" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR +
