@@ -1,5 +1,7 @@
 #include "host/host.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
@@ -14,6 +16,7 @@
 #include "host/rules.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/module_startup.h"
 #include "platform/paths.h"
 #include "platform/write_set.h"
 
@@ -80,6 +83,9 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
                 }
                 return Impl(*h, a...);
             }
+        } catch (const std::exception& e) {
+            // The plug-in cannot be told; the host's entry that called it then throws it again.
+            if (platform::IsOutOfMemory(e)) platform::NoteOutOfMemory();
         } catch (...) {
         }
         if constexpr (!std::is_void_v<R>) return R{};
@@ -286,10 +292,20 @@ void Host::ReportExport(size_t index) {
     progress_(true, std::min(index + 1, export_total_), export_total_);
 }
 
+void Host::ThrowIfOutOfMemory() {
+    if (platform::TakeOutOfMemory()) throw std::bad_alloc();
+}
+
 void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::string& path) {
     failure_ = plugin.FileStem() + " could not " + verb + " " + path;
     const auto why = platform::FirstFileFailure();
-    if (!why) return;
+    if (!why) {
+        // No file operation failed: the plug-in refused what it read, and all the host can know is the file's kind.
+        struct stat st {};
+        if (std::strcmp(verb, "read") == 0 && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+            failure_ += st.st_size == 0 ? " (empty file)" : " (not a file " + plugin.FileStem() + " reads)";
+        return;
+    }
     const std::string failed = platform::ToOsPath(why->path.c_str());
     if (failed != path) failure_ += ": " + failed;
     failure_ += " (" + platform::ErrorText(*why) + ")";
@@ -307,6 +323,7 @@ BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) 
         return FALSE;
     }
     BOOL result = plugin.Entries().ImportFile(path.c_str(), open_flags);
+    ThrowIfOutOfMemory();
     store_.pending = Point{};
     if (!result) NoteEntryFailure(plugin, "read", path);
     if (progress_) progress_(false, store_.points.size(), 0);
@@ -333,6 +350,7 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
         return FALSE;
     }
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
+    ThrowIfOutOfMemory();  // the set is aborted on the way out
     if (!result) NoteEntryFailure(plugin, "write", path);
     else if (!files.Commit(&failure_)) result = FALSE;
     next_report_ = SIZE_MAX;

@@ -1,12 +1,14 @@
 #include "host/point_io.h"
 
 #include <iconv.h>
+#include <sys/mman.h>
 
 #include <cerrno>
 #include <charconv>
 #include <cstdio>
 #include <map>
 #include <memory>
+#include <new>
 #include <sstream>
 #include <system_error>
 #include <variant>
@@ -25,14 +27,28 @@ std::optional<std::string> Convert(std::string_view text, bool lossy, bool sourc
     // One converter a direction for the thread, opened once: a file's every cell is converted.
     struct Converter {
         iconv_t cd;
-        Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+        int err;  // why it could not be opened
+        Converter(const char* to, const char* from) : cd(iconv_open(to, from)), err(errno) {}
         ~Converter() {
             if (cd != reinterpret_cast<iconv_t>(-1)) iconv_close(cd);
         }
     };
     thread_local Converter to_utf8("UTF-8", "CP932"), to_cp932("CP932", "UTF-8");
     iconv_t cd = source_is_cp932 ? to_utf8.cd : to_cp932.cd;
-    if (cd == reinterpret_cast<iconv_t>(-1)) return std::nullopt;
+    if (cd == reinterpret_cast<iconv_t>(-1)) {
+        // No memory for the converter is no text without a form: the command must say so, not blame the file.
+        // Loading the converter's module fails as EINVAL, like a missing one; no room for a mapping of its size
+        // tells the two apart.
+        const int err = source_is_cp932 ? to_utf8.err : to_cp932.err;
+        if (err == ENOMEM) throw std::bad_alloc();
+        if (err == EINVAL) {
+            constexpr size_t kModuleSize = 256 * 1024;
+            void* probe = ::mmap(nullptr, kModuleSize, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (probe == MAP_FAILED) throw std::bad_alloc();
+            ::munmap(probe, kModuleSize);
+        }
+        return std::nullopt;
+    }
     iconv(cd, nullptr, nullptr, nullptr, nullptr);  // a fresh shift state
     std::string out;
     std::vector<char> buf(text.size() * 4 + 16);
@@ -560,6 +576,7 @@ bool SavePointsFile(const PointStore& store, const std::string& path, std::strin
 
 bool SavePointsFile(const PointStore& store, const std::string& path, PointFormat format, std::string* error) {
     std::ostringstream text;
+    text.exceptions(std::ios::badbit);  // running out of memory throws on, instead of passing for a failed write
     if (!WritePoints(store, format, text, error)) return false;
     return SaveFile(path, text.view(), error);
 }

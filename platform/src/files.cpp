@@ -19,6 +19,23 @@
 
 namespace {
 
+// A failure that is an answer rather than a failure, for an operation that creates nothing: the name is not there,
+// or a path runs through a file. Everything else (EIO, EACCES, ENOMEM, EMFILE …) is a failure.
+bool NotThere(int err) { return err == ENOENT || err == ENOTDIR; }
+
+// Whether an open's failure is an answer: a missing file opened without creating it, or a file found by an
+// exclusive creation (a free-name search relies on that one).
+bool IsAnswer(int err, bool creates, bool exclusive) {
+    return (exclusive && err == EEXIST) || (!creates && NotThere(err));
+}
+
+// A failed file operation: the process's failure record (the path as the caller named it, the system's error) and,
+// while a write set is open, its commit's failure, for a writer that goes on without a file has lost it.
+void Failed(const char* named, const std::string& osPath, const char* what, int err) {
+    platform::NoteFileFailure(named ? named : "", platform::ErrorFromErrno(err), err);
+    platform::detail::NoteFailure(osPath, what, err);
+}
+
 bool IsDirectoryFd(int fd) {
     struct stat st;
     return fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
@@ -71,7 +88,11 @@ void Remember(Listing& l, const std::string& name) {
 std::string FindFoldedEntry(const std::string& dir, const std::string& name) {
     std::string folder = dir.empty() ? "." : dir;
     struct stat st;
-    if (stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return std::string();
+    if (stat(folder.c_str(), &st) != 0) {
+        if (!NotThere(errno)) Failed(folder.c_str(), folder, "cannot look up", errno);
+        return std::string();
+    }
+    if (!S_ISDIR(st.st_mode)) return std::string();
     std::lock_guard<std::mutex> lock(g_listingMutex);
     auto& listings = Listings();
     auto it = listings.find(folder);
@@ -82,12 +103,23 @@ std::string FindFoldedEntry(const std::string& dir, const std::string& name) {
         fresh.ino = st.st_ino;
         fresh.mtime = st.st_mtim;
         DIR* d = opendir(folder.c_str());
-        if (!d) return std::string();
+        if (!d) {
+            // A folder one may search but not list has no other spelling to offer: the name stays as written.
+            if (!NotThere(errno) && errno != EACCES) Failed(folder.c_str(), folder, "cannot list", errno);
+            return std::string();
+        }
+        errno = 0;
         while (const dirent* e = readdir(d)) {
             std::string entry = e->d_name;
             if (entry != "." && entry != "..") Remember(fresh, entry);
+            errno = 0;
         }
+        const int err = errno;
         closedir(d);
+        if (err != 0) {  // a listing cut short would hide a spelling, and the file would be written twice
+            Failed(folder.c_str(), folder, "cannot list", err);
+            return std::string();
+        }
         it = listings.insert_or_assign(folder, std::move(fresh)).first;
     }
     auto found = it->second.byFolded.find(platform::detail::FoldAsciiUpper(name));
@@ -116,7 +148,9 @@ namespace platform {
 std::string ResolveOsPath(const char* path) {
     std::string os = ToOsPath(path);
     struct stat st;
-    if (os.empty() || stat(os.c_str(), &st) == 0) return os;
+    // A look-up that failed otherwise than by finding nothing says nothing of other spellings: the path as written
+    // then, and the operation that follows meets the failure itself.
+    if (os.empty() || stat(os.c_str(), &st) == 0 || !NotThere(errno)) return os;
     std::vector<std::string> parts;
     for (size_t start = 0; start <= os.size();) {
         size_t slash = os.find('/', start);
@@ -129,7 +163,7 @@ std::string ResolveOsPath(const char* path) {
     for (size_t i = 0; i < parts.size(); ++i) {
         std::string part = parts[i];
         if (found && part != "." && part != ".." && stat((resolved + part).c_str(), &st) != 0) {
-            std::string match = FindFoldedEntry(resolved, part);
+            std::string match = NotThere(errno) ? FindFoldedEntry(resolved, part) : std::string();
             // Below a missing folder nothing can match: the rest stays as given.
             if (match.empty()) found = false;
             else part = match;
@@ -151,7 +185,9 @@ DWORD GetFileAttributesA(LPCSTR lpFileName) {
     struct stat st;
     std::string osPath = platform::detail::StagedPath(platform::ResolveOsPath(lpFileName));
     if (stat(osPath.c_str(), &st) != 0) {
-        FailFor(osPath, errno);
+        const int err = errno;
+        if (!NotThere(err)) Failed(lpFileName, osPath, "cannot look up", err);
+        FailFor(osPath, err);
         return INVALID_FILE_ATTRIBUTES;
     }
     if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
@@ -171,8 +207,18 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         platform::detail::NoteNewFolder(osPath);
         return TRUE;
     }
-    platform::detail::NoteFailure(osPath, "cannot create", errno);
-    SetLastError(errno == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(errno));
+    int err = errno;
+    if (err == EEXIST) {
+        // Only a folder already there is the answer a writer expects; a file or a dangling link in its place is not.
+        struct stat st;
+        if (stat(osPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            SetLastError(ERROR_ALREADY_EXISTS);
+            return FALSE;
+        }
+        if (errno != ENOENT) err = errno == 0 ? EEXIST : errno;
+    }
+    Failed(lpPathName, osPath, "cannot create", err);
+    SetLastError(err == ENOENT ? ERROR_PATH_NOT_FOUND : platform::ErrorFromErrno(err));
     return FALSE;
 }
 
@@ -184,13 +230,16 @@ BOOL DeleteFileA(LPCSTR lpFileName) {
     const std::string osPath = platform::ResolveOsPath(lpFileName);
     struct stat st;
     if (lstat(osPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        Failed(lpFileName, osPath, "cannot remove", EISDIR);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
     // Within a write set the file goes with the set's commit.
     const int staged = platform::detail::RemoveStaged(osPath);
     if (staged == 0 || (staged == -2 && unlink(osPath.c_str()) == 0)) return TRUE;
-    FailFor(osPath, errno);
+    const int err = errno;
+    if (!NotThere(err)) Failed(lpFileName, osPath, "cannot remove", err);
+    FailFor(osPath, err);
     return FALSE;
 }
 
@@ -246,24 +295,16 @@ std::mutex g_fileFailureMutex;
 platform::FileFailure g_fileFailure;
 }  // namespace
 
-void platform::NoteFileFailure(const char* path, DWORD error) {
+void platform::NoteFileFailure(const char* path, DWORD error, int errnum) {
     const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
     if (g_fileFailure.error != 0 || error == 0) return;
     g_fileFailure.path = path ? path : "";
     g_fileFailure.error = error;
+    g_fileFailure.errnum = errnum;
 }
 
 void platform::NoteFileError(const char* path, int err) {
-    if (err == 0) return;
-    {
-        const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
-        if (g_fileFailure.error == 0) {
-            g_fileFailure.path = path ? path : "";
-            g_fileFailure.error = platform::ErrorFromErrno(err);
-            g_fileFailure.errnum = err;
-        }
-    }
-    platform::detail::NoteFailure(platform::ResolveOsPath(path ? path : ""), "failed", err, true);
+    if (err != 0) Failed(path, platform::ResolveOsPath(path ? path : ""), "failed", err);
 }
 
 void platform::ClearFileFailure() {
@@ -292,12 +333,14 @@ CFile::~CFile() {
     if (m_fd >= 0) ::close(m_fd);
 }
 
-void CFile::Fail(int err) { FailWith(platform::ErrorFromErrno(err)); }
+void CFile::Fail(int err, const char* what) { FailWith(platform::ErrorFromErrno(err), err, what); }
 
-void CFile::FailWith(DWORD code) {
+void CFile::FailWith(DWORD code, int err, const char* what) {
     if (m_dwError == 0) m_dwError = code;
     SetLastError(code);
-    platform::NoteFileFailure(m_strFileName.c_str(), code);
+    platform::NoteFileFailure(m_strFileName.c_str(), code, err);
+    platform::detail::NoteFailure(platform::ResolveOsPath(m_strFileName.c_str()), what,
+                                  err != 0 ? err : platform::ErrnoFromError(code));
 }
 
 BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
@@ -330,9 +373,15 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
             fd = ::open(osPath.c_str(), flags, 0666);
         } while (fd < 0 && errno == EINTR);
     }
-    if (fd < 0) return FailFor(osPath, errno);
+    if (fd < 0) {
+        const int err = errno;
+        if (!IsAnswer(err, flags & O_CREAT, false))
+            Failed(lpszFileName, osPath, (flags & O_CREAT) ? "cannot create" : "cannot open", err);
+        return FailFor(osPath, err);
+    }
     if (IsDirectoryFd(fd)) {
         ::close(fd);
+        Failed(lpszFileName, osPath, "cannot open", EISDIR);
         SetLastError(ERROR_ACCESS_DENIED);
         return FALSE;
     }
@@ -344,11 +393,11 @@ BOOL CFile::Open(LPCSTR lpszFileName, UINT nOpenFlags) {
 
 UINT CFile::Read(void* lpBuf, UINT nCount) {
     if (m_fd < 0) {
-        Fail(EBADF);
+        Fail(EBADF, "read failed");
         return 0;
     }
     if (ReadFailsNow()) {
-        FailWith(g_readFailure.load());
+        FailWith(g_readFailure.load(), 0, "read failed");
         return 0;
     }
     auto* out = static_cast<char*>(lpBuf);
@@ -357,7 +406,7 @@ UINT CFile::Read(void* lpBuf, UINT nCount) {
         ssize_t got = ::read(m_fd, out + done, nCount - done);
         if (got < 0) {
             if (errno == EINTR) continue;
-            Fail(errno == EBADF ? EACCES : errno);  // open, but not for reading
+            Fail(errno == EBADF ? EACCES : errno, "read failed");  // open, but not for reading
             break;
         }
         if (got == 0) break;
@@ -368,7 +417,7 @@ UINT CFile::Read(void* lpBuf, UINT nCount) {
 
 void CFile::Write(const void* lpBuf, UINT nCount) {
     if (m_fd < 0) {
-        Fail(EBADF);
+        Fail(EBADF, "write failed");
         return;
     }
     const auto* in = static_cast<const char*>(lpBuf);
@@ -378,8 +427,7 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
         if (put <= 0) {
             if (put < 0 && errno == EINTR) continue;
             const int err = put < 0 ? errno : ENOSPC;
-            platform::detail::NoteFailure(platform::ResolveOsPath(m_strFileName.c_str()), "write failed", err);
-            Fail(err == EBADF ? EACCES : err);  // open, but not for writing
+            Fail(err == EBADF ? EACCES : err, "write failed");  // open, but not for writing
             return;
         }
         done += static_cast<UINT>(put);
@@ -388,12 +436,12 @@ void CFile::Write(const void* lpBuf, UINT nCount) {
 
 ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
     if (m_fd < 0) {
-        Fail(EBADF);
+        Fail(EBADF, "seek failed");
         return seekFailed;
     }
     int whence = nFrom == begin ? SEEK_SET : nFrom == current ? SEEK_CUR : nFrom == end ? SEEK_END : -1;
     if (whence < 0) {
-        Fail(EINVAL);
+        Fail(EINVAL, "seek failed");
         return seekFailed;
     }
     off_t pos = ::lseek(m_fd, static_cast<off_t>(lOff), whence);
@@ -402,7 +450,7 @@ ULONGLONG CFile::Seek(LONGLONG lOff, UINT nFrom) {
             if (m_dwError == 0) m_dwError = ERROR_NEGATIVE_SEEK;
             SetLastError(ERROR_NEGATIVE_SEEK);
         } else {
-            Fail(errno);
+            Fail(errno, "seek failed");
         }
         return seekFailed;
     }
@@ -422,7 +470,7 @@ ULONGLONG CFile::GetPosition() const {
 }
 
 void CFile::Flush() {
-    if (m_fd < 0) Fail(EBADF);
+    if (m_fd < 0) Fail(EBADF, "write failed");
 }
 
 void CFile::Close() {
@@ -432,13 +480,10 @@ void CFile::Close() {
     const int result = ::close(fd);
     const int err = errno;
     if (const DWORD injected = g_failNextClose.exchange(0)) {
-        FailWith(injected);
+        FailWith(injected, 0, "write failed");
         return;
     }
-    if (result != 0 && err != EINTR) {
-        platform::detail::NoteFailure(platform::ResolveOsPath(m_strFileName.c_str()), "write failed", err);
-        Fail(err);
-    }
+    if (result != 0 && err != EINTR) Fail(err, "write failed");
 }
 
 BOOL CFile::GetStatus(CFileStatus& rStatus) const {
@@ -484,10 +529,16 @@ struct SetStream {
 };
 
 ssize_t StreamRead(void* cookie, char* buf, size_t size) {
+    auto* stream = static_cast<SetStream*>(cookie);
     ssize_t got;
     do {
-        got = ::read(static_cast<SetStream*>(cookie)->fd, buf, size);
+        got = ::read(stream->fd, buf, size);
     } while (got < 0 && errno == EINTR);
+    if (got < 0) {
+        const int err = errno;
+        Failed(stream->path.c_str(), stream->path, "read failed", err);
+        errno = err;
+    }
     return got;
 }
 
@@ -499,7 +550,7 @@ ssize_t StreamWrite(void* cookie, const char* buf, size_t size) {
         if (put < 0 && errno == EINTR) continue;
         if (put <= 0) {
             const int err = put < 0 ? errno : ENOSPC;
-            detail::NoteFailure(stream->path, "write failed", err);
+            Failed(stream->path.c_str(), stream->path, "write failed", err);
             errno = err;
             return -1;
         }
@@ -519,7 +570,7 @@ int StreamClose(void* cookie) {
     auto* stream = static_cast<SetStream*>(cookie);
     const int result = ::close(stream->fd);
     const int err = errno;
-    if (result != 0 && err != EINTR) detail::NoteFailure(stream->path, "write failed", err);
+    if (result != 0 && err != EINTR) Failed(stream->path.c_str(), stream->path, "write failed", err);
     delete stream;
     errno = err;
     return result != 0 && err != EINTR ? -1 : 0;
@@ -530,8 +581,10 @@ int StreamClose(void* cookie) {
 std::FILE* FOpen(const char* path, const char* mode) {
     if (!path || !mode) return nullptr;
     std::string osPath = ResolveOsPath(path);
-    if (const int flags = WriteFlags(mode)) {
-        const int fd = detail::OpenStaged(osPath, flags);
+    const int writeFlags = WriteFlags(mode);
+    const bool creates = (writeFlags & O_CREAT) != 0, exclusive = (writeFlags & O_EXCL) != 0;
+    if (writeFlags) {
+        const int fd = detail::OpenStaged(osPath, writeFlags);
         if (fd >= 0) {  // never a folder: opening one for writing fails (EISDIR)
             // The exclusive creation is done: 'x' is no stream mode.
             std::string plain;
@@ -540,18 +593,35 @@ std::FILE* FOpen(const char* path, const char* mode) {
             auto* stream = new SetStream{fd, osPath};
             std::FILE* f = ::fopencookie(stream, plain.c_str(), {StreamRead, StreamWrite, StreamSeek, StreamClose});
             if (!f) {
+                const int err = errno;
                 ::close(fd);
                 delete stream;
+                Failed(path, osPath, "cannot open", err);
+                errno = err;
             }
             return f;
         }
-        if (fd != -2) return nullptr;
+        if (fd != -2) {
+            const int err = errno;
+            if (!IsAnswer(err, creates, exclusive)) Failed(path, osPath, creates ? "cannot create" : "cannot open", err);
+            errno = err;
+            return nullptr;
+        }
     } else {
         osPath = detail::StagedPath(osPath);
     }
     std::FILE* f = std::fopen(osPath.c_str(), mode);
-    if (f && IsDirectoryFd(fileno(f))) {
+    if (!f) {
+        const int err = errno;
+        const bool creating = mode[0] == 'w' || mode[0] == 'a';
+        if (!IsAnswer(err, creating, std::strchr(mode, 'x') != nullptr))
+            Failed(path, osPath, creating ? "cannot create" : "cannot open", err);
+        errno = err;
+        return nullptr;
+    }
+    if (IsDirectoryFd(fileno(f))) {
         std::fclose(f);
+        Failed(path, osPath, "cannot open", EISDIR);
         errno = EISDIR;
         return nullptr;
     }

@@ -1,4 +1,5 @@
 #include <dirent.h>
+#include <cerrno>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -87,15 +88,27 @@ HANDLE FindFirstFileA(LPCSTR lpFileName, LPWIN32_FIND_DATAA lpFindFileData) {
     const std::string osFolder = search->folder.empty() ? "." : platform::ResolveOsPath(search->folder.c_str());
     DIR* dir = ::opendir(osFolder.c_str());
     if (!dir) {
+        // No such folder is an answer; a folder that could not be listed is a failure, never an empty one.
+        const int err = errno;
+        if (err != ENOENT && err != ENOTDIR) platform::NoteFileError(search->folder.empty() ? "." : search->folder.c_str(), err);
         SetLastError(ERROR_PATH_NOT_FOUND);
         return INVALID_HANDLE_VALUE;
     }
+    errno = 0;
     while (const dirent* e = ::readdir(dir)) {
         const std::string name = e->d_name;
+        errno = 0;
         if (name == "." || name == ".." || name.size() >= MAX_PATH) continue;
         if (Matches(pattern, Characters(name))) search->names.push_back(name);
+        errno = 0;
     }
+    const int err = errno;
     ::closedir(dir);
+    if (err != 0) {
+        platform::NoteFileError(search->folder.empty() ? "." : search->folder.c_str(), err);
+        SetLastError(platform::ErrorFromErrno(err));
+        return INVALID_HANDLE_VALUE;
+    }
     if (search->names.empty()) {
         SetLastError(ERROR_FILE_NOT_FOUND);
         return INVALID_HANDLE_VALUE;

@@ -185,10 +185,6 @@ mode_t ProcessUmask() {
     return 022;
 }
 
-// Whether an errno is the storage failing (room, inodes, quota, size limit, the device), which fails a set's commit
-// whatever the writer made of it.
-bool StorageFailed(int err) { return err == ENOSPC || err == EDQUOT || err == EFBIG || err == EIO; }
-
 struct Staged {
     std::string path;    // as the writer named it
     std::string target;  // the file itself
@@ -235,8 +231,9 @@ bool Fail(std::string* error, const std::string& message) {
     return false;
 }
 
-void NoteLocked(State& s, const std::string& path, const char* what, int err, bool always = false) {
-    if (s.open && s.failure.empty() && (always || StorageFailed(err))) s.failure = Message(path, what, err);
+// Any error fails the commit, whatever the writer made of it: one that went on without a file has lost it.
+void NoteLocked(State& s, const std::string& path, const char* what, int err) {
+    if (s.open && s.failure.empty() && err != 0) s.failure = Message(path, what, err);
 }
 
 // As on Windows, a name differing only in ASCII case is the same file.
@@ -245,10 +242,29 @@ Staged* Find(State& s, const std::string& path) {
     return it == s.byName.end() ? nullptr : &s.files[it->second];
 }
 
+void Restore(const Staged& e);
+
+// Out of memory here must leave no temporary, and no file written in place, that the set does not know: they go
+// (the old content back), and the exception goes on.
 void Add(State& s, Staged staged) {
-    s.byName.emplace(detail::FoldAsciiUpper(staged.path), s.files.size());
-    s.byName.emplace(detail::FoldAsciiUpper(staged.target), s.files.size());
-    s.files.push_back(std::move(staged));
+    try {
+        s.files.reserve(s.files.size() + 1);
+        const auto first = s.byName.emplace(detail::FoldAsciiUpper(staged.path), s.files.size());
+        try {
+            s.byName.emplace(detail::FoldAsciiUpper(staged.target), s.files.size());
+        } catch (...) {
+            if (first.second) s.byName.erase(first.first);
+            throw;
+        }
+    } catch (...) {
+        if (!staged.temp.empty()) ::unlink(staged.temp.c_str());
+        if (!staged.backup.empty()) {
+            Restore(staged);
+            ::unlink(staged.backup.c_str());
+        }
+        throw;
+    }
+    s.files.push_back(std::move(staged));  // room reserved: cannot throw
 }
 
 void Clear(State& s) {
@@ -353,7 +369,13 @@ std::pair<size_t, int> SyncAll(const std::vector<const std::string*>& paths, int
     };
     const size_t threads = std::min<size_t>(8, (paths.size() + 15) / 16);
     std::vector<std::thread> pool;
-    for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    // A thread that cannot be had (no memory for its stack) leaves the work to fewer: never a failure, and never an
+    // exception past the threads already running.
+    try {
+        pool.reserve(threads);
+        for (size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+    }
     work();
     for (std::thread& t : pool) t.join();
     return failed;
@@ -537,7 +559,14 @@ bool WriteSet::Commit(std::string* error) {
     owner_ = false;
     State& s = TheState();
     std::unique_lock<std::mutex> lock(s.mutex);
-    if (!CommitLocked(s, error)) {
+    bool committed = false;
+    try {
+        committed = CommitLocked(s, error);
+    } catch (...) {  // out of memory: every file back as it was, and the exception goes on
+        AbortLocked(s);
+        throw;
+    }
+    if (!committed) {
         AbortLocked(s);
         if (g_interrupted) {
             // The thread that took the signal ends the process once the files are back; nothing more is said here.
@@ -580,15 +609,39 @@ int KeepInPlaceRecord(State& s, const Staged& staged) {
     return err;
 }
 
+// The old content could not be kept in the temporary folder (missing, full, not ours): the file is then not
+// written at all, and the failure names that folder, which is what the person has to mend.
+void NoteNoBackup(State& s, const Staged& staged, const std::string& where, int err) {
+    const std::string what = "cannot keep the old content in " + where;
+    NoteLocked(s, staged.path, what.c_str(), err);
+    NoteFileFailure(where.c_str(), ErrorFromErrno(err), err);
+}
+
 // The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
 int OpenInPlace(State& s, Staged staged, int reopen) {
     staged.temp.clear();
     staged.inherit = false;
-    const int fd = CreateUnique(TemporaryFolder(), "pinlore-", &staged.backup);
-    if (fd < 0) return -1;
-    const bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0 && KeepInPlaceRecord(s, staged) == 0;
+    const std::string folder = TemporaryFolder();
+    const int fd = CreateUnique(folder, "pinlore-", &staged.backup);
+    if (fd < 0) {
+        const int err = errno;
+        NoteNoBackup(s, staged, folder, err);
+        errno = err;
+        return -1;
+    }
+    bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
     int err = errno;
-    ::close(fd);
+    if (::close(fd) != 0 && kept) {
+        kept = false;
+        err = errno;
+    }
+    if (!kept) {
+        NoteNoBackup(s, staged, staged.backup, err);
+    } else if (KeepInPlaceRecord(s, staged) != 0) {
+        kept = false;
+        err = errno;
+        NoteLocked(s, staged.path, "cannot keep the record of the save", err);
+    }
     const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;
     if (out < 0) {
         if (kept) err = errno;
@@ -603,20 +656,20 @@ int OpenInPlace(State& s, Staged staged, int reopen) {
 // A new temporary for staged (whose target exists when it inherits), filled with the old content unless the
 // open truncates: a descriptor, or -1 and errno, having noted a storage failure.
 int OpenTemporary(State& s, Staged& staged, int flags, int reopen) {
+    // A failure here is the caller's to note: a folder where nothing can be made means writing in place.
     int fd = CreateUnique(DirOf(staged.target), ".pinlore-", &staged.temp);
     if (fd < 0) {
-        const int err = errno;
         staged.temp.clear();
-        NoteLocked(s, staged.path, "cannot create", err);
-        errno = err;
         return -1;
     }
     if (staged.inherit && !Inherit(fd, staged.target, staged.old)) {
+        const int err = errno;
         ::close(fd);
         ::unlink(staged.temp.c_str());
         staged.temp.clear();
-        errno = EPERM;
-        return -3;  // in place instead
+        errno = err;
+        // Only an owner or attribute the process may not give means writing in place; any other error is a failure.
+        return err == EPERM || err == EACCES || err == ENOTSUP ? -3 : -1;
     }
     const bool copied = !staged.existed || staged.remove || (flags & O_TRUNC) || CopyInto(staged.target, fd);
     int err = errno;
@@ -743,10 +796,10 @@ void NoteNewFolder(const std::string& osPath) {
     s.journal.Add('D', osPath);
 }
 
-void NoteFailure(const std::string& osPath, const char* what, int err, bool always) {
+void NoteFailure(const std::string& osPath, const char* what, int err) {
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
-    NoteLocked(s, osPath, what, err, always);
+    NoteLocked(s, osPath, what, err);
 }
 
 }  // namespace detail

@@ -17,6 +17,8 @@
 //   stat  (stat, lstat, fstat, fstatat, statx)       access (access, faccessat, euidaccess, eaccess)
 // ERRNO HOLD fails nothing: the call first creates the file $PINLORE_FAULTS_HELD, then waits until the file
 // $PINLORE_FAULTS_RELEASE exists, and goes on; so a test can act while the program stands at that call.
+// With PINLORE_FAULTS_LOG=FILE, each failure made is appended to FILE as "CALL N PATH", and at exit each rule's count
+// of matching calls as "CALL seen N": a sweep that fails the N-th call in turn knows when a run made none fail.
 // A failing close still closes the descriptor, as the kernel does. Calls glibc makes inside itself (its stdio's
 // own reads and writes) are not seen, which is why the stdio functions are covered by name.
 // With ASan, also set ASAN_OPTIONS=verify_asan_link_order=0.
@@ -119,9 +121,32 @@ void Parse() {
     }
 }
 
+int g_log = -1;
+
+// One line to the log, with the system's own calls (ours are not counted or failed: t_inside).
+void Log(const char* line) {
+    if (g_log < 0) return;
+    t_inside = true;
+    (void)!::write(g_log, line, std::strlen(line));
+    t_inside = false;
+}
+
 __attribute__((constructor)) void Init() {
     Parse();
+    if (const char* log = std::getenv("PINLORE_FAULTS_LOG"); log && *log) {
+        t_inside = true;
+        g_log = ::open(log, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+        t_inside = false;
+    }
     g_ready = true;
+}
+
+__attribute__((destructor)) void Fini() {
+    char line[128];
+    for (int i = 0; i < g_count; ++i) {
+        std::snprintf(line, sizeof line, "%s seen %lu\n", kCallNames[g_rules[i].call], g_rules[i].seen.load());
+        Log(line);
+    }
 }
 
 bool PathOfFd(int fd, char* out, size_t size) {
@@ -158,6 +183,9 @@ bool Fails(Call call, const char* path, int fd) {
                 Hold();
                 continue;
             }
+            char line[4300];
+            std::snprintf(line, sizeof line, "%s %lu %s\n", kCallNames[call], n, path ? path : "?");
+            Log(line);
             errno = r.err;
             return true;
         }

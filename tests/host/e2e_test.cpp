@@ -508,11 +508,11 @@ TEST_F(E2e, AReadThatFailsPartWayFailsTheImportWithItsReason) {
             EXPECT_EQ(host.Store().points.size(), whole);
             EXPECT_FALSE(host.Store().points.Has(0, Field::Comment));
         }
-        // An export that fails on no file operation gives no earlier failure as its reason.
+        // An export gives its own failure as the reason, never an earlier one.
         platform::NoteFileFailure("stale.txt", ERROR_GEN_FAILURE);
         const std::string nowhere = dir + "/missing/points" + p->ReadIdentity().extensions.at(0);
         EXPECT_FALSE(host.ExportFile(*p, nowhere));
-        EXPECT_EQ(host.LastFailure(), std::string(name) + " could not write " + nowhere);
+        EXPECT_EQ(host.LastFailure(), std::string(name) + " could not write " + nowhere + " (No such file or directory)");
     }
     std::filesystem::remove_all(dir);
 }

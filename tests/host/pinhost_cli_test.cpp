@@ -691,3 +691,39 @@ TEST_F(PinhostCli, AFailedStandardOutputIsReported) {
         EXPECT_EQ(r.err, "pinhost: standard output: write failed\n");
     }
 }
+
+// A plug-in folder that cannot be listed says why, for the listing and for a plug-in looked up by name in it,
+// instead of "no plug-in".
+TEST_F(PinhostCli, APlugInFolderThatCannotBeListedSaysWhy) {
+    const std::string missing = (dir / "missing").string();
+    const std::string file = (dir / "in.fake").string();
+    struct Case {
+        std::string args, err;
+    } cases[] = {
+        {"--plugin-dir '" + missing + "' plugins", "pinhost: cannot list the plug-in folder " + missing + " (No such file or directory)\n"},
+        {"plugins '" + file + "'", "pinhost: cannot list the plug-in folder " + file + " (Not a directory)\n"},
+        {"--plugin-dir '" + missing + "' import fake_plugin in.fake",
+         "pinhost: cannot list the plug-in folder " + missing + " (No such file or directory)\n"},
+        {"--map-dir '" + missing + "' maps", "pinhost: cannot list the plug-in folder " + missing + " (No such file or directory)\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        const Outcome r = RunIn(dir, "'" + std::string(PINHOST) + "' --registry '" + (dir / "registry.reg").string() + "' " + c.args);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, c.err);
+    }
+    if (!CanRunAsNobody()) GTEST_SKIP() << "needs root and setpriv to run as another user";
+    fs::permissions(dir, fs::perms::all);
+    fs::create_directories(dir / "closed");
+    fs::copy_file(std::string(FAKE_PLUGIN_DIR) + "/fake_plugin.so", dir / "closed" / "fake_plugin.so");
+    fs::permissions(dir / "closed", fs::perms::none);
+    const std::string closed = (dir / "closed").string();
+    for (const std::string verb : {"plugins", "import fake_plugin in.fake"}) {
+        SCOPED_TRACE(verb);
+        const Outcome r = RunIn(dir, std::string(kAsNobody) + "'" + PINHOST + "' --registry nobody.reg --plugin-dir '" +
+                                         closed + "' " + verb);
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pinhost: cannot list the plug-in folder " + closed + " (Permission denied)\n");
+    }
+    fs::permissions(dir / "closed", fs::perms::owner_all);
+}

@@ -80,7 +80,8 @@ namespace {
 template <class Loader>
 std::string ResolvePluginPath(const std::string& name_or_path, const std::string& dir, std::string* error) {
     if (LooksLikePath(name_or_path)) return name_or_path;
-    std::vector<std::string> files = FindPluginFiles(dir);
+    std::string listing;
+    std::vector<std::string> files = FindPluginFiles(dir, &listing);
     for (const std::string& f : files)
         if (Lower(fs::path(f).stem().string()) == Lower(name_or_path)) return f;
     // Not a file name: try the display names.
@@ -89,7 +90,7 @@ std::string ResolvePluginPath(const std::string& name_or_path, const std::string
         auto p = Loader::Load(f, nullptr);
         if (p && wanted && Lower(p->ReadIdentity().display_name) == Lower(*wanted)) return f;
     }
-    *error = "no plug-in \"" + name_or_path + "\" in " + (dir.empty() ? "(no folder)" : dir);
+    *error = !listing.empty() ? listing : "no plug-in \"" + name_or_path + "\" in " + (dir.empty() ? "(no folder)" : dir);
     return std::string();
 }
 
@@ -185,10 +186,19 @@ bool Context::SaveRegistryIfChanged(std::string* error) {
     return true;
 }
 
-std::vector<std::string> FindPluginFiles(const std::string& dir) {
+std::vector<std::string> FindPluginFiles(const std::string& dir, std::string* error) {
     std::vector<std::string> found;
     std::error_code ec;
-    if (dir.empty() || !fs::is_directory(dir, ec)) return found;
+    auto failed = [&](const std::string& folder, int err) {
+        if (error->empty())
+            *error = "cannot list the plug-in folder " + folder + " (" + std::generic_category().message(err) + ")";
+    };
+    if (dir.empty()) return found;
+    struct stat st {};
+    if (const int err = ::stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR) {
+        failed(dir, err);
+        return found;
+    }
     auto take = [&](const fs::path& p) {
         if (p.extension() == ".so" && fs::is_regular_file(p, ec)) found.push_back(p.string());
     };
@@ -196,6 +206,7 @@ std::vector<std::string> FindPluginFiles(const std::string& dir) {
     auto each = [&](const fs::path& folder, auto&& visit) {
         std::error_code step;
         for (fs::directory_iterator it(folder, step), end; !step && it != end; it.increment(step)) visit(*it);
+        if (step) failed(folder.string(), step.value());
     };
     each(dir, [&](const fs::directory_entry& e) {
         if (e.is_directory(ec)) each(e.path(), [&](const fs::directory_entry& inner) { take(inner.path()); });

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pinhost.h"
+#include "platform/module_startup.h"
 #include "platform/write_set.h"
 #include "stand_in_programs.h"
 
@@ -123,8 +124,19 @@ int main(int argc, char** argv) {
     for (const pinhost::Verb& v : pinhost::Verbs()) {
         if (words[0] != v.name) continue;
         std::string error;
-        if (!programs.Install(ctx, &error)) return pinhost::Fail(ctx, error);
-        int code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+        int code = 0;
+        try {
+            if (!programs.Install(ctx, &error)) return pinhost::Fail(ctx, error);
+            code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
+            if (platform::TakeOutOfMemory()) throw std::bad_alloc();  // an entry ran out and answered a failure
+        } catch (const std::exception& e) {
+            // Unwinding aborted every write set: nothing was written. Said without allocating.
+            if (!platform::IsOutOfMemory(e)) throw;
+            static const char kLine[] = "pinhost: out of memory\n";
+            std::cout.flush();
+            (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+            return 1;
+        }
         programs.PrintLog(ctx.out);
         ctx.UnloadPlugins();
         ctx.PrintTrace();

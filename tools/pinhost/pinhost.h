@@ -58,8 +58,9 @@ private:
     std::unique_ptr<ProgressLine> progress_line_;
 };
 
-// The plug-in files of a folder: DIR/*.so and DIR/*/*.so, sorted by path.
-std::vector<std::string> FindPluginFiles(const std::string& dir);
+// The plug-in files of a folder: DIR/*.so and DIR/*/*.so, sorted by path. *error (else left as it is) says why
+// when the folder or one of its subfolders could not be listed, which an empty answer must not hide.
+std::vector<std::string> FindPluginFiles(const std::string& dir, std::string* error);
 
 // Command-line words of a verb: --options (with a value where the verb says so) and positional words.
 struct Args {

@@ -14,7 +14,9 @@ int Verb_plugins(Context& ctx, const std::vector<std::string>& words) {
     auto args = ParseArgs(ctx, words, usage, {}, {}, 0, 1, &code);
     if (!args) return code;
     std::string dir = args->positional.empty() ? ctx.plugin_dir : args->positional[0];
-    std::vector<std::string> files = FindPluginFiles(dir);
+    std::string listing;
+    std::vector<std::string> files = FindPluginFiles(dir, &listing);
+    if (!listing.empty()) return Fail(ctx, listing);
     if (files.empty()) return Fail(ctx, "no plug-ins in " + (dir.empty() ? std::string("(no folder)") : dir));
     std::vector<std::vector<std::string>> rows;
     int failed = 0;

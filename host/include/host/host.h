@@ -216,8 +216,10 @@ private:
     size_t next_report_ = SIZE_MAX;  // the point index after which an export next reports
     void ReportExport(size_t index);
     // Sets failure_ for a failed entry: what the plug-in did (verb) with path, and the platform's first noted
-    // file failure, if any.
+    // file failure, or else for a file read what kind of file the plug-in refused.
     void NoteEntryFailure(const Plugin& plugin, const char* verb, const std::string& path);
+    // Throws std::bad_alloc when a plug-in's entry, or the host's answering it, ran out of memory.
+    static void ThrowIfOutOfMemory();
     std::string failure_;
 };
 

@@ -162,8 +162,8 @@ public:
     DWORD GetErrorCode() const { return m_dwError; }
 
 private:
-    void Fail(int err);
-    void FailWith(DWORD code);
+    void Fail(int err, const char* what);
+    void FailWith(DWORD code, int err, const char* what);
     int m_fd = -1;
     std::string m_strFileName;
     DWORD m_dwError = 0;
@@ -200,8 +200,9 @@ void FileFailNextClose(DWORD error);
 // choice made before still had to wait: 0 when that read has failed (or there was none).
 unsigned FileFailRead(unsigned nth, DWORD error);
 #endif
-// The first failure of a file operation in the process since ClearFileFailure: a CFile read, write, seek or close
-// (each recorded as above), or a reader of its own that noted it (a stdio reader after ferror). A data plug-in's
+// The first failure of a file operation in the process since ClearFileFailure: a CFile open, read, write, seek or
+// close, an FOpen, a look-up (GetFileAttributesA, FindFirstFileA), CreateDirectoryA or DeleteFileA that failed with
+// an error that is no answer (see write_set.h), or a reader of its own that noted it (a stdio reader after ferror). A data plug-in's
 // import entry clears it first and fails when the reading noted one, for a plug-in that took a failed read for
 // the end of the file would report its points so far as the whole; the host then tells the reason.
 struct FileFailure {
@@ -209,7 +210,8 @@ struct FileFailure {
     DWORD error = 0;   // Windows error code
     int errnum = 0;    // the system's own error where one was noted, which says more than the Windows code
 };
-void NoteFileFailure(const char* path, DWORD error);
+// errnum: the system's error behind error, where there was one.
+void NoteFileFailure(const char* path, DWORD error, int errnum = 0);
 // The same with the system's error as it came (EFBIG, EROFS, ENOTDIR …). While a write set is open it also fails
 // the set's commit, whatever the error: a writer that notes a failure of one of its files has lost that file.
 void NoteFileError(const char* path, int err);

@@ -11,8 +11,19 @@
 // made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp") and written
 // back on Abort.
 //
-// A lack of space or inodes, a quota, a size limit or an I/O error on any file or folder written while the set is
-// open fails the commit, even where the writer went on without that file.
+// Any failure of the platform's file operations while the set is open fails the commit, with any error, even where
+// the writer went on without that file: creating, opening, looking up (GetFileAttributesA, FindFirstFileA, the
+// search for a name's other spelling), reading, writing, seeking, flushing, closing or removing any file or folder,
+// and keeping the old content of a file written in place. The failure is also the process's file-failure record
+// (path and errno, FirstFileFailure), which the host's message gives. Only answers stay soft:
+//   - a look-up, or an open that creates nothing, finding no such name (ENOENT) or a path through a file (ENOTDIR);
+//   - an exclusive creation finding the name taken (EEXIST), which a search for a free name relies on;
+//   - CreateDirectoryA finding a folder already there (not a file or a dangling link of that name);
+//   - DeleteFileA finding nothing to remove;
+//   - a name's other spelling not looked for in a folder that may be searched but not listed (EACCES).
+// Writing in place is only for a file whose temporary may not be made or given its owner and attributes (EACCES,
+// EPERM, EROFS, ENOTSUP); where its old content cannot be kept in the temporary folder ($TMPDIR missing, full, not
+// ours), nothing is written and the failure names that folder.
 //
 // Commit flushes each file it writes (not the whole file system), keeps the old version of every file it replaces
 // or removes under a hidden name beside it (".pinlore-XXXXXXXX.old", a hard link), puts the side files in place,
@@ -87,9 +98,8 @@ std::string StagedPath(const std::string& osPath);
 int RemoveStaged(const std::string& osPath);
 // A folder CreateDirectoryA made, removed again if the set is aborted.
 void NoteNewFolder(const std::string& osPath);
-// A failed write, close or creation of path while a set is open: a lack of room or an I/O error fails its commit;
-// with always, any error does.
-void NoteFailure(const std::string& osPath, const char* what, int err, bool always = false);
+// A failed operation on path while a set is open: any error fails its commit.
+void NoteFailure(const std::string& osPath, const char* what, int err);
 }  // namespace detail
 
 }  // namespace platform

@@ -264,7 +264,9 @@ TEST_F(WriteSetTest, AReadOnlyFileIsRefused) {
     EXPECT_EQ(platform::FOpen((dir + "/ro.txt").c_str(), "r+b"), nullptr);
     EXPECT_EQ(platform::CheckMayWrite(dir + "/ro.txt"), EACCES);
     EXPECT_EQ(platform::CheckMayWrite(dir + "/none.txt"), 0);
-    ASSERT_TRUE(set.Commit(nullptr));
+    std::string error;
+    ASSERT_FALSE(set.Commit(&error));
+    EXPECT_EQ(error, dir + "/ro.txt: cannot create (Permission denied)");
     EXPECT_EQ(Slurp(dir + "/ro.txt"), "old");
     EXPECT_EQ(Names(), std::set<std::string>{"ro.txt"});
 }
@@ -359,7 +361,13 @@ TEST_F(WriteSetTest, InAFolderThatCannotBeWrittenTheFileIsWrittenInPlaceAndResto
             platform::WriteSet set;
             if (WriteWithCFile(dir + "/locked/new.csv", "x")) ::_exit(16);  // nothing can be made there
             if (!WriteWithCFile(path, "new")) ::_exit(17);
-            if (!set.Commit(nullptr)) ::_exit(18);
+            if (set.Commit(nullptr)) ::_exit(18);  // which fails the whole set
+        }
+        if (Slurp(path) != "old content" || !fs::is_empty(dir + "/tmp")) ::_exit(20);
+        {
+            platform::WriteSet set;
+            if (!WriteWithCFile(path, "new")) ::_exit(21);
+            if (!set.Commit(nullptr)) ::_exit(22);
         }
         if (Slurp(path) != "new" || !fs::is_empty(dir + "/tmp")) ::_exit(19);
         ::_exit(0);
@@ -379,7 +387,8 @@ std::string Snapshot(const std::string& root) {
     std::set<std::string> lines;
     for (const auto& e : fs::recursive_directory_iterator(root)) {
         std::string line = e.path().lexically_relative(root).string();
-        if (e.is_regular_file()) {
+        std::error_code ec;  // a link loop is no regular file
+        if (e.is_regular_file(ec)) {
             std::ifstream in(e.path(), std::ios::binary);
             const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
             line += "=" + (bytes.size() > 64 ? std::to_string(bytes.size()) + " bytes" : bytes);
@@ -545,9 +554,8 @@ TEST_F(WriteSetTest, StorageFailuresFailTheCommitAndLeaveEveryFileAsItWas) {
     }
 }
 
-// A folder that cannot be made for want of an inode fails the commit too; one that cannot be made because a file
-// of that name is in the way stays the writer's soft failure: the rest is committed.
-TEST_F(WriteSetTest, AFolderFailsTheCommitOnlyWhenTheStorageFailed) {
+// A folder that cannot be made for want of an inode fails the commit too.
+TEST_F(WriteSetTest, AFolderThatCannotBeMadeFailsTheCommit) {
     const std::string root = dir + "/fs";
     const std::string said = InChild([&] {
         if (std::string why = MountTmpfs(root, "size=512k,nr_inodes=64"); !why.empty()) return why;
@@ -563,18 +571,125 @@ TEST_F(WriteSetTest, AFolderFailsTheCommitOnlyWhenTheStorageFailed) {
     });
     if (said.rfind("skip: ", 0) == 0) GTEST_SKIP() << said;
     EXPECT_EQ(said, root + "/h: cannot create (No space left on device)");
+}
 
-    Put(dir + "/h.dat", "old main");
-    Put(dir + "/h", "in the way");
-    platform::WriteSet set;
-    ASSERT_TRUE(WriteWithCFile(dir + "/h.dat", "new main"));
-    EXPECT_FALSE(CreateDirectoryA((dir + "/h").c_str(), nullptr));
-    EXPECT_FALSE(CreateDirectoryA((dir + "/h/DETAIL").c_str(), nullptr));
-    EXPECT_EQ(platform::FOpen((dir + "/h/DETAIL/10.TXT").c_str(), "wb"), nullptr);
-    std::string error;
-    ASSERT_TRUE(set.Commit(&error)) << error;
-    EXPECT_EQ(Slurp(dir + "/h.dat"), "new main");
-    EXPECT_EQ(Slurp(dir + "/h"), "in the way");
+// Any failure of a file operation while a set is open fails its commit with the file and the system's reason, and
+// every file stays as it was, even where the writer went on without that file; only answers (nothing there, a name
+// taken for an exclusive creation, a folder already there) leave the commit to go ahead. Each case runs in a child
+// as a plain user (root passes permission checks), in a folder of its own.
+TEST_F(WriteSetTest, AnyFailureFailsTheCommitAndOnlyAnswersDoNot) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as a plain user";
+    ::chmod(dir.c_str(), 0755);
+    using Op = std::function<bool(const std::string&)>;  // true: the operation succeeded
+    const auto cfile = [](const char* name, UINT flags) {
+        return Op([=](const std::string& r) {
+            CFile f;
+            return f.Open((r + name).c_str(), flags) != FALSE;
+        });
+    };
+    const auto fopen = [](const char* name, const char* mode) {
+        return Op([=](const std::string& r) {
+            std::FILE* f = platform::FOpen((r + name).c_str(), mode);
+            if (f) std::fclose(f);
+            return f != nullptr;
+        });
+    };
+    const auto mkdir = [](const char* name) {
+        return Op([=](const std::string& r) { return CreateDirectoryA((r + name).c_str(), nullptr) != FALSE; });
+    };
+    const auto remove = [](const char* name) {
+        return Op([=](const std::string& r) { return DeleteFileA((r + name).c_str()) != FALSE; });
+    };
+    const auto lookUp = [](const char* name) {
+        return Op([=](const std::string& r) { return GetFileAttributesA((r + name).c_str()) != INVALID_FILE_ATTRIBUTES; });
+    };
+    const auto list = [](const char* pattern) {
+        return Op([=](const std::string& r) {
+            WIN32_FIND_DATAA found;
+            const HANDLE h = FindFirstFileA((r + pattern).c_str(), &found);
+            if (h != INVALID_HANDLE_VALUE) FindClose(h);
+            return h != INVALID_HANDLE_VALUE;
+        });
+    };
+    const UINT create = CFile::modeCreate | CFile::modeWrite;
+    struct Case {
+        const char* name;
+        Op op;
+        const char* tmpdir;    // under the case's folder, or nullptr for its tmp
+        const char* expected;  // the commit's error, @ standing for the case's folder; "" when it commits
+    } const cases[] = {
+        {"a folder in a read-only folder", mkdir("/ro/sub"), nullptr, "@/ro/sub: cannot create (Permission denied)"},
+        {"a folder where a file is", mkdir("/file"), nullptr, "@/file: cannot create (File exists)"},
+        {"a folder where a dangling link is", mkdir("/dangling"), nullptr, "@/dangling: cannot create (File exists)"},
+        {"a file in a read-only folder", cfile("/ro/new.txt", create), nullptr,
+         "@/ro/new.txt: cannot create (Permission denied)"},
+        {"a file below a file", fopen("/file/x.txt", "wb"), nullptr, "@/file/x.txt: cannot create (Not a directory)"},
+        {"a file in a missing folder", cfile("/missing/x.txt", create), nullptr,
+         "@/missing/x.txt: cannot create (No such file or directory)"},
+        {"a file that may not be read", cfile("/secret.txt", CFile::modeRead), nullptr,
+         "@/secret.txt: cannot open (Permission denied)"},
+        {"a stream that may not be read", fopen("/secret.txt", "rb"), nullptr,
+         "@/secret.txt: cannot open (Permission denied)"},
+        {"a folder opened as a file", cfile("/dir", CFile::modeRead), nullptr, "@/dir: cannot open (Is a directory)"},
+        {"a look-up in a folder that may not be searched", lookUp("/locked/a.txt"), nullptr,
+         "@/locked/a.txt: cannot look up (Permission denied)"},
+        {"a look-up of a link loop", lookUp("/loop"), nullptr,
+         "@/loop: cannot look up (Too many levels of symbolic links)"},
+        {"a listing of a folder that may not be read", list("/locked/*"), nullptr,
+         "@/locked/: failed (Permission denied)"},
+        {"a removal in a read-only folder", remove("/ro/old.txt"), nullptr,
+         "@/ro/old.txt: cannot remove (Permission denied)"},
+        {"a removal of a folder", remove("/dir"), nullptr, "@/dir: cannot remove (Is a directory)"},
+        {"in place with $TMPDIR missing", cfile("/ro/old.txt", create), "/none",
+         "@/ro/old.txt: cannot keep the old content in @/none (No such file or directory)"},
+        {"in place with $TMPDIR read-only", cfile("/ro/old.txt", create), "/ro",
+         "@/ro/old.txt: cannot keep the old content in @/ro (Permission denied)"},
+        // Answers.
+        {"a look-up of a missing file", lookUp("/missing.txt"), nullptr, ""},
+        {"a look-up through a file", lookUp("/file/x"), nullptr, ""},
+        {"a missing file opened for reading", cfile("/missing.txt", CFile::modeRead), nullptr, ""},
+        {"a missing file opened for writing without creating", cfile("/missing.txt", CFile::modeWrite), nullptr, ""},
+        {"an exclusive creation of a taken name", fopen("/file", "wbx"), nullptr, ""},
+        {"a folder already there", mkdir("/dir"), nullptr, ""},
+        {"a removal of a missing file", remove("/missing.txt"), nullptr, ""},
+        {"a listing of a missing folder", list("/missing/*"), nullptr, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string root = dir + "/" + std::to_string(&c - cases);
+        fs::create_directories(root + "/ro");
+        fs::create_directories(root + "/locked");
+        fs::create_directories(root + "/dir");
+        fs::create_directories(root + "/tmp");
+        Put(root + "/h.dat", "old");
+        Put(root + "/file", "a file");
+        Put(root + "/ro/old.txt", "old ro");
+        Put(root + "/locked/a.txt", "locked");
+        Put(root + "/secret.txt", "secret");
+        fs::create_symlink("nowhere", root + "/dangling");
+        fs::create_symlink("loop", root + "/loop");
+        for (const auto& e : fs::recursive_directory_iterator(root)) ASSERT_EQ(::lchown(e.path().c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::chown(root.c_str(), 65534, 65534), 0);
+        ::chmod((root + "/ro").c_str(), 0555);
+        ::chmod((root + "/locked").c_str(), 0);
+        ::chmod((root + "/secret.txt").c_str(), 0);
+        const std::string before = Snapshot(root);
+        const std::string said = InChild([&] {
+            ::setenv("TMPDIR", (root + (c.tmpdir ? c.tmpdir : "/tmp")).c_str(), 1);
+            if (::setgid(65534) != 0 || ::setuid(65534) != 0) return std::string("no plain user");
+            platform::WriteSet set;
+            if (!WriteWithCFile(root + "/h.dat", "new")) return std::string("h.dat not written");
+            c.op(root);  // the writer goes on whatever it answered
+            std::string error;
+            return set.Commit(&error) ? std::string() : error;
+        });
+        std::string expected = c.expected;
+        for (size_t at; (at = expected.find('@')) != std::string::npos;) expected.replace(at, 1, root);
+        EXPECT_EQ(said, expected);
+        if (expected.empty()) EXPECT_EQ(Slurp(root + "/h.dat"), "new");
+        else EXPECT_EQ(Snapshot(root), before);
+        ::chmod((root + "/locked").c_str(), 0755);  // for the clean-up
+    }
 }
 
 // A file removed in a set is missing to every look-up and open through the platform at once, but goes only with the
@@ -601,7 +716,6 @@ TEST_F(WriteSetTest, ARemovalGoesWithTheCommit) {
         EXPECT_FALSE(DeleteFileA((dir + "/A_001.TXT").c_str()));
         EXPECT_EQ(GetLastError(), DWORD{ERROR_FILE_NOT_FOUND});
         EXPECT_FALSE(WriteWithCFile(dir + "/A_001.TXT", "no", CFile::modeWrite));  // no creation: nothing there
-        EXPECT_FALSE(DeleteFileA((dir + "/folder").c_str()));
         EXPECT_FALSE(DeleteFileA((dir + "/missing").c_str()));
         std::FILE* f = platform::FOpen((dir + "/B_001.TXT").c_str(), "wbx");  // the name is free again
         ASSERT_NE(f, nullptr);
