@@ -307,6 +307,19 @@ void platform::NoteFileError(const char* path, int err) {
     if (err != 0) Failed(path, platform::ResolveOsPath(path ? path : ""), "failed", err);
 }
 
+void platform::NoteFileRefusal(const char* path, const char* reason) {
+    {
+        const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
+        if (g_fileFailure.error == 0) {
+            g_fileFailure.path = path ? path : "";
+            g_fileFailure.error = ERROR_INVALID_PARAMETER;
+            g_fileFailure.errnum = EINVAL;
+            g_fileFailure.reason = reason ? reason : "";
+        }
+    }
+    platform::detail::NoteFailure(platform::ResolveOsPath(path ? path : ""), reason ? reason : "refused", EINVAL);
+}
+
 void platform::ClearFileFailure() {
     const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
     g_fileFailure = {};
@@ -321,6 +334,7 @@ std::optional<platform::FileFailure> platform::FirstFileFailure() {
 std::string platform::ErrorText(DWORD error) { return std::generic_category().message(platform::ErrnoFromError(error)); }
 
 std::string platform::ErrorText(const FileFailure& failure) {
+    if (!failure.reason.empty()) return failure.reason;
     return failure.errnum != 0 ? std::generic_category().message(failure.errnum) : ErrorText(failure.error);
 }
 

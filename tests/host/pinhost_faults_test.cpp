@@ -392,7 +392,7 @@ TEST_F(PinhostFaults, AMemoThatCannotBeReadFailsTheImport) {
                                      "' --registry '" + (dir / "registry.reg").string() +
                                      "' convert --from Hazel h.dat --to csv o.csv");
     EXPECT_EQ(r.code, 1);
-    EXPECT_NE(r.err.find("h/DETAIL/15.TXT ("), std::string::npos) << r.err;
+    EXPECT_TRUE(r.err.ends_with("h/DETAIL/15.TXT (not a regular file)\n")) << r.err;
     fs::remove(dir / "h" / "DETAIL" / "15.TXT");
     ASSERT_EQ(Pinhost("", "convert --from Hazel h.dat --to csv o.csv").code, 0);
     EXPECT_EQ(MemosIn(dir / "o.csv", 20), 19);

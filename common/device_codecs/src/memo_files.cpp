@@ -337,6 +337,11 @@ CString MemoFiles::Read(const CString& memoFile) const {
     const int err = platform::ReadRegularFile(platform::ResolveOsPath(path), most + 1, text);
     // Only a memo that is not there is no memo.
     if (err == ENOENT || err == ENOTDIR) return CString();
+    if (err == EINVAL) {  // a pipe, a device or a socket, which a read would wait on for ever
+        platform::NoteFileRefusal(path, "not a regular file");
+        m_failed = true;
+        return CString();
+    }
     if (err != 0 || text.size() > most) return Fail(path, err != 0 ? err : EFBIG), CString();
     if (text.empty()) return CString();
     CString memo(text);

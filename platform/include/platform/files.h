@@ -209,12 +209,16 @@ struct FileFailure {
     std::string path;  // as the plug-in named it
     DWORD error = 0;   // Windows error code
     int errnum = 0;    // the system's own error where one was noted, which says more than the Windows code
+    std::string reason;  // where no system error says it: why the file was refused ("not a regular file")
 };
 // errnum: the system's error behind error, where there was one.
 void NoteFileFailure(const char* path, DWORD error, int errnum = 0);
 // The same with the system's error as it came (EFBIG, EROFS, ENOTDIR …). While a write set is open it also fails
 // the set's commit, whatever the error: a writer that notes a failure of one of its files has lost that file.
 void NoteFileError(const char* path, int err);
+// A file refused for what it is rather than for a failing call (a pipe where a file was expected), with the reason
+// the message gives; fails the open write set as NoteFileError does.
+void NoteFileRefusal(const char* path, const char* reason);
 void ClearFileFailure();
 // None while nothing failed.
 std::optional<FileFailure> FirstFileFailure();
