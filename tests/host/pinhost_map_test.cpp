@@ -2,11 +2,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "pinhost_outcome.h"
 
@@ -20,8 +24,31 @@ struct PinhostMap : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     Outcome Pinhost(const std::string& args, const std::string& map_dir = MAP_PLUGIN_DIR) {
-        return RunIn(dir, "PINHOST_MAP_PLUGIN_DIR='" + map_dir + "' '" + PINHOST + "' --registry '" +
-                              (dir / "registry.reg").string() + "' " + args);
+        return RunAt(dir, args, map_dir);
+    }
+
+    // Each run as Pinhost makes it, several at a time, each in a folder of its own: under the sanitizers a start of
+    // pinhost costs far more than what the run does.
+    std::vector<Outcome> PinhostEach(const std::vector<std::string>& runs, const std::string& map_dir) {
+        std::vector<Outcome> outcomes(runs.size());
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i; (i = next++) < runs.size();) {
+                const fs::path own = dir / ("run" + std::to_string(i));
+                fs::create_directories(own);
+                outcomes[i] = RunAt(own, runs[i], map_dir);
+            }
+        };
+        std::vector<std::thread> threads(std::clamp(std::thread::hardware_concurrency(), 2u, 8u));
+        for (std::thread& t : threads) t = std::thread(work);
+        for (std::thread& t : threads) t.join();
+        return outcomes;
+    }
+
+private:
+    static Outcome RunAt(const fs::path& folder, const std::string& args, const std::string& map_dir) {
+        return RunIn(folder, "PINHOST_MAP_PLUGIN_DIR='" + map_dir + "' '" + PINHOST + "' --registry '" +
+                                 (folder / "registry.reg").string() + "' " + args);
     }
 };
 
@@ -150,18 +177,36 @@ TEST_F(PinhostMap, PositionsAreDecimalDegreesWithinTheirRanges) {
         {"", "135", false, "latitude \"\" is not a number in decimal degrees"},
     };
     const std::string reason_tail = " (digits, an optional sign and fraction)";
+    // The verb takes one position a run. A script takes every accepted position in one run, each step read back at
+    // once; a refused step refuses its whole script, so each of those runs alone.
+    const auto step_of = [](const Case& c) { return "gotopoint=" + c.lat + "," + c.lon; };
+    std::vector<std::string> runs;
+    std::string accepted_script = "mapscript map_probe";
+    for (const Case& c : cases) {
+        runs.push_back("gotopoint map_probe '" + c.lat + "' '" + c.lon + "'");
+        if (c.accepted) accepted_script += " '" + step_of(c) + "' readpoint";
+        else runs.push_back("mapscript map_probe '" + step_of(c) + "' readpoint");
+    }
+    runs.push_back(accepted_script);
+    const std::vector<Outcome> outcomes = PinhostEach(runs, probe_dir);
+    const Outcome& batch = outcomes.back();
+    EXPECT_EQ(batch.code, 0) << batch.err;
+    std::istringstream batch_lines(batch.out);
+    size_t run = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE("latitude '" + c.lat + "', longitude '" + c.lon + "'");
-        const std::string step = "gotopoint=" + c.lat + "," + c.lon;
-        Outcome verb = Pinhost("gotopoint map_probe '" + c.lat + "' '" + c.lon + "'", probe_dir);
-        Outcome script = Pinhost("mapscript map_probe '" + step + "' readpoint", probe_dir);
+        const std::string step = step_of(c);
+        const Outcome& verb = outcomes[run++];
         if (c.accepted) {
             EXPECT_EQ(verb.code, 0) << verb.err;
             EXPECT_EQ(verb.out, "Moved: the map of map_probe to " + c.result + "\n");
-            EXPECT_EQ(script.code, 0) << script.err;
-            EXPECT_EQ(script.out, step + ": TRUE\nreadpoint: " + c.result + "\n");
+            std::string moved, read;
+            std::getline(batch_lines, moved);
+            std::getline(batch_lines, read);
+            EXPECT_EQ(moved + "\n" + read + "\n", step + ": TRUE\nreadpoint: " + c.result + "\n");
             continue;
         }
+        const Outcome& script = outcomes[run++];
         const std::string tail = c.result.find("decimal") != std::string::npos ? reason_tail : "";
         EXPECT_EQ(verb.code, 2);
         EXPECT_EQ(verb.out, "");
@@ -170,6 +215,8 @@ TEST_F(PinhostMap, PositionsAreDecimalDegreesWithinTheirRanges) {
         EXPECT_EQ(script.out, "");
         EXPECT_EQ(script.err, "pinhost: step " + step + ": " + c.result + tail + "\n");
     }
+    std::string rest;
+    EXPECT_FALSE(std::getline(batch_lines, rest)) << "the script printed more: " << rest;
 }
 
 // --page names a file that is read whole before anything runs; a folder, a name that leads nowhere or a file the

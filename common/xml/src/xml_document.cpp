@@ -11,6 +11,10 @@ namespace {
 
 constexpr int kSegmentRecords = 0x10000;
 
+// A streamed parse holds one child of the root at a time, within the window: room for as many elements as dense
+// markup puts in the window, and no more than a large window needs. Many small streamed texts then never take a
+// large block each.
+int StreamRecordHint(int window) { return window / 16 + 8 < 4096 ? window / 16 + 8 : 4096; }
 
 // Where a flag of XmlElementRecord::flags is kept in the packed word.
 constexpr uint32_t StoredFlag(uint32_t flag) {
@@ -141,6 +145,7 @@ void CXmlDocument::MoreText() {
         }
         m_nWindow = length > 0x1FFFFFFF ? 0x7FFFFFFE : 2 * length;
         ReserveText(static_cast<size_t>(m_nWindow) + 1);
+        m_nRecordHint = StreamRecordHint(m_nWindow);
     }
     FillWindow();
 }
@@ -201,9 +206,8 @@ bool CXmlDocument::Parse(const ChildVisitor* visit) {
     ResetCursor();
     m_nNextFree = 1;
     // Dense markup holds about one element in 16 bytes: room for that many is set aside (untouched until
-    // used), so that growing the index beyond its first size moves nothing. A streamed parse needs room for
-    // one child of the root at a time.
-    m_nRecordHint = visit ? 4096 : m_strText.GetLength() / 16 + 8;
+    // used), so that growing the index beyond its first size moves nothing.
+    m_nRecordHint = visit ? StreamRecordHint(m_nWindow) : m_strText.GetLength() / 16 + 8;
     ReserveRecords(visit ? 1024 : m_strText.GetLength() / 64 + 8);
     m_nDiscarded = 0;
     m_wideEndTags.clear();
