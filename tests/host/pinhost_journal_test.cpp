@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -27,15 +28,19 @@ struct PinhostJournal : ::testing::Test {
     }
     void TearDown() override { fs::remove_all(dir); }
 
-    std::string Command(const std::string& rules, const std::string& args) const {
+    std::string Command(const std::string& rules, const std::string& args) const { return Command(dir, rules, args); }
+    static std::string Command(const fs::path& in, const std::string& rules, const std::string& args) {
         const std::string faults = rules.empty() ? std::string()
                                                  : "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" +
                                                        std::string(PINLORE_FAULTS_LIB) + "' PINLORE_FAULTS='" +
                                                        rules + "' ";
         return faults + "'" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
-               (dir / "registry.reg").string() + "' " + args;
+               (in / "registry.reg").string() + "' " + args;
     }
     Outcome Pinhost(const std::string& rules, const std::string& args) { return RunIn(dir, Command(rules, args)); }
+    static Outcome PinhostIn(const fs::path& in, const std::string& rules, const std::string& args) {
+        return RunIn(in, Command(in, rules, args));
+    }
 
     // n points in the host's CSV, each with the memo "VERSION memo I".
     void WritePoints(const std::string& name, const std::string& version, int n) {
@@ -63,11 +68,12 @@ struct PinhostJournal : ::testing::Test {
     static bool Killed(const Outcome& r) { return r.code == 128 + 9 || r.code == -1; }
 
     // The hidden files of ours anywhere under dir.
-    std::vector<std::string> Leftovers() const {
+    std::vector<std::string> Leftovers() const { return LeftoversIn(dir); }
+    static std::vector<std::string> LeftoversIn(const fs::path& in) {
         std::vector<std::string> found;
-        for (const auto& e : fs::recursive_directory_iterator(dir))
+        for (const auto& e : fs::recursive_directory_iterator(in))
             if (e.path().filename().string().rfind(".pinlore-", 0) == 0)
-                found.push_back(e.path().lexically_relative(dir).string());
+                found.push_back(e.path().lexically_relative(in).string());
         return found;
     }
 
@@ -115,22 +121,33 @@ struct PinhostJournal : ::testing::Test {
             {"dropping the first old version", "unlink:1:KILL@.pinlore-", "b"},
             {"removing the record", "unlink:1:KILL@.pinlore-journal", "b"},
         };
-        for (const Step& s : steps) {
+        // The steps share nothing: each runs in a folder of its own, a few side by side.
+        const auto run = [&](const Step& s, const fs::path& in) {
             SCOPED_TRACE(std::string(f.plugin) + ", killed " + s.what + " (" + s.rule + ")");
-            Outcome r = Pinhost("", exportA);
+            fs::create_directory(in);
+            fs::copy_file(dir / "a.csv", in / "a.csv");
+            fs::copy_file(dir / "b.csv", in / "b.csv");
+            Outcome r = PinhostIn(in, "", exportA);
             ASSERT_EQ(r.code, 0) << r.err;
-            ASSERT_EQ(Leftovers(), std::vector<std::string>());
-            r = Pinhost(s.rule, exportB);
+            ASSERT_EQ(LeftoversIn(in), std::vector<std::string>());
+            r = PinhostIn(in, s.rule, exportB);
             ASSERT_TRUE(Killed(r)) << "not killed: " << r.code << " " << r.err;
-            r = Pinhost("", import);
+            r = PinhostIn(in, "", import);
             EXPECT_EQ(r.code, 0) << r.err;
             EXPECT_EQ(VersionOf(r.out, f.memos), s.version);
-            EXPECT_EQ(Leftovers(), std::vector<std::string>());
-            r = Pinhost("", exportB);
+            EXPECT_EQ(LeftoversIn(in), std::vector<std::string>());
+            r = PinhostIn(in, "", exportB);
             EXPECT_EQ(r.code, 0) << r.err;
-            EXPECT_EQ(VersionOf(Pinhost("", import).out, f.memos), "b");
-            EXPECT_EQ(Leftovers(), std::vector<std::string>());
-        }
+            EXPECT_EQ(VersionOf(PinhostIn(in, "", import).out, f.memos), "b");
+            EXPECT_EQ(LeftoversIn(in), std::vector<std::string>());
+        };
+        std::atomic<size_t> next{0};
+        const auto work = [&] {
+            for (size_t i; (i = next++) < std::size(steps);) run(steps[i], dir / ("step" + std::to_string(i)));
+        };
+        std::vector<std::thread> pool;
+        for (int t = 0; t < 4; ++t) pool.emplace_back(work);
+        for (std::thread& t : pool) t.join();
     }
 };
 
