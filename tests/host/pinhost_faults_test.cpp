@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pinhost_outcome.h"
@@ -28,13 +29,16 @@ struct PinhostFaults : ::testing::Test {
     void TearDown() override { fs::remove_all(dir); }
 
     // pinhost with the build's plug-ins; under the fault library when rules are given.
-    Outcome Pinhost(const std::string& rules, const std::string& args) {
-        const std::string faults = rules.empty() ? std::string()
+    Outcome Pinhost(const std::string& rules, const std::string& args) { return PinhostIn(dir, rules, args); }
+    // The same with out.txt and err.txt in the folder in (the registry stays the test's).
+    Outcome PinhostIn(const fs::path& in, const std::string& rules, const std::string& args,
+                      const std::string& env = std::string()) {
+        const std::string faults = rules.empty() ? env
                                                  : "ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='" +
                                                        std::string(PINLORE_FAULTS_LIB) + "' PINLORE_FAULTS='" +
-                                                       rules + "' ";
-        return RunIn(dir, faults + "'" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
-                              (dir / "registry.reg").string() + "' " + args);
+                                                       rules + "' " + env;
+        return RunIn(in, faults + "'" + PINHOST + "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry '" +
+                             (dir / "registry.reg").string() + "' " + args);
     }
 
     // n points in the host's CSV, with a memo each: several of the host's reads long.
@@ -414,23 +418,24 @@ TEST_F(PinhostFaults, AHazelReExportIsAllNewOrAllOldWhicheverCallFails) {
     old_files.erase("h.dat");  // the main file holds the time of its export: compared on its own
     new_files.erase("h.dat");
     ASSERT_NE(old_files, new_files);
-    const std::string log = (dir / "faults.log").string();
-    ::setenv("PINLORE_FAULTS_LOG", log.c_str(), 1);  // for the runs below
-    struct Unset {
-        ~Unset() { ::unsetenv("PINLORE_FAULTS_LOG"); }
-    } unset;
+    ::usleep(1100000);  // the runs' main files then hold another second than the old one
     const char* const errors[] = {"EIO", "ENOMEM", "EMFILE"};
     const char* const reasons[] = {"(Input/output error)", "(Cannot allocate memory)", "(Too many open files)"};
-    for (const char* kind : {"open", "stat", "access", "write", "fsync", "close"}) {
+    // The kinds share nothing: each sweeps in folders of its own, side by side.
+    const auto sweep = [&](const std::string& kind) {
+        const fs::path run = dir / ("run-" + kind), out = dir / ("out-" + kind);
+        fs::create_directories(out);
+        const std::string log = (out / "faults.log").string();
         unsigned calls = 0;
         for (unsigned n = 1, step = 0;; n += 1 + n / 2, ++step) {
-            const std::string rule = std::string(kind) + ":" + std::to_string(n) + ":" + errors[step % 3] + "@" +
-                                     run.string() + "/";
+            const std::string rule = kind + ":" + std::to_string(n) + ":" + errors[step % 3] + "@" + run.string() + "/";
             SCOPED_TRACE(rule);
             fs::remove_all(run);
             fs::copy(old_dir, run, fs::copy_options::recursive);
             fs::remove(log);
-            const Outcome r = Pinhost(rule, "export Hazel q.csv '" + run.string() + "/h.dat'");
+            const Outcome r = PinhostIn(out, rule, "export Hazel '" + (dir / "q.csv").string() + "' '" + run.string() +
+                                                       "/h.dat'",
+                                        "PINLORE_FAULTS_LOG='" + log + "' ");
             auto files = Files(run);
             const std::string main = files["h.dat"];
             files.erase("h.dat");
@@ -453,7 +458,10 @@ TEST_F(PinhostFaults, AHazelReExportIsAllNewOrAllOldWhicheverCallFails) {
             if (n > calls) break;
         }
         EXPECT_GT(calls, 0u) << kind;
-    }
+    };
+    std::vector<std::thread> pool;
+    for (const char* kind : {"open", "stat", "access", "write", "fsync", "close"}) pool.emplace_back(sweep, kind);
+    for (std::thread& t : pool) t.join();
 }
 
 // Another owner's memo files are written in place, their old content kept in $TMPDIR meanwhile; without that
