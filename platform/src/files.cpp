@@ -295,12 +295,20 @@ std::mutex g_fileFailureMutex;
 platform::FileFailure g_fileFailure;
 }  // namespace
 
-void platform::NoteFileFailure(const char* path, DWORD error, int errnum) {
+namespace {
+// The first failure since ClearFileFailure is the one kept: the later ones follow from it.
+void RememberFailure(const char* path, DWORD error, int errnum, const char* reason) {
     const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
     if (g_fileFailure.error != 0 || error == 0) return;
     g_fileFailure.path = path ? path : "";
     g_fileFailure.error = error;
     g_fileFailure.errnum = errnum;
+    g_fileFailure.reason = reason ? reason : "";
+}
+}  // namespace
+
+void platform::NoteFileFailure(const char* path, DWORD error, int errnum) {
+    RememberFailure(path, error, errnum, nullptr);
 }
 
 void platform::NoteFileError(const char* path, int err) {
@@ -308,15 +316,7 @@ void platform::NoteFileError(const char* path, int err) {
 }
 
 void platform::NoteFileRefusal(const char* path, const char* reason) {
-    {
-        const std::lock_guard<std::mutex> lock(g_fileFailureMutex);
-        if (g_fileFailure.error == 0) {
-            g_fileFailure.path = path ? path : "";
-            g_fileFailure.error = ERROR_INVALID_PARAMETER;
-            g_fileFailure.errnum = EINVAL;
-            g_fileFailure.reason = reason ? reason : "";
-        }
-    }
+    RememberFailure(path, ERROR_INVALID_PARAMETER, EINVAL, reason);
     platform::detail::NoteFailure(platform::ResolveOsPath(path ? path : ""), reason ? reason : "refused", EINVAL);
 }
 
