@@ -5,7 +5,6 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -559,30 +558,18 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
     EXPECT_EQ(limited.code, 1);
     EXPECT_EQ(limited.err, "pinhost: Alder could not write o.xml (File too large)\n");
     // Each data plug-in that reads, given an empty file or one of another format (Dogwood reads any text).
-    // The plug-ins share nothing: each runs in a folder of its own, a few side by side.
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(PINLORE_DATA_DIR)) names.push_back(e.path().filename().string());
-    const auto check = [&](const std::string& name) {
-        const fs::path in = dir / ("import-" + name);
-        fs::create_directory(in);
+    for (const auto& e : fs::directory_iterator(PINLORE_DATA_DIR)) {
+        const std::string name = e.path().filename().string();
         for (const char* file : {"empty.dat", "other.dat"}) {
             SCOPED_TRACE(name + " " + file);
-            fs::copy_file(dir / file, in / file);
-            const Outcome r = PinhostIn(in, "", "import " + name + " " + file);
+            const Outcome r = Pinhost("", "import " + name + " " + file);
             if (r.err == "pinhost: " + name + " cannot import\n") continue;
             if (name == "Dogwood" && std::string(file) == "other.dat") continue;
             EXPECT_EQ(r.code, 1);
             EXPECT_EQ(r.err, "pinhost: " + name + " could not read " + file +
                                  (std::string(file) == "empty.dat" ? " (empty file)\n" : " (not a file " + name + " reads)\n"));
         }
-    };
-    std::atomic<size_t> next{0};
-    std::vector<std::thread> pool;
-    for (int t = 0; t < 4; ++t)
-        pool.emplace_back([&] {
-            for (size_t i; (i = next++) < names.size();) check(names[i]);
-        });
-    for (std::thread& t : pool) t.join();
+    }
 }
 
 // A plain user's export into a folder it may not write says so.
