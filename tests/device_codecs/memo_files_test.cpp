@@ -350,13 +350,18 @@ TEST_F(MemoFilesTest, AV04NameSearchThatRunsOutFails) {
     EXPECT_EQ(Noted(), std::make_pair(dir + "/DETAIL/T_1999.TXT", EEXIST));
     EXPECT_EQ(Slurp(dir + "/DETAIL/T_1999.TXT"), "1999");
 
-    // One name free again: it is taken.
+    // Two names free again: they are taken in order, and the next memo of the same file fails on the last name.
     fs::remove(dir + "/DETAIL/T_1500.TXT");
+    fs::remove(dir + "/DETAIL/T_1999.TXT");
     platform::ClearFileFailure();
     MemoFiles again((win + "\\t.v04").c_str(), MemoFormat::V04);
     EXPECT_EQ(again.Write("memo", 0, host).str(), "T_1500.TXT");
+    EXPECT_EQ(again.Write("memo", 0, host).str(), "T_1999.TXT");
     EXPECT_FALSE(again.Failed());
     EXPECT_EQ(Noted().second, 0);
+    EXPECT_EQ(again.Write("memo", 0, host).str(), "");
+    EXPECT_TRUE(again.Failed());
+    EXPECT_EQ(Noted(), std::make_pair(dir + "/DETAIL/T_1999.TXT", EEXIST));
 }
 
 TEST_F(MemoFilesTest, BareOutputNameKeepsDetailInTheCurrentFolder) {

@@ -5,12 +5,13 @@
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "pinhost_outcome.h"
@@ -63,6 +64,37 @@ bool CanRunAsNobody() {
     return ::geteuid() == 0 && std::system("setpriv --reuid=65534 --regid=65534 --clear-groups true 2>/dev/null") == 0;
 }
 const char* const kAsNobody = "setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+
+// A format's re-export over memo files, and a kind of call that fails in it.
+struct LookUp {
+    const char* plugin;
+    const char* file;
+    const char* call;
+};
+void PrintTo(const LookUp& c, std::ostream* out) { *out << c.plugin << " " << c.call; }
+
+struct PinhostFaultsLookUp : PinhostFaults, ::testing::WithParamInterface<LookUp> {};
+
+// A kind of call that fails on one memo of an import, and its error.
+struct ReadFailure {
+    const char* call;
+    const char* err;
+};
+void PrintTo(const ReadFailure& c, std::ostream* out) { *out << c.call << " " << c.err; }
+
+struct PinhostFaultsRead : PinhostFaults, ::testing::WithParamInterface<ReadFailure> {};
+
+struct PinhostFaultsSweep : PinhostFaults, ::testing::WithParamInterface<const char*> {};
+
+// The build's data plug-ins, by name, sorted.
+std::vector<std::string> DataPlugins() {
+    std::vector<std::string> names;
+    for (const auto& e : fs::directory_iterator(PINLORE_DATA_DIR)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+struct PinhostFaultsPlugin : PinhostFaults, ::testing::WithParamInterface<std::string> {};
 
 }  // namespace
 
@@ -203,36 +235,41 @@ TEST_F(PinhostFaults, AMemoThatCannotBeWrittenFailsTheExport) {
 
 // One failing look-up or open at a time anywhere in a re-export over memo files: every run either writes every memo
 // (exit 0) or fails with its reason and leaves every file as it was, never a point without its memo.
-TEST_F(PinhostFaults, AReExportIsWholeOrFailsWhateverLookUpFails) {
+TEST_P(PinhostFaultsLookUp, AReExportIsWholeOrFails) {
+    const LookUp& c = GetParam();
+    const std::string plugin = c.plugin, file = c.file;
     WritePoints("p.csv", 40);
-    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
-    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Aspen a.v04").code, 0);
-    for (const char* target : {"Hazel h.dat", "Aspen a.v04"}) {
-        for (const char* call : {"stat", "open", "access"}) {
-            for (int n : {1, 2, 7, 23, 40}) {
-                const std::string rules = std::string(call) + ":" + std::to_string(n) + ":EIO@DETAIL/";
-                SCOPED_TRACE(rules + " " + target);
-                const std::string plugin = std::string(target).substr(0, 5), file = std::string(target).substr(6);
-                const auto before = Tree(dir);
-                const Outcome r = Pinhost(rules, "export " + plugin + " p.csv " + file);
-                if (r.code == 0) {
-                    ASSERT_EQ(Pinhost("", "convert --from " + plugin + " " + file + " --to csv back.csv").code, 0);
-                    EXPECT_EQ(MemosIn(dir / "back.csv", 40), 40);
-                    fs::remove(dir / "back.csv");
-                    // No memo left behind under a name nothing names.
-                    size_t memos = 0;
-                    const fs::path folder = dir / (plugin == "Hazel" ? "h/DETAIL" : "DETAIL");
-                    for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++memos;
-                    EXPECT_EQ(memos, 40u);
-                } else {
-                    EXPECT_EQ(r.code, 1);
-                    EXPECT_TRUE(r.err.ends_with(" (Input/output error)\n")) << r.err;
-                    EXPECT_EQ(Tree(dir), before);
-                }
-            }
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to " + plugin + " " + file).code, 0);
+    for (int n : {1, 2, 7, 23, 40}) {
+        const std::string rules = std::string(c.call) + ":" + std::to_string(n) + ":EIO@DETAIL/";
+        SCOPED_TRACE(rules);
+        const auto before = Tree(dir);
+        const Outcome r = Pinhost(rules, "export " + plugin + " p.csv " + file);
+        if (r.code == 0) {
+            ASSERT_EQ(Pinhost("", "convert --from " + plugin + " " + file + " --to csv back.csv").code, 0);
+            EXPECT_EQ(MemosIn(dir / "back.csv", 40), 40);
+            fs::remove(dir / "back.csv");
+            // No memo left behind under a name nothing names.
+            size_t memos = 0;
+            const fs::path folder = dir / (plugin == "Hazel" ? "h/DETAIL" : "DETAIL");
+            for ([[maybe_unused]] const auto& e : fs::directory_iterator(folder)) ++memos;
+            EXPECT_EQ(memos, 40u);
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_TRUE(r.err.ends_with(" (Input/output error)\n")) << r.err;
+            EXPECT_EQ(Tree(dir), before);
         }
     }
 }
+
+const LookUp kLookUps[] = {
+    {"Hazel", "h.dat", "stat"}, {"Hazel", "h.dat", "open"}, {"Hazel", "h.dat", "access"},
+    {"Aspen", "a.v04", "stat"}, {"Aspen", "a.v04", "open"}, {"Aspen", "a.v04", "access"},
+};
+INSTANTIATE_TEST_SUITE_P(EachCall, PinhostFaultsLookUp, ::testing::ValuesIn(kLookUps),
+                         [](const ::testing::TestParamInfo<LookUp>& info) {
+                             return std::string(info.param.plugin) + "_" + info.param.call;
+                         });
 
 // A re-export of a V04 file with fewer memos removes the ones it no longer names in the same save: one failing look-up
 // of such a memo at a time either fails the export, every file as it was, or removes it; it never stays behind.
@@ -363,32 +400,44 @@ TEST_F(PinhostFaults, AV04FileThatCannotBeReadFailsTheReExport) {
 }
 
 // On import only a memo file that is not there is no memo: any failure to open, check or read one fails the import
-// with the memo's name and the reason, and a memo that is no regular file (a pipe) fails it at once instead of
-// waiting. Each call on one memo fails in turn: every run gives all memos, or fails naming that memo.
-TEST_F(PinhostFaults, AMemoThatCannotBeReadFailsTheImport) {
+// with the memo's name and the reason. Each call of a kind on one memo fails in turn: every run gives all memos, or
+// fails naming that memo, and at least one fails.
+TEST_P(PinhostFaultsRead, AMemoThatCannotBeReadFailsTheImport) {
     WritePoints("p.csv", 20);
     ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
-    for (const char* call : {"open", "stat", "read"}) {
-        for (const char* err : {"EIO", "EMFILE", "ENOMEM"}) {
-            int failed = 0;
-            for (int n = 1; n <= 4; ++n) {
-                const std::string rules = std::string(call) + ":" + std::to_string(n) + ":" + err + "@DETAIL/15.TXT";
-                SCOPED_TRACE(rules);
-                fs::remove(dir / "o.csv");
-                const Outcome r = Pinhost(rules, "convert --from Hazel h.dat --to csv o.csv");
-                if (r.code == 0) {
-                    EXPECT_EQ(MemosIn(dir / "o.csv", 20), 20);
-                    continue;
-                }
-                ++failed;
-                EXPECT_EQ(r.code, 1);
-                EXPECT_EQ(r.err.rfind("pinhost: Hazel could not read h.dat: ", 0), 0u) << r.err;
-                EXPECT_NE(r.err.find("h/DETAIL/15.TXT ("), std::string::npos) << r.err;
-                EXPECT_FALSE(fs::exists(dir / "o.csv"));
-            }
-            EXPECT_GT(failed, 0) << call << " " << err;
+    int failed = 0;
+    for (int n = 1; n <= 4; ++n) {
+        const std::string rules =
+            std::string(GetParam().call) + ":" + std::to_string(n) + ":" + GetParam().err + "@DETAIL/15.TXT";
+        SCOPED_TRACE(rules);
+        fs::remove(dir / "o.csv");
+        const Outcome r = Pinhost(rules, "convert --from Hazel h.dat --to csv o.csv");
+        if (r.code == 0) {
+            EXPECT_EQ(MemosIn(dir / "o.csv", 20), 20);
+            continue;
         }
+        ++failed;
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err.rfind("pinhost: Hazel could not read h.dat: ", 0), 0u) << r.err;
+        EXPECT_NE(r.err.find("h/DETAIL/15.TXT ("), std::string::npos) << r.err;
+        EXPECT_FALSE(fs::exists(dir / "o.csv"));
     }
+    EXPECT_GT(failed, 0);
+}
+
+const ReadFailure kReadFailures[] = {
+    {"open", "EIO"}, {"open", "EMFILE"}, {"open", "ENOMEM"}, {"stat", "EIO"}, {"stat", "EMFILE"},
+    {"stat", "ENOMEM"}, {"read", "EIO"}, {"read", "EMFILE"}, {"read", "ENOMEM"},
+};
+INSTANTIATE_TEST_SUITE_P(EachCall, PinhostFaultsRead, ::testing::ValuesIn(kReadFailures),
+                         [](const ::testing::TestParamInfo<ReadFailure>& info) {
+                             return std::string(info.param.call) + "_" + info.param.err;
+                         });
+
+// A memo that is no regular file (a pipe) fails the import at once instead of waiting on it.
+TEST_F(PinhostFaults, AMemoThatIsAPipeFailsTheImportAtOnce) {
+    WritePoints("p.csv", 20);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
     fs::remove(dir / "h" / "DETAIL" / "15.TXT");
     ASSERT_EQ(::mkfifo((dir / "h" / "DETAIL" / "15.TXT").c_str(), 0600), 0);
     // A run that waited would be ended after 20 s (exit 124).
@@ -402,14 +451,16 @@ TEST_F(PinhostFaults, AMemoThatCannotBeReadFailsTheImport) {
     EXPECT_EQ(MemosIn(dir / "o.csv", 20), 19);
 }
 
-// A 100-memo Hazel re-export where one open, look-up, access check, write, flush or close of the export's files
-// fails (EIO, ENOMEM, EMFILE): every run is all new with exit 0, or all old with exit 1 and one line with the
-// reason. Positions spread over all the calls of each kind, up to one past the last.
-TEST_F(PinhostFaults, AHazelReExportIsAllNewOrAllOldWhicheverCallFails) {
+// A 100-memo Hazel re-export where one call of a kind (open, look-up, access check, write, flush or close) of the
+// export's files fails (EIO, ENOMEM, EMFILE): every run is all new with exit 0, or all old with exit 1 and one line
+// with the reason. Positions spread over all the calls of the kind, up to one past the last.
+TEST_P(PinhostFaultsSweep, AHazelReExportIsAllNewOrAllOld) {
+    const std::string kind = GetParam();
     WritePoints("p.csv", 100);
     WritePoints("q.csv", 100, "changed ");
-    const fs::path old_dir = dir / "old", new_dir = dir / "new", run = dir / "run";
+    const fs::path old_dir = dir / "old", new_dir = dir / "new", run = dir / "run", out = dir / "out";
     fs::create_directories(old_dir);
+    fs::create_directories(out);
     ASSERT_EQ(Pinhost("", "export Hazel p.csv old/h.dat").code, 0);
     fs::copy(old_dir, new_dir, fs::copy_options::recursive);
     ASSERT_EQ(Pinhost("", "export Hazel q.csv new/h.dat").code, 0);
@@ -421,48 +472,44 @@ TEST_F(PinhostFaults, AHazelReExportIsAllNewOrAllOldWhicheverCallFails) {
     ::usleep(1100000);  // the runs' main files then hold another second than the old one
     const char* const errors[] = {"EIO", "ENOMEM", "EMFILE"};
     const char* const reasons[] = {"(Input/output error)", "(Cannot allocate memory)", "(Too many open files)"};
-    // The kinds share nothing: each sweeps in folders of its own, side by side.
-    const auto sweep = [&](const std::string& kind) {
-        const fs::path run = dir / ("run-" + kind), out = dir / ("out-" + kind);
-        fs::create_directories(out);
-        const std::string log = (out / "faults.log").string();
-        unsigned calls = 0;
-        for (unsigned n = 1, step = 0;; n += 1 + n / 2, ++step) {
-            const std::string rule = kind + ":" + std::to_string(n) + ":" + errors[step % 3] + "@" + run.string() + "/";
-            SCOPED_TRACE(rule);
-            fs::remove_all(run);
-            fs::copy(old_dir, run, fs::copy_options::recursive);
-            fs::remove(log);
-            const Outcome r = PinhostIn(out, rule, "export Hazel '" + (dir / "q.csv").string() + "' '" + run.string() +
-                                                       "/h.dat'",
-                                        "PINLORE_FAULTS_LOG='" + log + "' ");
-            auto files = Files(run);
-            const std::string main = files["h.dat"];
-            files.erase("h.dat");
-            if (r.code == 0) {
-                EXPECT_EQ(files, new_files);
-                EXPECT_NE(main, old_main);
-            } else {
-                EXPECT_EQ(r.code, 1);
-                EXPECT_EQ(r.err.rfind("pinhost: ", 0), 0u) << r.err;
-                EXPECT_TRUE(r.err.ends_with(std::string(" ") + reasons[step % 3] + "\n")) << r.err;
-                EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
-                EXPECT_EQ(files, old_files);
-                EXPECT_EQ(main, old_main);
-            }
-            // The log's last line counts the calls of the kind; a run past the last one made none fail.
-            const std::string said = Slurp(log);
-            const size_t seen = said.rfind(" seen ");
-            ASSERT_NE(seen, std::string::npos) << said;
-            calls = static_cast<unsigned>(std::stoul(said.substr(seen + 6)));
-            if (n > calls) break;
+    const std::string log = (out / "faults.log").string();
+    unsigned calls = 0;
+    for (unsigned n = 1, step = 0;; n += 1 + n / 2, ++step) {
+        const std::string rule = kind + ":" + std::to_string(n) + ":" + errors[step % 3] + "@" + run.string() + "/";
+        SCOPED_TRACE(rule);
+        fs::remove_all(run);
+        fs::copy(old_dir, run, fs::copy_options::recursive);
+        fs::remove(log);
+        const Outcome r = PinhostIn(out, rule, "export Hazel '" + (dir / "q.csv").string() + "' '" + run.string() +
+                                                   "/h.dat'",
+                                    "PINLORE_FAULTS_LOG='" + log + "' ");
+        auto files = Files(run);
+        const std::string main = files["h.dat"];
+        files.erase("h.dat");
+        if (r.code == 0) {
+            EXPECT_EQ(files, new_files);
+            EXPECT_NE(main, old_main);
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_EQ(r.err.rfind("pinhost: ", 0), 0u) << r.err;
+            EXPECT_TRUE(r.err.ends_with(std::string(" ") + reasons[step % 3] + "\n")) << r.err;
+            EXPECT_EQ(r.err.find('\n'), r.err.size() - 1) << r.err;
+            EXPECT_EQ(files, old_files);
+            EXPECT_EQ(main, old_main);
         }
-        EXPECT_GT(calls, 0u) << kind;
-    };
-    std::vector<std::thread> pool;
-    for (const char* kind : {"open", "stat", "access", "write", "fsync", "close"}) pool.emplace_back(sweep, kind);
-    for (std::thread& t : pool) t.join();
+        // The log's last line counts the calls of the kind; a run past the last one made none fail.
+        const std::string said = Slurp(log);
+        const size_t seen = said.rfind(" seen ");
+        ASSERT_NE(seen, std::string::npos) << said;
+        calls = static_cast<unsigned>(std::stoul(said.substr(seen + 6)));
+        if (n > calls) break;
+    }
+    EXPECT_GT(calls, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(EachCall, PinhostFaultsSweep,
+                         ::testing::Values("open", "stat", "access", "write", "fsync", "close"),
+                         [](const ::testing::TestParamInfo<const char*>& info) { return std::string(info.param); });
 
 // Another owner's memo files are written in place, their old content kept in $TMPDIR meanwhile; without that
 // copy ($TMPDIR missing or full) nothing is written, and the reason names the folder.
@@ -523,8 +570,6 @@ TEST_F(PinhostFaults, AMemoFolderMadeReadOnlyFailsTheExport) {
 // plug-in refused one.
 TEST_F(PinhostFaults, EveryFailureSaysWhy) {
     WritePoints("p.csv", 3000);
-    std::ofstream(dir / "empty.dat");
-    std::ofstream(dir / "other.dat") << "\x89PNG\r\n\x1a\n";
     ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to PinloreMapmaker t.plr").code, 0);
     struct Case {
         std::string rules, args, err;
@@ -557,20 +602,26 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
                                            "' --registry registry.reg export Alder p.csv o.xml");
     EXPECT_EQ(limited.code, 1);
     EXPECT_EQ(limited.err, "pinhost: Alder could not write o.xml (File too large)\n");
-    // Each data plug-in that reads, given an empty file or one of another format (Dogwood reads any text).
-    for (const auto& e : fs::directory_iterator(PINLORE_DATA_DIR)) {
-        const std::string name = e.path().filename().string();
-        for (const char* file : {"empty.dat", "other.dat"}) {
-            SCOPED_TRACE(name + " " + file);
-            const Outcome r = Pinhost("", "import " + name + " " + file);
-            if (r.err == "pinhost: " + name + " cannot import\n") continue;
-            if (name == "Dogwood" && std::string(file) == "other.dat") continue;
-            EXPECT_EQ(r.code, 1);
-            EXPECT_EQ(r.err, "pinhost: " + name + " could not read " + file +
-                                 (std::string(file) == "empty.dat" ? " (empty file)\n" : " (not a file " + name + " reads)\n"));
-        }
+}
+
+// Each data plug-in that reads, given an empty file or one of another format (Dogwood reads any text), says which.
+TEST_P(PinhostFaultsPlugin, ARefusedFileSaysWhatItIs) {
+    const std::string name = GetParam();
+    std::ofstream(dir / "empty.dat");
+    std::ofstream(dir / "other.dat") << "\x89PNG\r\n\x1a\n";
+    for (const char* file : {"empty.dat", "other.dat"}) {
+        SCOPED_TRACE(file);
+        const Outcome r = Pinhost("", "import " + name + " " + file);
+        if (r.err == "pinhost: " + name + " cannot import\n") continue;
+        if (name == "Dogwood" && std::string(file) == "other.dat") continue;
+        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.err, "pinhost: " + name + " could not read " + file +
+                             (std::string(file) == "empty.dat" ? " (empty file)\n" : " (not a file " + name + " reads)\n"));
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(EachDataPlugin, PinhostFaultsPlugin, ::testing::ValuesIn(DataPlugins()),
+                         [](const ::testing::TestParamInfo<std::string>& info) { return info.param; });
 
 // A plain user's export into a folder it may not write says so.
 TEST_F(PinhostFaults, AnExportIntoAReadOnlyFolderSaysPermissionDenied) {
@@ -621,4 +672,26 @@ TEST_F(PinhostFaults, OutOfMemoryGivesOneLineAndWritesNothing) {
         }
     }
     EXPECT_GE(out_of_memory, 3);  // the limits do run out
+}
+
+// A V04 export looks each memo name up a few times, however many memos come before it: the name search of the next
+// memo goes on from the last name taken instead of from the first number (200 memos once took 40,000 look-ups).
+TEST_F(PinhostFaults, AV04ExportLooksEachMemoUpAFewTimes) {
+    WritePoints("p.csv", 200);
+    WritePoints("q.csv", 200, "changed ");
+    const std::string log = (dir / "faults.log").string();
+    for (const char* args : {"export Aspen q.csv a.v04", "export Aspen p.csv a.v04"}) {
+        SCOPED_TRACE(args);
+        fs::remove(log);
+        const Outcome r = PinhostIn(dir, "stat:1000000:EIO@DETAIL/", args, "PINLORE_FAULTS_LOG='" + log + "' ");
+        ASSERT_EQ(r.code, 0) << r.err;
+        const std::string said = Slurp(log);
+        const size_t seen = said.rfind("stat seen ");
+        ASSERT_NE(seen, std::string::npos) << said;
+        const unsigned long lookups = std::stoul(said.substr(seen + 10));
+        EXPECT_GT(lookups, 200u);
+        EXPECT_LT(lookups, 20u * 200u);
+    }
+    ASSERT_EQ(Pinhost("", "convert --from Aspen a.v04 --to csv back.csv").code, 0);
+    EXPECT_EQ(MemosIn(dir / "back.csv", 200), 200);
 }

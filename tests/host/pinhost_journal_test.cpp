@@ -4,13 +4,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <atomic>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <ostream>
 #include <sstream>
 #include <string>
-#include <thread>
+#include <tuple>
 #include <vector>
 
 #include "pinhost_outcome.h"
@@ -77,85 +79,126 @@ struct PinhostJournal : ::testing::Test {
         return found;
     }
 
+    // A command line run under the fault library that holds at its rule until the file go is there; it makes the
+    // file held when it stands.
+    std::string Held(const std::string& rule, const std::string& args) const {
+        return "env PINLORE_FAULTS_HELD='" + (dir / "held").string() + "' PINLORE_FAULTS_RELEASE='" +
+               (dir / "go").string() + "' " + Command(rule, args);
+    }
+    // Waits for the held file of a run started with Held; false when the run ended first.
+    bool ComesToHold(pid_t pid) const {
+        for (int i = 0; i < 12000 && !fs::exists(dir / "held"); ++i) {
+            int status = 0;
+            if (::waitpid(pid, &status, WNOHANG) == pid) return false;
+            ::usleep(10000);
+        }
+        return fs::exists(dir / "held");
+    }
+
     struct Format {
         const char* plugin;
         const char* file;
         int memos;
     };
-
-    // Kills a re-export from a.csv to b.csv at each step of its commit in turn, then imports and exports again.
-    void KillAtEachStep(const Format& f) {
-        WritePoints("a.csv", "a", f.memos);
-        WritePoints("b.csv", "b", f.memos);
-        const std::string exportA = std::string("export ") + f.plugin + " a.csv " + f.file;
-        const std::string exportB = std::string("export ") + f.plugin + " b.csv " + f.file;
-        const std::string import = std::string("import ") + f.plugin + " " + f.file + " --csv";
-        ASSERT_EQ(Pinhost("", exportA).code, 0);
-        // How many files the save puts in place and how many old versions it keeps, from its record at the commit
-        // mark: every file's write-back is started and then waited for, two flushes a file, before the record's.
-        ASSERT_TRUE(Killed(Pinhost("fsync:2:KILL@.pinlore-journal", exportB)));
-        int placed = 0, kept = 0;
-        {
-            std::ifstream record(dir / ".pinlore-journal");
-            for (std::string line; std::getline(record, line);) {
-                placed += line[0] == 'R' || line[0] == 'N';
-                kept += line[0] == 'R';
-            }
-        }
-        ASSERT_GT(kept, f.memos);
-        const std::string beforePlacing = std::to_string(2 * placed + 2), afterPlacing = std::to_string(2 * placed + 4);
-        const std::string main = std::string("@") + f.file;
-        struct Step {
-            std::string what, rule, version;
-        } const steps[] = {
-            {"flushing the new files", "fsync:1:KILL@DETAIL/.pinlore-", "a"},
-            {"keeping the first old version", "link:1:KILL", "a"},
-            {"keeping the last old version", "link:" + std::to_string(kept) + ":KILL", "a"},
-            {"flushing the record", "fsync:1:KILL@.pinlore-journal", "a"},
-            {"flushing the folders before placing", "fsync:" + beforePlacing + ":KILL", "a"},
-            {"placing the first memo", "rename:1:KILL@DETAIL/", "a"},
-            {"placing half the memos", "rename:" + std::to_string(f.memos / 2) + ":KILL@DETAIL/", "a"},
-            {"placing the main file", "rename:1:KILL" + main, "a"},
-            {"flushing the folders after placing", "fsync:" + afterPlacing + ":KILL", "a"},
-            {"marking the record committed", "fsync:2:KILL@.pinlore-journal", "b"},
-            {"dropping the first old version", "unlink:1:KILL@.pinlore-", "b"},
-            {"removing the record", "unlink:1:KILL@.pinlore-journal", "b"},
-        };
-        // The steps share nothing: each runs in a folder of its own, a few side by side.
-        const auto run = [&](const Step& s, const fs::path& in) {
-            SCOPED_TRACE(std::string(f.plugin) + ", killed " + s.what + " (" + s.rule + ")");
-            fs::create_directory(in);
-            fs::copy_file(dir / "a.csv", in / "a.csv");
-            fs::copy_file(dir / "b.csv", in / "b.csv");
-            Outcome r = PinhostIn(in, "", exportA);
-            ASSERT_EQ(r.code, 0) << r.err;
-            ASSERT_EQ(LeftoversIn(in), std::vector<std::string>());
-            r = PinhostIn(in, s.rule, exportB);
-            ASSERT_TRUE(Killed(r)) << "not killed: " << r.code << " " << r.err;
-            r = PinhostIn(in, "", import);
-            EXPECT_EQ(r.code, 0) << r.err;
-            EXPECT_EQ(VersionOf(r.out, f.memos), s.version);
-            EXPECT_EQ(LeftoversIn(in), std::vector<std::string>());
-            r = PinhostIn(in, "", exportB);
-            EXPECT_EQ(r.code, 0) << r.err;
-            EXPECT_EQ(VersionOf(PinhostIn(in, "", import).out, f.memos), "b");
-            EXPECT_EQ(LeftoversIn(in), std::vector<std::string>());
-        };
-        std::atomic<size_t> next{0};
-        const auto work = [&] {
-            for (size_t i; (i = next++) < std::size(steps);) run(steps[i], dir / ("step" + std::to_string(i)));
-        };
-        std::vector<std::thread> pool;
-        for (int t = 0; t < 4; ++t) pool.emplace_back(work);
-        for (std::thread& t : pool) t.join();
-    }
 };
+
+// A step of a save's commit, and the fault rule that kills the save there. In a rule, KEPT is the number of old
+// versions the save keeps, BEFORE and AFTER the flushes of the folders before and after the files are placed (read
+// off the save's own record), HALF is half the memos and MAIN the main file.
+struct KillStep {
+    const char* what;
+    const char* rule;
+    const char* version;  // what the next import reads whole
+};
+const KillStep kKillSteps[] = {
+    {"flushing the new files", "fsync:1:KILL@DETAIL/.pinlore-", "a"},
+    {"keeping the first old version", "link:1:KILL", "a"},
+    {"keeping the last old version", "link:KEPT:KILL", "a"},
+    {"flushing the record", "fsync:1:KILL@.pinlore-journal", "a"},
+    {"flushing the folders before placing", "fsync:BEFORE:KILL", "a"},
+    {"placing the first memo", "rename:1:KILL@DETAIL/", "a"},
+    {"placing half the memos", "rename:HALF:KILL@DETAIL/", "a"},
+    {"placing the main file", "rename:1:KILL@MAIN", "a"},
+    {"flushing the folders after placing", "fsync:AFTER:KILL", "a"},
+    {"marking the record committed", "fsync:2:KILL@.pinlore-journal", "b"},
+    {"dropping the first old version", "unlink:1:KILL@.pinlore-", "b"},
+    {"removing the record", "unlink:1:KILL@.pinlore-journal", "b"},
+};
+const PinhostJournal::Format kKillFormats[] = {{"Hazel", "h.dat", 100}, {"Aspen", "a.v04", 200}};
+
+// A format killed at one step: each pair is a test of its own, so that they run side by side.
+struct PinhostJournalKill : PinhostJournal, ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+
+std::string KillName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+    std::string name = kKillFormats[std::get<0>(info.param)].plugin;
+    bool upper = true;
+    for (const char* p = kKillSteps[std::get<1>(info.param)].what; *p; ++p) {
+        if (*p != ' ') name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
+        upper = *p == ' ';
+    }
+    return name;
+}
+
+void Replace(std::string& rule, const std::string& what, const std::string& with) {
+    if (const size_t at = rule.find(what); at != std::string::npos) rule.replace(at, what.size(), with);
+}
 
 }  // namespace
 
-TEST_F(PinhostJournal, HazelKilledAtEachStepOfItsCommit) { KillAtEachStep({"Hazel", "h.dat", 100}); }
+// Kills a re-export from a.csv to b.csv at one step of its commit, then imports and exports again: the import reads
+// one version whole and leaves nothing of the killed save behind, and the export after it is whole.
+TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
+    const Format& f = kKillFormats[std::get<0>(GetParam())];
+    const KillStep& s = kKillSteps[std::get<1>(GetParam())];
+    WritePoints("a.csv", "a", f.memos);
+    WritePoints("b.csv", "b", f.memos);
+    const std::string exportA = std::string("export ") + f.plugin + " a.csv " + f.file;
+    const std::string exportB = std::string("export ") + f.plugin + " b.csv " + f.file;
+    const std::string import = std::string("import ") + f.plugin + " " + f.file + " --csv";
+    ASSERT_EQ(Pinhost("", exportA).code, 0);
+    std::string rule = s.rule;
+    Replace(rule, "HALF", std::to_string(f.memos / 2));
+    Replace(rule, "MAIN", f.file);
+    if (rule.find("KEPT") != std::string::npos || rule.find("BEFORE") != std::string::npos ||
+        rule.find("AFTER") != std::string::npos) {
+        // How many files the save puts in place and how many old versions it keeps, from its record at the commit
+        // mark, in a folder of its own: every file's write-back is started and then waited for, two flushes a file,
+        // before the record's.
+        const fs::path count = dir / "count";
+        fs::create_directory(count);
+        for (const char* csv : {"a.csv", "b.csv"}) fs::copy_file(dir / csv, count / csv);
+        ASSERT_EQ(PinhostIn(count, "", exportA).code, 0);
+        ASSERT_TRUE(Killed(PinhostIn(count, "fsync:2:KILL@.pinlore-journal", exportB)));
+        int placed = 0, kept = 0;
+        std::ifstream record(count / ".pinlore-journal");
+        for (std::string line; std::getline(record, line);) {
+            placed += line[0] == 'R' || line[0] == 'N';
+            kept += line[0] == 'R';
+        }
+        ASSERT_GT(kept, f.memos);
+        Replace(rule, "KEPT", std::to_string(kept));
+        Replace(rule, "BEFORE", std::to_string(2 * placed + 2));
+        Replace(rule, "AFTER", std::to_string(2 * placed + 4));
+        fs::remove_all(count);
+    }
+    SCOPED_TRACE(std::string(f.plugin) + ", killed " + s.what + " (" + rule + ")");
+    ASSERT_EQ(Leftovers(), std::vector<std::string>());
+    Outcome r = Pinhost(rule, exportB);
+    ASSERT_TRUE(Killed(r)) << "not killed: " << r.code << " " << r.err;
+    r = Pinhost("", import);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(VersionOf(r.out, f.memos), s.version);
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    r = Pinhost("", exportB);
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(VersionOf(Pinhost("", import).out, f.memos), "b");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
 
-TEST_F(PinhostJournal, AspenKilledAtEachStepOfItsCommit) { KillAtEachStep({"Aspen", "a.v04", 200}); }
+INSTANTIATE_TEST_SUITE_P(EachStep, PinhostJournalKill,
+                         ::testing::Combine(::testing::Range<size_t>(0, std::size(kKillFormats)),
+                                            ::testing::Range<size_t>(0, std::size(kKillSteps))),
+                         KillName);
 
 // Killed while putting the files in place, then the next command is an export: it undoes the cut-short save before
 // it writes, and leaves nothing of it.
@@ -299,26 +342,67 @@ TEST_F(PinhostJournal, ANameWithALineBreakIsUndoneToo) {
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
-// Imports while exports of two versions alternate into the same file: each reads one version whole.
-TEST_F(PinhostJournal, AnImportDuringAnExportReadsOneVersion) {
-    const int memos = 300;
+namespace {
+
+// The fault rule that holds an export from a.csv to b.csv at one of its steps, start to end.
+struct HeldStep {
+    const char* name;
+    const char* rule;
+};
+const HeldStep kHeldSteps[] = {
+    {"WritingTheFirstMemo", "write:1:HOLD@DETAIL/.pinlore-"},
+    {"PlacingTheFirstMemo", "rename:1:HOLD@DETAIL/"},
+    {"PlacingHalfTheMemos", "rename:50:HOLD@DETAIL/"},
+    {"PlacingTheMainFile", "rename:1:HOLD@h.dat"},
+    {"DroppingTheFirstOldVersion", "unlink:1:HOLD@.pinlore-"},
+};
+
+void PrintTo(const HeldStep& step, std::ostream* out) { *out << step.rule; }
+
+struct PinhostJournalHeld : PinhostJournal, ::testing::WithParamInterface<HeldStep> {};
+
+}  // namespace
+
+// An export held at any step, from its first memo to dropping the old versions: an import started meanwhile waits for
+// the folder, and once the export ends reads the new version whole.
+TEST_P(PinhostJournalHeld, AnImportDuringAnExportWaitsAndReadsTheNewVersion) {
+    const int memos = 100;
     WritePoints("a.csv", "a", memos);
     WritePoints("b.csv", "b", memos);
     ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
-    int exported = -1;
-    std::thread exporter([&] {
-        exported = RunIn(dir, "for i in 1 2 3 4 5 6; do " + Command("", "export Hazel b.csv h.dat") + " && " +
-                       Command("", "export Hazel a.csv h.dat") + " || exit 1; done").code;
-    });
-    std::vector<std::string> seen;
-    for (int i = 0; i < 20; ++i) {
-        const std::string out = "import" + std::to_string(i) + ".csv";
-        const int status = std::system(("cd '" + dir.string() + "' && " + Command("", "import Hazel h.dat --csv") +
-                                        " >" + out + " 2>/dev/null").c_str());
-        EXPECT_EQ(status, 0);
-        seen.push_back(VersionOf(Slurp(dir / out), memos));
-    }
-    exporter.join();
-    EXPECT_EQ(exported, 0);
-    for (const std::string& version : seen) EXPECT_TRUE(version == "a" || version == "b") << version;
+    const pid_t exporter = StartIn(dir, Held(GetParam().rule, "export Hazel b.csv h.dat"), "export.log");
+    ASSERT_TRUE(ComesToHold(exporter)) << Slurp(dir / "export.log");
+    const pid_t importer = StartIn(dir, "env " + Command("", "import Hazel h.dat --csv"), "import.csv");
+    int code = 0;
+    EXPECT_TRUE(ComesToWaitForALock(importer, &code)) << "the import ended while the export stood, exit " << code;
+    std::ofstream(dir / "go") << "";
+    EXPECT_EQ(WaitFor(exporter), 0) << Slurp(dir / "export.log");
+    if (code == 0) code = WaitFor(importer);
+    EXPECT_EQ(code, 0);
+    EXPECT_EQ(VersionOf(Slurp(dir / "import.csv"), memos), "b");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachStep, PinhostJournalHeld, ::testing::ValuesIn(kHeldSteps),
+                         [](const ::testing::TestParamInfo<HeldStep>& info) { return std::string(info.param.name); });
+
+// An import held in the middle of reading the memos: an export started meanwhile waits for it, the import reads the
+// old version whole, and the export then writes the new one.
+TEST_F(PinhostJournal, AnExportDuringAnImportWaitsForIt) {
+    const int memos = 100;
+    WritePoints("a.csv", "a", memos);
+    WritePoints("b.csv", "b", memos);
+    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    const pid_t importer = StartIn(dir, Held("read:1:HOLD@DETAIL/50.TXT", "import Hazel h.dat --csv"), "import.csv");
+    ASSERT_TRUE(ComesToHold(importer)) << Slurp(dir / "import.csv");
+    const pid_t exporter = StartIn(dir, "env " + Command("", "export Hazel b.csv h.dat"), "export.log");
+    int code = 0;
+    EXPECT_TRUE(ComesToWaitForALock(exporter, &code)) << "the export ended while the import stood, exit " << code;
+    std::ofstream(dir / "go") << "";
+    EXPECT_EQ(WaitFor(importer), 0);
+    if (code == 0) code = WaitFor(exporter);
+    EXPECT_EQ(code, 0) << Slurp(dir / "export.log");
+    EXPECT_EQ(VersionOf(Slurp(dir / "import.csv"), memos), "a");
+    EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, memos), "b");
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }

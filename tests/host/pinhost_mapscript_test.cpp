@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -53,67 +54,78 @@ size_t Count(const std::string& text, const std::string& what) {
 
 }  // namespace
 
-TEST_F(PinhostMapscript, RefusesBadStepsAndProgramOptionsBeforeRunningAnything) {
-    struct Case {
-        const char* args;
-        const char* err;
-    } cases[] = {
-        {"mapscript Kestrel", "pinhost: missing arguments"},
-        {"mapscript Kestrel showmap jump", "pinhost: unknown step \"jump\""},
-        {"mapscript Kestrel showmap gotopoint=35", "pinhost: step gotopoint=35: expected gotopoint=LAT,LON"},
-        {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: longitude \"east\" is not"},
-        {"mapscript Kestrel showmap openmap=2", "pinhost: step openmap=2: expected openmap=0 or openmap=1"},
-        {"mapscript Kestrel showmap readpoint=1", "pinhost: step readpoint takes no value"},
-        {"--program crane:view=1,2,3,4,5,6,7 mapscript Crane showmap", "crane:view=1,2,3,4,5,6,7: view= takes eight"},
-        {"--program crane:view=1,2,3,4,5,6,7,8,9 mapscript Crane showmap", "view= takes eight"},
-        {"--program crane:view=1,32768,3,4,5,6,7,8 mapscript Crane showmap", "(C fits 16 bits)"},
-        {"--program crane:view=1,2,3,4,5,6,7,2147483648 mapscript Crane showmap", "view= takes eight"},
-        {"--program dunlin-w2:view=1,2,3,4,5,6,7,8 mapscript Dunlin showmap", "view= is Crane's"},
-        {"--program crane:centre=1 mapscript Crane showmap", "centre= takes two whole numbers"},
-        {"--program crane:apppath-dir mapscript Crane showmap", "apppath-dir is Dunlin's"},
-        {"--program crane:running=yes mapscript Crane showmap", "running takes no value"},
-        {"--program crane:other-window mapscript Crane showmap", "other-window needs a value"},
-        {"--program crane:quick mapscript Crane showmap", "unknown option quick"},
-        // A second --program for one program would replace the first one's options.
-        {"--program crane:running --program crane:nocreate mapscript Crane showmap",
-         "pinhost: --program crane:nocreate: crane is given already; give its options in one --program "
-         "crane:OPTION:OPTION\n"},
-        {"--program dunlin-w2 --program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap",
-         "pinhost: --program dunlin-w2: dunlin-w2 is given already"},
-        {"mapscript Crane showmap --program", "pinhost: --program needs a value\n"},
-        {"--program crane:localserver=odd mapscript Crane showmap", "localserver=odd: quoted, switch, dash, short"},
-        {"--program crane:localserver mapscript Crane showmap", "localserver needs a value"},
-        {"--program dunlin-w2:localserver=short mapscript Dunlin showmap", "localserver= is Crane's"},
-        {"--program crane:window-made-late mapscript Crane showmap", "window-made-late is Dunlin's"},
-        // A second value of one option would replace the first, as a second --program would.
-        {"--program crane:localserver=quoted:localserver=short mapscript Crane showmap",
-         "pinhost: --program crane:localserver=quoted:localserver=short: localserver is given twice\n"},
-        {"--program crane:running:nocreate:running mapscript Crane showmap", "running is given twice"},
-        {"--program 'crane:other-window=a:view=1,2,3,4,5,6,7,8:other-window=b' mapscript Crane showmap",
-         "other-window is given twice"},
-        // view= and centre= both set the centre: whichever came later would win.
-        {"--program crane:view=1,2,3,4,5,6,7,8:centre=9,10 mapscript Crane showmap",
-         "pinhost: --program crane:view=1,2,3,4,5,6,7,8:centre=9,10: view= and centre= both set the map centre; "
-         "give one of them\n"},
-        {"--program crane:centre=9,10:running:view=1,2,3,4,5,6,7,8 mapscript Crane showmap",
-         "view= and centre= both set the map centre"},
-        {"--program crane --program-window-after 5 --program-window-after 9 mapscript Crane showmap",
-         "pinhost: --program-window-after 9: --program-window-after is given twice\n"},
-        {"--program crane:copies=2 mapscript Crane showmap", "copies=2 needs running"},
-        {"--program crane:running:copies=3 mapscript Crane showmap", "copies=3: only copies=2 runs a second copy"},
-        {"--program crane:running:copies mapscript Crane showmap", "copies needs a value"},
-        {"--program dunlin-sv:running:copies=2 mapscript Dunlin showmap", "copies= is Crane's"},
-        {"--program crane:no-hwndmain mapscript Crane showmap", "no-hwndmain is Dunlin's"},
-        {"--program dunlin-sv:no-hwndmain=1 mapscript Dunlin showmap", "no-hwndmain takes no value"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.args);
-        Outcome o = Pinhost(c.args);
-        EXPECT_EQ(o.code, 2);
-        EXPECT_EQ(o.out, "");  // not even the steps before the bad one ran
-        EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
-    }
+namespace {
+
+// A command line pinhost refuses before running any step, and what its message holds.
+struct Refused {
+    const char* args;
+    const char* err;
+};
+void PrintTo(const Refused& c, std::ostream* out) { *out << c.args; }
+
+const Refused kRefused[] = {
+    {"mapscript Kestrel", "pinhost: missing arguments"},
+    {"mapscript Kestrel showmap jump", "pinhost: unknown step \"jump\""},
+    {"mapscript Kestrel showmap gotopoint=35", "pinhost: step gotopoint=35: expected gotopoint=LAT,LON"},
+    {"mapscript Kestrel showmap gotopoint=35,east", "pinhost: step gotopoint=35,east: longitude \"east\" is not"},
+    {"mapscript Kestrel showmap openmap=2", "pinhost: step openmap=2: expected openmap=0 or openmap=1"},
+    {"mapscript Kestrel showmap readpoint=1", "pinhost: step readpoint takes no value"},
+    {"--program crane:view=1,2,3,4,5,6,7 mapscript Crane showmap", "crane:view=1,2,3,4,5,6,7: view= takes eight"},
+    {"--program crane:view=1,2,3,4,5,6,7,8,9 mapscript Crane showmap", "view= takes eight"},
+    {"--program crane:view=1,32768,3,4,5,6,7,8 mapscript Crane showmap", "(C fits 16 bits)"},
+    {"--program crane:view=1,2,3,4,5,6,7,2147483648 mapscript Crane showmap", "view= takes eight"},
+    {"--program dunlin-w2:view=1,2,3,4,5,6,7,8 mapscript Dunlin showmap", "view= is Crane's"},
+    {"--program crane:centre=1 mapscript Crane showmap", "centre= takes two whole numbers"},
+    {"--program crane:apppath-dir mapscript Crane showmap", "apppath-dir is Dunlin's"},
+    {"--program crane:running=yes mapscript Crane showmap", "running takes no value"},
+    {"--program crane:other-window mapscript Crane showmap", "other-window needs a value"},
+    {"--program crane:quick mapscript Crane showmap", "unknown option quick"},
+    // A second --program for one program would replace the first one's options.
+    {"--program crane:running --program crane:nocreate mapscript Crane showmap",
+     "pinhost: --program crane:nocreate: crane is given already; give its options in one --program "
+     "crane:OPTION:OPTION\n"},
+    {"--program dunlin-w2 --program dunlin-sv2:running --program dunlin-w2 mapscript Dunlin showmap",
+     "pinhost: --program dunlin-w2: dunlin-w2 is given already"},
+    {"mapscript Crane showmap --program", "pinhost: --program needs a value\n"},
+    {"--program crane:localserver=odd mapscript Crane showmap", "localserver=odd: quoted, switch, dash, short"},
+    {"--program crane:localserver mapscript Crane showmap", "localserver needs a value"},
+    {"--program dunlin-w2:localserver=short mapscript Dunlin showmap", "localserver= is Crane's"},
+    {"--program crane:window-made-late mapscript Crane showmap", "window-made-late is Dunlin's"},
+    // A second value of one option would replace the first, as a second --program would.
+    {"--program crane:localserver=quoted:localserver=short mapscript Crane showmap",
+     "pinhost: --program crane:localserver=quoted:localserver=short: localserver is given twice\n"},
+    {"--program crane:running:nocreate:running mapscript Crane showmap", "running is given twice"},
+    {"--program 'crane:other-window=a:view=1,2,3,4,5,6,7,8:other-window=b' mapscript Crane showmap",
+     "other-window is given twice"},
+    // view= and centre= both set the centre: whichever came later would win.
+    {"--program crane:view=1,2,3,4,5,6,7,8:centre=9,10 mapscript Crane showmap",
+     "pinhost: --program crane:view=1,2,3,4,5,6,7,8:centre=9,10: view= and centre= both set the map centre; "
+     "give one of them\n"},
+    {"--program crane:centre=9,10:running:view=1,2,3,4,5,6,7,8 mapscript Crane showmap",
+     "view= and centre= both set the map centre"},
+    {"--program crane --program-window-after 5 --program-window-after 9 mapscript Crane showmap",
+     "pinhost: --program-window-after 9: --program-window-after is given twice\n"},
+    {"--program crane:copies=2 mapscript Crane showmap", "copies=2 needs running"},
+    {"--program crane:running:copies=3 mapscript Crane showmap", "copies=3: only copies=2 runs a second copy"},
+    {"--program crane:running:copies mapscript Crane showmap", "copies needs a value"},
+    {"--program dunlin-sv:running:copies=2 mapscript Dunlin showmap", "copies= is Crane's"},
+    {"--program crane:no-hwndmain mapscript Crane showmap", "no-hwndmain is Dunlin's"},
+    {"--program dunlin-sv:no-hwndmain=1 mapscript Dunlin showmap", "no-hwndmain takes no value"},
+};
+
+struct PinhostMapscriptRefused : PinhostMapscript, ::testing::WithParamInterface<Refused> {};
+
+}  // namespace
+
+TEST_P(PinhostMapscriptRefused, BeforeRunningAnything) {
+    const Refused& c = GetParam();
+    Outcome o = Pinhost(c.args);
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.out, "");  // not even the steps before the bad one ran
+    EXPECT_NE(o.err.find(c.err), std::string::npos) << o.err;
 }
+
+INSTANTIATE_TEST_SUITE_P(BadStepsAndProgramOptions, PinhostMapscriptRefused, ::testing::ValuesIn(kRefused));
 
 // Every step reaches its own entry: the map opens and closes, its window comes and goes, and a point given with
 // negative values goes out with its latitude and longitude in their places.

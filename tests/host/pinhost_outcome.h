@@ -1,6 +1,7 @@
 // Shared by the tests that run pinhost as a person does: what a run answered, and a file's bytes.
 #pragma once
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -46,4 +47,46 @@ inline std::vector<std::string> NamesIn(const std::filesystem::path& dir) {
 inline std::string WithFaults(const std::string& lib, const std::string& rules) {
     return "LD_PRELOAD='" + lib + "' PINLORE_FAULTS='" + rules +
            "' ASAN_OPTIONS=\"verify_asan_link_order=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}\" ";
+}
+
+// Starts the shell command line in folder dir in the background, its output (both streams) in log; the command is
+// exec'd, so that the pid answered is the program's own when the line runs one program (through env for settings).
+inline pid_t StartIn(const std::filesystem::path& dir, const std::string& command, const std::string& log) {
+    const std::string line = "cd '" + dir.string() + "' && exec " + command + " >'" + log + "' 2>&1";
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::execl("/bin/sh", "sh", "-c", line.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Waits for process pid to end: its exit code, or -1 when it did not exit.
+inline int WaitFor(pid_t pid) {
+    int status = 0;
+    if (::waitpid(pid, &status, 0) != pid) return -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Whether process pid waits for a file lock, as /proc/locks shows a waiter ("->").
+inline bool WaitsForALock(pid_t pid) {
+    std::ifstream in("/proc/locks");
+    const std::string mark = " " + std::to_string(pid) + " ";
+    for (std::string line; std::getline(in, line);)
+        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
+    return false;
+}
+
+// Waits up to two minutes for pid to wait for a lock; false when it ended first (it is then reaped into *code).
+inline bool ComesToWaitForALock(pid_t pid, int* code) {
+    for (int i = 0; i < 12000; ++i) {
+        int status = 0;
+        if (::waitpid(pid, &status, WNOHANG) == pid) {
+            *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            return false;
+        }
+        if (WaitsForALock(pid)) return true;
+        ::usleep(10000);
+    }
+    return false;
 }

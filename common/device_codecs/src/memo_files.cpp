@@ -1,5 +1,6 @@
 #include "device_codecs/memo_files.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -81,20 +82,22 @@ CString RemoveBackslash(const CString& path) {
 
 enum class Claim { Taken, Busy, Failed };
 
-// Walks the V04 memo names in order; claim decides for each path. "" when none is taken.
+// Walks the V04 memo names in order from number first; claim decides for each path. "" when none is taken; *taken
+// is then the number of the name taken.
 template <class ClaimFn>
-CString SearchMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host, ClaimFn claim) {
+CString SearchMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host, int first,
+                       int* taken, ClaimFn claim) {
     std::string file = PathBuffer(PathFindFileNameA(pointFilePath ? pointFilePath : ""));
     PathRemoveExtensionA(file.data());
     CString base(file.c_str());
     LimitBytes(host, base, 21);
-    for (int j = 1; j < 2000; ++j) {
-        if (j == 1000) LimitBytes(host, base, 20);
+    for (int j = first; j < 2000; ++j) {
+        if (j == std::max(first, 1000)) LimitBytes(host, base, 20);
         CString name;
         name.Format("%s_%03d.txt", base.GetString(), j);
         name.MakeUpper();  // the folder keeps its case
         switch (claim(folder + name, name)) {
-        case Claim::Taken: return name;
+        case Claim::Taken: *taken = j; return name;
         case Claim::Busy: break;
         case Claim::Failed: return CString();
         }
@@ -197,7 +200,8 @@ bool PathExists(const CString& path) { return GetFileAttributesA(path) != INVALI
 
 CString FindFreeMemoName(const CString& folder, LPCSTR pointFilePath, const HostTextServices& host,
                          const PathExistsFn& exists) {
-    return SearchMemoName(folder, pointFilePath, host, [&](const CString& path, const CString&) {
+    int taken = 0;
+    return SearchMemoName(folder, pointFilePath, host, 1, &taken, [&](const CString& path, const CString&) {
         return exists(path) ? Claim::Busy : Claim::Taken;
     });
 }
@@ -267,7 +271,9 @@ CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServic
     // the next number.
     int err = 0;
     CString last;
-    CString name = SearchMemoName(m_folder, m_pointFile, host, [&](const CString& path, const CString& candidate) {
+    int taken = 0;
+    CString name = SearchMemoName(m_folder, m_pointFile, host, m_nextNumber, &taken, [&](const CString& path,
+                                                                                         const CString& candidate) {
         last = path;
         const auto old = m_replaceable.find(FoldedMemoName(candidate));
         if (old != m_replaceable.end()) {
@@ -296,7 +302,11 @@ CString MemoFiles::Write(const CString& memo, int recordId, const HostTextServic
         return err == 0 ? Claim::Taken : Claim::Failed;
     });
     // Every name up to the last number taken is a failure too: the memo would be lost.
-    if (name.IsEmpty()) Fail(last.IsEmpty() ? m_folder : last, err != 0 ? err : EEXIST);
+    if (name.IsEmpty()) return Fail(last.IsEmpty() ? m_folder : last, err != 0 ? err : EEXIST), CString();
+    // Every name below stays taken while the save holds the folder's lock: the next memo's search goes on from here,
+    // so that a file's memos cost a look-up each, not one for each memo before them (the last number stays, so that
+    // a full folder fails on its last name).
+    m_nextNumber = std::min(taken + 1, 1999);
     return name;
 }
 

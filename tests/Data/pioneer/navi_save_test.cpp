@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "pinhost_outcome.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -203,15 +205,6 @@ pid_t StartPinhost(const std::vector<std::string>& env, const std::vector<std::s
     argv.push_back(nullptr);
     ::execv(PINHOST, argv.data());
     ::_exit(127);
-}
-
-// Whether process pid waits for a file lock, as /proc/locks shows a waiter ("->").
-bool WaitsForALock(pid_t pid) {
-    std::ifstream in("/proc/locks");
-    const std::string mark = " " + std::to_string(pid) + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
-    return false;
 }
 
 // Two exports into one folder at once run one after the other. The first is held in its commit after its memo

@@ -81,6 +81,7 @@ private:
     MemoFormat m_format;
     bool m_folderReady = false;
     mutable bool m_failed = false;
+    int m_nextNumber = 1;  // V04: where the next name search starts, past every name this writer took
     std::map<std::string, CString> m_replaceable;  // folded name -> name as the old file has it
 };
 
