@@ -611,6 +611,22 @@ TEST_F(WriteSetTest, AnyFailureFailsTheCommitAndOnlyAnswersDoNot) {
             return h != INVALID_HANDLE_VALUE;
         });
     };
+    // An open with every descriptor of the process in use (the limit lowered to those open, then put back).
+    const auto starved = [](const char* name, const char* mode) {
+        return Op([=](const std::string& r) {
+            struct rlimit old {};
+            ::getrlimit(RLIMIT_NOFILE, &old);
+            const int lowest = ::dup(0);
+            ::close(lowest);
+            struct rlimit few = old;
+            few.rlim_cur = static_cast<rlim_t>(lowest);
+            ::setrlimit(RLIMIT_NOFILE, &few);
+            std::FILE* f = platform::FOpen((r + name).c_str(), mode);
+            ::setrlimit(RLIMIT_NOFILE, &old);
+            if (f) std::fclose(f);
+            return f != nullptr;
+        });
+    };
     const UINT create = CFile::modeCreate | CFile::modeWrite;
     struct Case {
         const char* name;
@@ -640,6 +656,10 @@ TEST_F(WriteSetTest, AnyFailureFailsTheCommitAndOnlyAnswersDoNot) {
         {"a removal in a read-only folder", remove("/ro/old.txt"), nullptr,
          "@/ro/old.txt: cannot remove (Permission denied)"},
         {"a removal of a folder", remove("/dir"), nullptr, "@/dir: cannot remove (Is a directory)"},
+        {"a new file with no descriptor left", starved("/new.txt", "wb"), nullptr,
+         "@/: cannot list (Too many open files)"},
+        {"a file read with no descriptor left", starved("/file", "rb"), nullptr,
+         "@/file: cannot open (Too many open files)"},
         {"in place with $TMPDIR missing", cfile("/ro/old.txt", create), "/none",
          "@/ro/old.txt: cannot keep the old content in @/none (No such file or directory)"},
         {"in place with $TMPDIR read-only", cfile("/ro/old.txt", create), "/ro",
