@@ -210,6 +210,11 @@ int Journal::Sync() {
     return ::fsync(fd_) == 0 ? 0 : (failed_ = errno);
 }
 
+int Journal::AddAndSync(char tag, const std::string& path, const std::string& second) {
+    const int err = Add(tag, path, second);
+    return err != 0 ? err : Sync();
+}
+
 int Journal::Finish() {
     if (fd_ < 0) return 0;
     Drop();

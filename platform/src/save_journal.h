@@ -33,6 +33,8 @@ public:
     int Add(char tag, const std::string& path, const std::string& second, ino_t ino);
     // Flushes the record: 0 or the errno.
     int Sync();
+    // Appends an item and flushes the record, so that the item is on disk before the step it names: 0 or the errno.
+    int AddAndSync(char tag, const std::string& path, const std::string& second = std::string());
     // Closes and removes the record (a save that ended either way): 0 or the errno.
     int Finish();
     // Closes the record and leaves it for the recovery.

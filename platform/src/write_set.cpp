@@ -404,9 +404,7 @@ int KeepOld(Staged& e) {
 
 // A mark in the record, on disk before the next step: 0 or the errno.
 int MarkRecord(State& s, char tag) {
-    if (!s.journal.Active() || s.files.empty()) return 0;
-    const int err = s.journal.Add(tag, std::string());
-    return err != 0 ? err : s.journal.Sync();
+    return !s.journal.Active() || s.files.empty() ? 0 : s.journal.AddAndSync(tag, std::string());
 }
 
 bool CommitLocked(State& s, std::string* error) {
@@ -601,14 +599,6 @@ namespace detail {
 
 namespace {
 
-// The record of a file about to be written in place, on disk before its first byte changes: 0, or errno and the errno.
-int KeepInPlaceRecord(State& s, const Staged& staged) {
-    int err = s.journal.Add('B', staged.target, staged.backup);
-    if (err == 0) err = s.journal.Sync();
-    errno = err;
-    return err;
-}
-
 // The old content could not be kept in the temporary folder (missing, full, not ours): the file is then not
 // written at all, and the failure names that folder, which is what the person has to mend.
 void NoteNoBackup(State& s, const Staged& staged, const std::string& where, int err) {
@@ -637,9 +627,9 @@ int OpenInPlace(State& s, Staged staged, int reopen) {
     }
     if (!kept) {
         NoteNoBackup(s, staged, staged.backup, err);
-    } else if (KeepInPlaceRecord(s, staged) != 0) {
+    } else if ((err = s.journal.AddAndSync('B', staged.target, staged.backup)) != 0) {
+        // The record of the file is on disk before its first byte changes.
         kept = false;
-        err = errno;
         NoteLocked(s, staged.path, "cannot keep the record of the save", err);
     }
     const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;

@@ -260,6 +260,15 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
                                             ~fs::perms::others_exec);
     const std::string nobody = "TMPDIR='" + (dir / "tmp").string() +
                                "' setpriv --reuid=65534 --regid=65534 --clear-groups env ";
+    // Where the record of the file cannot be written, the file is not touched: a kill while it was written would
+    // leave nothing to write it back from.
+    const Outcome unrecorded = RunIn(dir, nobody + Command("write:1+:EIO@.pinlore-journal;write:1:KILL@shared.csv",
+                                                           "convert --from csv b.csv --to csv shared.csv"));
+    EXPECT_EQ(unrecorded.code, 1);
+    EXPECT_EQ(unrecorded.err, "pinhost: shared.csv: cannot open (Input/output error)\n");
+    EXPECT_EQ(Slurp(dir / "shared.csv"), old);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
     ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("write:1:KILL@shared.csv", "convert --from csv b.csv --to csv shared.csv"))));
     ASSERT_EQ(Slurp(dir / "shared.csv"), "");  // truncated in place
     const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
