@@ -256,13 +256,6 @@ const ServerForm kServerForms[] = {
 };
 
 struct CraneServerForms : CraneClient {
-    // A fresh clock and no program, for the next form.
-    void Restart() {
-        com_standin::ResetPrograms();
-        clock.reset();
-        clock = std::make_unique<com_standin::SteppingClock>(1);
-        clock->Install();
-    }
     void InstallForm(const ServerForm& form) {
         description.localServer32 = form.command ? form.command : "";
         com_standin::Install(description);

@@ -300,9 +300,7 @@ TEST_F(DunlinClient, AStartedProgramThatMakesItsWindowLateIsWaitedFor) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clock.reset();
-        clock = std::make_unique<com_standin::SteppingClock>(1);
-        clock->Install();
+        Restart();
         HWND notes = com_standin::OpenOtherProgramWindow("Dunlin - notes");  // another program's, of a like title
         InstallVersion(0, false);
         InstallVersion(1);
@@ -355,9 +353,7 @@ TEST_F(DunlinClient, AVersionReachedWithoutAMapEndsTheSearch) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clock.reset();
-        clock = std::make_unique<com_standin::SteppingClock>(1);
-        clock->Install();
+        Restart();
         InstallVersion(0, false);
         InstallVersion(1);
         com_standin::ProgramDescription description = com_standin::DunlinProgram("DunlinSV2.Map");
@@ -395,9 +391,7 @@ TEST_F(DunlinClient, AVersionWhoseObjectHasNoHwndMainIsPassedOver) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        clock.reset();
-        clock = std::make_unique<com_standin::SteppingClock>(1);
-        clock->Install();
+        Restart();
         InstallVersion(0, false);
         InstallVersion(1);
         com_standin::ProgramDescription newer = com_standin::DunlinProgram("DunlinSV2.Map");

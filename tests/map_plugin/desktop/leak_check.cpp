@@ -23,6 +23,13 @@ void DesktopFixture::TearDown() {
     platform::RegistryReset();
 }
 
+void DesktopFixture::Restart() {
+    com_standin::ResetPrograms();
+    clock.reset();
+    clock = std::make_unique<com_standin::SteppingClock>(1);
+    clock->Install();
+}
+
 void DesktopFixture::ExpectNothingLeft() {
     com_standin::ResetPrograms();
     EXPECT_EQ(com_standin::LiveServerObjects(), 0);

@@ -16,6 +16,8 @@ struct DesktopFixture : ::testing::Test {
 
     // Ends the programs and checks that nothing of the stand-in COM is left.
     void ExpectNothingLeft();
+    // A fresh clock and no program, for the next case of a table.
+    void Restart();
     // The message box texts shown since the test began.
     static std::vector<std::string> Messages();
 
