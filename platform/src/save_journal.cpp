@@ -13,18 +13,13 @@
 #include <system_error>
 #include <vector>
 
+#include "os_path.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
 
 namespace platform {
 namespace detail {
 namespace {
-
-std::string DirOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
 
 std::string RealFolder(const std::string& folder) {
     char real[PATH_MAX];
@@ -166,9 +161,7 @@ std::string Journal::Relative(const std::string& path) {
     const std::string dir = DirOf(path);
     auto it = realFolders_.find(dir);
     if (it == realFolders_.end()) it = realFolders_.emplace(dir, RealFolder(dir)).first;
-    const size_t slash = path.rfind('/');
-    const std::string full = (it->second == "/" ? "" : it->second) + "/" +
-                             (slash == std::string::npos ? path : path.substr(slash + 1));
+    const std::string full = (it->second == "/" ? "" : it->second) + "/" + NameOf(path);
     const std::string prefix = folder_ == "/" ? "/" : folder_ + "/";
     return full.compare(0, prefix.size(), prefix) == 0 ? full.substr(prefix.size()) : full;
 }

@@ -21,22 +21,15 @@
 #include <vector>
 
 #include "ascii_fold.h"
+#include "os_path.h"
 #include "platform/files.h"
 #include "save_journal.h"
 
 namespace platform {
 namespace {
 
-std::string DirOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string NameOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
+using detail::DirOf;
+using detail::NameOf;
 
 enum class Kind { New, Regular, Other };
 
