@@ -85,14 +85,9 @@ struct PinhostJournal : ::testing::Test {
         return "env PINLORE_FAULTS_HELD='" + (dir / "held").string() + "' PINLORE_FAULTS_RELEASE='" +
                (dir / "go").string() + "' " + Command(rule, args);
     }
-    // Waits for the held file of a run started with Held; false when the run ended first.
+    // Waits for a run started with Held to stand at its rule; false when it ended first.
     bool ComesToHold(pid_t pid) const {
-        for (int i = 0; i < 12000 && !fs::exists(dir / "held"); ++i) {
-            int status = 0;
-            if (::waitpid(pid, &status, WNOHANG) == pid) return false;
-            ::usleep(10000);
-        }
-        return fs::exists(dir / "held");
+        return ComesTo(pid, [this] { return fs::exists(dir / "held"); });
     }
 
     struct Format {
@@ -382,12 +377,11 @@ TEST_P(PinhostJournalHeld, AnImportDuringAnExportWaitsAndReadsTheNewVersion) {
     const pid_t exporter = StartIn(dir, Held(GetParam().rule, "export Hazel b.csv h.dat"), "export.log");
     ASSERT_TRUE(ComesToHold(exporter)) << Slurp(dir / "export.log");
     const pid_t importer = StartIn(dir, "env " + Command("", "import Hazel h.dat --csv"), "import.csv");
-    int code = 0;
-    EXPECT_TRUE(ComesToWaitForALock(importer, &code)) << "the import ended while the export stood, exit " << code;
+    EXPECT_TRUE(ComesToWaitForALock(importer))
+        << "the import " << (Ended(importer) ? "ended" : "never waited") << " while the export stood";
     std::ofstream(dir / "go") << "";
     EXPECT_EQ(WaitFor(exporter), 0) << Slurp(dir / "export.log");
-    if (code == 0) code = WaitFor(importer);
-    EXPECT_EQ(code, 0);
+    EXPECT_EQ(WaitFor(importer), 0);
     EXPECT_EQ(VersionOf(Slurp(dir / "import.csv"), memos), "b");
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
@@ -405,12 +399,11 @@ TEST_F(PinhostJournal, AnExportDuringAnImportWaitsForIt) {
     const pid_t importer = StartIn(dir, Held("read:1:HOLD@DETAIL/50.TXT", "import Hazel h.dat --csv"), "import.csv");
     ASSERT_TRUE(ComesToHold(importer)) << Slurp(dir / "import.csv");
     const pid_t exporter = StartIn(dir, "env " + Command("", "export Hazel b.csv h.dat"), "export.log");
-    int code = 0;
-    EXPECT_TRUE(ComesToWaitForALock(exporter, &code)) << "the export ended while the import stood, exit " << code;
+    EXPECT_TRUE(ComesToWaitForALock(exporter))
+        << "the export " << (Ended(exporter) ? "ended" : "never waited") << " while the import stood";
     std::ofstream(dir / "go") << "";
     EXPECT_EQ(WaitFor(importer), 0);
-    if (code == 0) code = WaitFor(exporter);
-    EXPECT_EQ(code, 0) << Slurp(dir / "export.log");
+    EXPECT_EQ(WaitFor(exporter), 0) << Slurp(dir / "export.log");
     EXPECT_EQ(VersionOf(Slurp(dir / "import.csv"), memos), "a");
     EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, memos), "b");
     EXPECT_EQ(Leftovers(), std::vector<std::string>());

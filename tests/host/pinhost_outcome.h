@@ -11,6 +11,9 @@
 #include <string>
 #include <vector>
 
+// The exit code of a wait status, or -1 when the process did not exit.
+inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
+
 struct Outcome {
     int code;
     std::string out, err;
@@ -28,7 +31,7 @@ inline std::string Slurp(const std::filesystem::path& p) {
 inline Outcome RunIn(const std::filesystem::path& dir, const std::string& command) {
     const std::string line = "cd '" + dir.string() + "' && " + command + " >out.txt 2>err.txt";
     const int status = std::system(line.c_str());
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
+    return {ExitCode(status), Slurp(dir / "out.txt"), Slurp(dir / "err.txt")};
 }
 
 // The names in dir but the run's out.txt and err.txt, sorted: what a run left beside its files.
@@ -64,8 +67,25 @@ inline pid_t StartIn(const std::filesystem::path& dir, const std::string& comman
 // Waits for process pid to end: its exit code, or -1 when it did not exit.
 inline int WaitFor(pid_t pid) {
     int status = 0;
-    if (::waitpid(pid, &status, 0) != pid) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return ::waitpid(pid, &status, 0) == pid ? ExitCode(status) : -1;
+}
+
+// Whether process pid has ended, leaving it to be reaped: WaitFor still answers its exit code.
+inline bool Ended(pid_t pid) {
+    siginfo_t info{};
+    return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// Looks every 10 ms, for up to two minutes, whether ready() holds while process pid runs: false when pid ended first
+// or the time ran out.
+template <class Ready>
+bool ComesTo(pid_t pid, Ready ready) {
+    for (int i = 0; i < 12000; ++i) {
+        if (ready()) return true;
+        if (Ended(pid)) return false;
+        ::usleep(10000);
+    }
+    return false;
 }
 
 // Whether process pid waits for a file lock, as /proc/locks shows a waiter ("->").
@@ -77,16 +97,7 @@ inline bool WaitsForALock(pid_t pid) {
     return false;
 }
 
-// Waits up to two minutes for pid to wait for a lock; false when it ended first (it is then reaped into *code).
-inline bool ComesToWaitForALock(pid_t pid, int* code) {
-    for (int i = 0; i < 12000; ++i) {
-        int status = 0;
-        if (::waitpid(pid, &status, WNOHANG) == pid) {
-            *code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-            return false;
-        }
-        if (WaitsForALock(pid)) return true;
-        ::usleep(10000);
-    }
-    return false;
+// Whether process pid comes to wait for a file lock while it runs (see ComesTo).
+inline bool ComesToWaitForALock(pid_t pid) {
+    return ComesTo(pid, [pid] { return WaitsForALock(pid); });
 }

@@ -43,7 +43,7 @@ protected:
         char buf[4096];
         for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) out.append(buf, n);
         const int status = ::pclose(p);
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+        return ExitCode(status);
     }
     std::string Path(const std::string& name) const { return dir_ + "/" + name; }
     static std::string Slurp(const std::string& path) {
@@ -232,31 +232,17 @@ TEST_F(PinhostSave, ASecondExportWaitsForTheFirstsCommit) {
                                       "PINLORE_FAULTS_RELEASE=" + Path("go"), "ASAN_OPTIONS=verify_asan_link_order=0"},
                                      args, Path("first.log"));
     ASSERT_GT(first, 0);
-    int status = 0;
-    for (int i = 0; i < 12000 && !fs::exists(Path("held")); ++i) {
-        ASSERT_EQ(::waitpid(first, &status, WNOHANG), 0) << "the first export ended before its commit was held";
-        ::usleep(10000);
-    }
-    ASSERT_TRUE(fs::exists(Path("held")));
+    ASSERT_TRUE(ComesTo(first, [this] { return fs::exists(Path("held")); }))
+        << "the first export ended before its commit was held";
     args = common;
     args.insert(args.end(), {points("second"), target});
     const pid_t second = StartPinhost({}, args, Path("second.log"));
     ASSERT_GT(second, 0);
-    bool ended = false, waits = false;
-    for (int i = 0; i < 12000 && !ended && !waits; ++i) {
-        ended = ::waitpid(second, &status, WNOHANG) == second;
-        waits = !ended && WaitsForALock(second);
-        ::usleep(10000);
-    }
-    EXPECT_TRUE(waits) << "the second export " << (ended ? "ran while the first stood in its commit" : "never waited");
+    EXPECT_TRUE(ComesToWaitForALock(second))
+        << "the second export " << (Ended(second) ? "ran while the first stood in its commit" : "never waited");
     std::ofstream(Path("go")) << "";
-    int firstStatus = 0;
-    ASSERT_EQ(::waitpid(first, &firstStatus, 0), first);
-    EXPECT_TRUE(WIFEXITED(firstStatus) && WEXITSTATUS(firstStatus) == 0) << Slurp(Path("first.log"));
-    if (!ended) {
-        ASSERT_EQ(::waitpid(second, &status, 0), second);
-    }
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << Slurp(Path("second.log"));
+    EXPECT_EQ(WaitFor(first), 0) << Slurp(Path("first.log"));
+    EXPECT_EQ(WaitFor(second), 0) << Slurp(Path("second.log"));
     ASSERT_EQ(Pinhost("convert --from Aspen '" + target + "' --to json '" + Path("back.json") + "'", out), 0) << out;
     const std::string json = Slurp(Path("back.json"));
     for (const char* text : {"\"second 0\"", "\"second memo 0\"", "\"second 1\"", "\"second memo 1\""}) {
