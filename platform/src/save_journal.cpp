@@ -219,6 +219,11 @@ void Journal::Drop() {
     fd_ = -1;
 }
 
+void LockFolder(int dirFd, int how) {
+    while (::flock(dirFd, how) != 0 && errno == EINTR) {
+    }
+}
+
 int RecoverFolder(int dirFd, bool mustFlush) {
     const int fd = ::openat(dirFd, kJournalName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : errno;
@@ -341,24 +346,20 @@ FolderReadLock::FolderReadLock(const std::string& path) {
     const std::string folder = detail::DirOf(final);
     fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd_ < 0) return;
-    const auto take = [this](int how) {
-        while (::flock(fd_, how) != 0 && errno == EINTR) {
-        }
-    };
     for (;;) {
-        take(LOCK_SH);
+        detail::LockFolder(fd_, LOCK_SH);
         struct stat record {};
         if (::fstatat(fd_, detail::kJournalName, &record, AT_SYMLINK_NOFOLLOW) != 0) return;
         // A save was cut short: undone under the writers' lock, then looked at again.
-        take(LOCK_UN);
-        take(LOCK_EX);
+        detail::LockFolder(fd_, LOCK_UN);
+        detail::LockFolder(fd_, LOCK_EX);
         if (const int err = detail::RecoverFolder(fd_)) {
             refusal_ = detail::UndoRefusal(folder, err);
             ::close(fd_);
             fd_ = -1;
             return;
         }
-        take(LOCK_UN);
+        detail::LockFolder(fd_, LOCK_UN);
     }
 }
 

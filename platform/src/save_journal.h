@@ -51,6 +51,10 @@ private:
     std::unordered_map<std::string, std::string> realFolders_;
 };
 
+// Takes, changes or drops (how: LOCK_SH, LOCK_EX, LOCK_UN) the lock on the folder dirFd, waiting as long as it takes;
+// a signal does not end the wait.
+void LockFolder(int dirFd, int how);
+
 // Under the folder's exclusive lock: undoes (or, when it committed, finishes) the save whose record is in the folder
 // dirFd, then removes the record. 0 when there was none or it is done, else the errno of the step that failed;
 // every step can be run again. Without mustFlush, a failing flush of the folders (the save's own failure, already

@@ -510,8 +510,7 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
     const int fd = ::open(DirOf(t.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // no folder: nothing to write there either
     // Waited for without the state's mutex, which an interruption takes.
-    while (::flock(fd, LOCK_EX) != 0 && errno == EINTR) {
-    }
+    detail::LockFolder(fd, LOCK_EX);
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lockFd = fd;
