@@ -219,11 +219,6 @@ void Journal::Drop() {
     fd_ = -1;
 }
 
-void LockFolder(int dirFd, int how) {
-    while (::flock(dirFd, how) != 0 && errno == EINTR) {
-    }
-}
-
 int RecoverFolder(int dirFd, bool mustFlush) {
     const int fd = ::openat(dirFd, kJournalName, O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT ? 0 : errno;

@@ -51,8 +51,9 @@ private:
     std::unordered_map<std::string, std::string> realFolders_;
 };
 
-// Takes, changes or drops (how: LOCK_SH, LOCK_EX, LOCK_UN) the lock on the folder dirFd, waiting as long as it takes;
-// a signal does not end the wait.
+// Takes, changes or drops (how: LOCK_SH, LOCK_EX, LOCK_UN) the lock on the folder dirFd, waiting as long as it takes
+// (folder_wait.cpp): a wait past about a second is told once to the folder-wait report (SetFolderWaitReport), and
+// the waiting thread holds nothing an interruption needs, so that a signal caught on another thread ends it.
 void LockFolder(int dirFd, int how);
 
 // Under the folder's exclusive lock: undoes (or, when it committed, finishes) the save whose record is in the folder

@@ -137,7 +137,8 @@ bool WriteAll(int fd, const char* p, size_t n) {
 
 // Copies the whole of the file at from into to; false with errno.
 bool CopyInto(const std::string& from, int to) {
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
+    // A file swapped for a pipe since it was looked at must not hold the save (and its lock) for ever.
+    const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
     char buffer[65536];
     bool ok = true;
@@ -273,7 +274,8 @@ void Clear(State& s) {
 }
 
 void Restore(const Staged& e) {
-    const int fd = ::open(e.target.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    // Run by an interruption too, which a pipe put in the file's place must not keep from ending the process.
+    const int fd = ::open(e.target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
         CopyInto(e.backup, fd);
         ::fsync(fd);
@@ -509,14 +511,17 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
     if (!Follow(target, &t) || t.kind == Kind::Other) return;
     const int fd = ::open(DirOf(t.path).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;  // no folder: nothing to write there either
-    // Waited for without the state's mutex, which an interruption takes.
+    // Waited for, and a save cut short here before undone, without the state's mutex, which an interruption takes:
+    // whatever holds either up, a signal still ends the process, and an undoing stopped part-way is the next
+    // command's to finish.
     detail::LockFolder(fd, LOCK_EX);
+    const int undone = detail::RecoverFolder(fd);
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lockFd = fd;
     const std::string folder = DirOf(t.path);
-    // A save cut short here before is undone first; where it cannot be, nothing is written.
-    if (const int err = detail::RecoverFolder(fd)) {
+    // Where that save cannot be undone, nothing is written.
+    if (const int err = undone) {
         s.refusal = detail::UndoRefusal(folder, err);
         if (s.failure.empty()) s.failure = s.refusal;
         return;

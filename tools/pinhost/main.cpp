@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "pinhost.h"
+#include "platform/folder_lock.h"
 #include "platform/module_startup.h"
 #include "platform/write_set.h"
 #include "stand_in_programs.h"
@@ -65,6 +66,18 @@ void EndCleanlyOnSignals() {
     }).detach();
 }
 
+// A command that stands still waiting for a folder says so, once, naming who holds it where the system tells.
+void SayWhenAFolderIsWaitedFor() {
+    platform::SetFolderWaitReport([](const std::string& folder, const std::vector<long>& holders) {
+        std::string line = "pinhost: waiting for " + folder + ": another command is reading or writing it";
+        for (size_t i = 0; i < holders.size(); ++i)
+            line += (i > 0 ? ", " : holders.size() == 1 ? " (process " : " (processes ") + std::to_string(holders[i]);
+        line += holders.empty() ? "\n" : ")\n";
+        // One write, from the waiting command's other thread: never interleaved with a line of the main one.
+        (void)!::write(STDERR_FILENO, line.data(), line.size());
+    });
+}
+
 // What was printed must have reached standard output: buffered, a small output's failure shows only now.
 int EndOutput(int code) {
     if (std::cout.flush()) return code;
@@ -79,6 +92,7 @@ int main(int argc, char** argv) {
     // Past a file-size limit a write fails and the writer reports it, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     EndCleanlyOnSignals();
+    SayWhenAFolderIsWaitedFor();
     pinhost::StandInPrograms programs;  // outlives the plug-ins, which may still hold its objects
     pinhost::Context ctx(std::cout, std::cerr);
     ctx.registry_file = DefaultRegistryFile();

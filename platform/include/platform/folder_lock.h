@@ -2,7 +2,9 @@
 // committed, so a file and its side files are read as one version.
 #pragma once
 #ifndef _WIN32
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace platform {
 
@@ -23,6 +25,13 @@ private:
     int fd_ = -1;
     std::string refusal_;
 };
+
+// Told once, from a thread of its own, when a wait for a folder's lock (a reader's or a write set's) has gone on for
+// about a second: the folder's path and the processes holding it, as far as the system tells them (maybe none).
+// The wait goes on; the platform says nothing by itself, so that the command line says why it stands still.
+using FolderWaitReport = std::function<void(const std::string& folder, const std::vector<long>& holders)>;
+// Replaces the process's folder-wait report; an empty one (the default) says nothing.
+void SetFolderWaitReport(FolderWaitReport report);
 
 }  // namespace platform
 #endif
