@@ -13,6 +13,7 @@
 #include <ostream>
 #include <string>
 #include <tuple>
+#include <vector>
 
 #include "pinhost_outcome.h"
 
@@ -46,7 +47,7 @@ const Signal kSignals[] = {{"Term", SIGTERM, 143}, {"Int", SIGINT, 130}, {"Hup",
 
 struct PinhostWait : ::testing::Test {
     fs::path root, data;  // the run's log and settings in root; the files it reads and writes in data
-    pid_t holder = -1;
+    std::vector<pid_t> holders;
 
     void SetUp() override {
         // A signal ignored when pinhost starts stays ignored (nohup): the runs here get them as a terminal gives them.
@@ -87,13 +88,14 @@ struct PinhostWait : ::testing::Test {
         return files;
     }
 
-    // A process of its own holds the data folder with flock, as another command or any program may: its pid.
-    pid_t Hold(int how) {
+    // A process of its own holds folder (the data folder) with flock, as another command or any program may: its
+    // pid, which TearDown ends.
+    pid_t Hold(int how, const fs::path& folder = {}) {
         int ready[2];
         if (::pipe(ready) != 0) return -1;
         const pid_t pid = ::fork();
         if (pid == 0) {
-            const int fd = ::open(data.c_str(), O_RDONLY | O_DIRECTORY);
+            const int fd = ::open((folder.empty() ? data : folder).c_str(), O_RDONLY | O_DIRECTORY);
             if (fd < 0 || ::flock(fd, how) != 0) ::_exit(1);
             (void)!::write(ready[1], "x", 1);
             for (;;) ::pause();
@@ -102,14 +104,15 @@ struct PinhostWait : ::testing::Test {
         char c = 0;
         const bool held = ::read(ready[0], &c, 1) == 1;
         ::close(ready[0]);
-        holder = pid;
+        holders.push_back(pid);
         return held ? pid : -1;
     }
     void Release() {
-        if (holder <= 0) return;
-        ::kill(holder, SIGKILL);
-        ::waitpid(holder, nullptr, 0);
-        holder = -1;
+        for (const pid_t pid : holders) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+        }
+        holders.clear();
     }
 
     // Starts pinhost with args in the data folder, both its streams in root/run.log.
@@ -155,6 +158,9 @@ TEST_P(PinhostWaitSignal, AWaitForAHeldFolderIsToldAndEndsOnTheSignal) {
     const auto before = Snapshot();
     const pid_t held = Hold(c.holderLock);
     ASSERT_GT(held, 0);
+    // A lock on another folder: its holder is no one the command waits for.
+    fs::create_directory(root / "other");
+    ASSERT_GT(Hold(LOCK_EX, root / "other"), 0);
     const pid_t run = Start(c.args);
     ASSERT_TRUE(ComesToWaitForALock(run)) << "never waited: " << Log();
     const double waiting = Now();
