@@ -73,9 +73,15 @@ int EndOutput(int code) {
     return 1;
 }
 
-}  // namespace
+// "pinhost: out of memory", said without allocating; exit 1.
+int OutOfMemory() {
+    static const char kLine[] = "pinhost: out of memory\n";
+    std::cout.flush();
+    (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    return 1;
+}
 
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
     // Past a file-size limit a write fails and the writer reports it, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     EndCleanlyOnSignals();
@@ -130,12 +136,9 @@ int main(int argc, char** argv) {
             code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
             if (platform::TakeOutOfMemory()) throw std::bad_alloc();  // an entry ran out and answered a failure
         } catch (const std::exception& e) {
-            // Unwinding aborted every write set: nothing was written. Said without allocating.
+            // Unwinding aborted every write set: nothing was written.
             if (!platform::IsOutOfMemory(e)) throw;
-            static const char kLine[] = "pinhost: out of memory\n";
-            std::cout.flush();
-            (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-            return 1;
+            return OutOfMemory();
         }
         programs.PrintLog(ctx.out);
         ctx.UnloadPlugins();
@@ -145,4 +148,17 @@ int main(int argc, char** argv) {
     }
     std::cerr << "pinhost: unknown verb \"" << words[0] << "\" (pinhost --help lists them)\n";
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Memory may run out anywhere, before a command runs too (the signal thread's stack, the words): never an
+    // abort, always the one line.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        if (!platform::IsOutOfMemory(e)) throw;
+        return OutOfMemory();
+    }
 }
