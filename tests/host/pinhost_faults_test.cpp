@@ -580,8 +580,8 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
         std::string rules, args, err;
     } cases[] = {
         // The errno through to the message, not the Windows code's "Input/output error".
-        {"write:1:EROFS@.tmp", "export Alder p.csv o.xml", "pinhost: Alder could not write o.xml (Read-only file system)\n"},
-        {"write:1:EDQUOT@.tmp", "export Alder p.csv o.xml", "pinhost: Alder could not write o.xml (Disk quota exceeded)\n"},
+        {"write:1:EROFS@.tmp", "export Alder p.csv o.xml --points 1-600", "pinhost: Alder could not write o.xml (Read-only file system)\n"},
+        {"write:1:EDQUOT@.tmp", "export Alder p.csv o.xml --points 1-600", "pinhost: Alder could not write o.xml (Disk quota exceeded)\n"},
         {"write:1:EFBIG@.tmp", "export Sequoia p.csv o.csv", "pinhost: Sequoia could not write o.csv (File too large)\n"},
         // A plug-in's own open of its input, through stdio (the host's check opened it first).
         {"open:2:EIO@t.plr", "import PinloreMapmaker t.plr", "pinhost: PinloreMapmaker could not read t.plr (Input/output error)\n"},
