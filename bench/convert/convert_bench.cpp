@@ -1,4 +1,5 @@
-// pinhost convert of N generated points (.plr to .plr and Alder to Alder) as a person runs it, a child
+// pinhost convert of N generated points (.plr to .plr, and Alder to Cedar: Alder keeps at most 600 points, Cedar
+// writes the same GLORIE XML in its own dialect without a limit) as a person runs it, a child
 // process whose wall time and resident peak (from /usr/bin/time) are taken, beside the floor of the same run: the
 // file's bytes read into a freshly allocated buffer and written out again. In process: the GLORIE import and
 // export beside a one-shot CXmlDocument parse of the same text, without and with reading the file first. The
@@ -137,14 +138,14 @@ bool RunPinhost(const std::vector<std::string>& words, long* peak_kib) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-void Convert(benchmark::State& state, const char* key, const char* module, const std::string& in) {
+void Convert(benchmark::State& state, const char* key, const char* from, const char* to, const std::string& in) {
     Setup& s = Shared();
     const std::string out = s.dir + "/out" + in.substr(in.rfind('.'));
     long peak = 0;
     double total = 0;
     for (auto _ : state) {
         double t0 = Now();
-        if (!RunPinhost({"convert", "--from", module, in, "--to", module, out}, &peak))
+        if (!RunPinhost({"convert", "--from", from, in, "--to", to, out}, &peak))
             state.SkipWithError("pinhost convert failed");
         total += Now() - t0;
     }
@@ -152,7 +153,7 @@ void Convert(benchmark::State& state, const char* key, const char* module, const
     g_peak_kib[key] = peak;
     state.counters["peak_MiB"] = peak / 1024.0;
     state.counters["file_MiB"] = FileMiB(in);
-    state.counters["same_bytes"] = ReadAll(in) == ReadAll(out);
+    if (std::string(from) == to) state.counters["same_bytes"] = ReadAll(in) == ReadAll(out);
     state.SetItemsProcessed(state.iterations() * kPoints);
 }
 
@@ -179,9 +180,9 @@ void Floor(benchmark::State& state, const char* key, const std::string& in) {
 }
 
 void BM_FloorPlr(benchmark::State& state) { Floor(state, "floor_plr", Shared().plr); }
-void BM_ConvertPlr(benchmark::State& state) { Convert(state, "convert_plr", "PinloreMapmaker", Shared().plr); }
+void BM_ConvertPlr(benchmark::State& state) { Convert(state, "convert_plr", "PinloreMapmaker", "PinloreMapmaker", Shared().plr); }
 void BM_FloorXml(benchmark::State& state) { Floor(state, "floor_xml", Shared().xml); }
-void BM_ConvertXml(benchmark::State& state) { Convert(state, "convert_xml", "Alder", Shared().xml); }
+void BM_ConvertXml(benchmark::State& state) { Convert(state, "convert_xml", "Alder", "Cedar", Shared().xml); }
 
 // The GLORIE import and export in this process, and the parse they stand on.
 struct InProcess {

@@ -358,6 +358,20 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     return result;
 }
 
+size_t Host::PointsToSave(int first, int end, const std::vector<int>* index_list) const {
+    auto saved = [this](int i) {
+        return i >= 0 && static_cast<size_t>(i) < store_.points.size() &&
+               store_.points.Int(static_cast<size_t>(i), Field::SaveFlag).value_or(1) != 0;
+    };
+    size_t n = 0;
+    if (index_list) {
+        for (int i : *index_list) n += saved(i);
+    } else {
+        for (int i = std::max(first, 0); i < end; ++i) n += saved(i);
+    }
+    return n;
+}
+
 // ---- CallLog ----
 
 namespace {

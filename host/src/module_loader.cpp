@@ -1,13 +1,40 @@
 #include "host/module_loader.h"
 
 #include <dlfcn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <new>
 
 namespace pinlore::host {
+
+namespace {
+
+// Whether a module failed to load for want of address space: the loader says only that a mapping failed (errno is
+// not kept), which a module on a mount without execution says too. Its mappings are undone, so room for twice the
+// file now tells the two apart.
+bool NoRoomToMap(const std::string& path, const char* error) {
+    if (!error || (!std::strstr(error, "failed to map segment") && !std::strstr(error, "cannot map zero-fill") &&
+                   !std::strstr(error, "cannot allocate") && !std::strstr(error, "out of memory") &&
+                   !std::strstr(error, "cannot create shared object descriptor")))
+        return false;
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return false;
+    const size_t room = 2 * static_cast<size_t>(st.st_size) + (size_t{1} << 20);
+    void* probe = ::mmap(nullptr, room, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (probe == MAP_FAILED) return true;
+    ::munmap(probe, room);
+    return false;
+}
+
+}  // namespace
 
 void* OpenModule(const std::string& path, std::initializer_list<ModuleExport> exports, std::string* why) {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* error = dlerror();
+        if (NoRoomToMap(path, error)) throw std::bad_alloc();
         if (why) *why = error ? error : "cannot load";
         return nullptr;
     }

@@ -1,7 +1,10 @@
 // pinhost on storage that fails part-way, through the fault library: a read that fails fails the command with the
 // file and the reason and writes nothing; a failed export says why.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -11,7 +14,9 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "pinhost_outcome.h"
@@ -575,8 +580,8 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
         std::string rules, args, err;
     } cases[] = {
         // The errno through to the message, not the Windows code's "Input/output error".
-        {"write:1:EROFS@.tmp", "export Alder p.csv o.xml", "pinhost: Alder could not write o.xml (Read-only file system)\n"},
-        {"write:1:EDQUOT@.tmp", "export Alder p.csv o.xml", "pinhost: Alder could not write o.xml (Disk quota exceeded)\n"},
+        {"write:1:EROFS@.tmp", "export Alder p.csv o.xml --points 1-600", "pinhost: Alder could not write o.xml (Read-only file system)\n"},
+        {"write:1:EDQUOT@.tmp", "export Alder p.csv o.xml --points 1-600", "pinhost: Alder could not write o.xml (Disk quota exceeded)\n"},
         {"write:1:EFBIG@.tmp", "export Sequoia p.csv o.csv", "pinhost: Sequoia could not write o.csv (File too large)\n"},
         // A plug-in's own open of its input, through stdio (the host's check opened it first).
         {"open:2:EIO@t.plr", "import PinloreMapmaker t.plr", "pinhost: PinloreMapmaker could not read t.plr (Input/output error)\n"},
@@ -637,42 +642,128 @@ TEST_F(PinhostFaults, AnExportIntoAReadOnlyFolderSaysPermissionDenied) {
     EXPECT_TRUE(fs::is_empty(dir / "ro"));
 }
 
-// Out of memory, in pinhost, the host or inside a plug-in's entry, gives one line and exit 1, writes nothing and
-// never aborts. Under a lowered address-space limit at a few sizes: each run either succeeds or says so.
-TEST_F(PinhostFaults, OutOfMemoryGivesOneLineAndWritesNothing) {
+namespace {
+
+// A command run under address-space limits, and the file it writes (its memo folder too, when it has one).
+struct MemoryCase {
+    const char* convert;
+    const char* out;
+};
+constexpr size_t kMemoryShards = 4;  // each case's limits, dealt to this many tests that run side by side
+
+struct PinhostFaultsMemory : PinhostFaults, ::testing::WithParamInterface<std::tuple<MemoryCase, size_t>> {};
+
+// Starts pinhost with args in folder at, its address space limited to kilobytes (as ulimit -v does), its output in
+// out.txt and err.txt there.
+pid_t StartLimited(const fs::path& at, size_t kilobytes, const std::vector<std::string>& args) {
+    std::vector<std::string> words = {PINHOST, "--plugin-dir", PINLORE_DATA_DIR, "--registry", "registry.reg"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid != 0) return pid;
+    const int out = ::open((at / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int err = ::open((at / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const rlimit limit{kilobytes * 1024, kilobytes * 1024};
+    if (out < 0 || err < 0 || ::chdir(at.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
+        ::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::_exit(126);
+    ::execv(argv[0], argv.data());
+    ::_exit(126);
+}
+
+std::vector<std::string> Words(const std::string& line) {
+    std::istringstream in(line);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    return words;
+}
+
+}  // namespace
+
+// Out of memory, in pinhost, the host, a host function a plug-in calls back, or inside a plug-in's entry, is never
+// success and never an abort: under every address-space limit from the lowest at which the program loads to well
+// past the one it needs, a run either writes every point (exit 0) or says "pinhost: out of memory" (exit 1) and
+// writes nothing.
+TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits here";
 #endif
-    WritePoints("big.csv", 30000);
-    ASSERT_EQ(Pinhost("", "convert --from csv big.csv --to Alder big.xml").code, 0);
-    int out_of_memory = 0;
-    // Limits that run out in pinhost's own reading, and in the Alder plug-in's entry.
-    const struct {
-        const char* convert;
-        int kilobytes;
-    } runs[] = {{"--from csv big.csv --to Hazel o.dat", 20000}, {"--from csv big.csv --to csv o.csv", 21000},
-                {"--from Alder big.xml --to csv o.csv", 30000}, {"--from Alder big.xml --to Hazel o.dat", 38000}};
-    for (const auto& [convert, kilobytes] : runs) {
-        {
-            SCOPED_TRACE(std::string(convert) + " under " + std::to_string(kilobytes) + " KB");
-            std::ofstream(dir / "o.csv") << "old";
-            fs::remove_all(dir / "o");
-            fs::remove(dir / "o.dat");
-            const Outcome r = RunIn(dir, "ulimit -v " + std::to_string(kilobytes) + " && '" + PINHOST +
-                                             "' --plugin-dir '" + PINLORE_DATA_DIR + "' --registry registry.reg convert " + convert);
-            if (r.code == 0) continue;
-            ++out_of_memory;
-            EXPECT_EQ(r.code, 1);
-            EXPECT_EQ(r.err, "pinhost: out of memory\n");
-            EXPECT_EQ(r.out, "");
-            EXPECT_EQ(Slurp(dir / "o.csv"), "old");
-            EXPECT_FALSE(fs::exists(dir / "o.dat") || fs::exists(dir / "o"));
-            for (const auto& e : fs::directory_iterator(dir))
-                EXPECT_NE(e.path().filename().string().rfind(".pinlore-", 0), 0u) << e.path();
+    const auto& [c, shard] = GetParam();
+    WritePoints("p.csv", 50);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Alder p.xml").code, 0);
+    const std::vector<std::string> args = Words(std::string("convert ") + c.convert);
+    const std::string& writer = args[5];
+    // What a file written holds, as the host's CSV read back from it; the reader dates points by the file's time.
+    auto read_back = [&](const fs::path& file) {
+        fs::last_write_time(file, fs::file_time_type());
+        const fs::path csv = file.parent_path() / "back.csv";
+        const Outcome r = Pinhost("", "convert --from " + writer + " '" + file.string() + "' --to csv '" + csv.string() + "'");
+        EXPECT_EQ(r.code, 0) << r.err;
+        return Slurp(csv);
+    };
+    ASSERT_EQ(Pinhost("", std::string("convert ") + c.convert).code, 0);
+    const std::string want = read_back(dir / c.out);
+    ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), 51);
+
+    constexpr size_t kStep = 128, kFrom = 4096, kParallel = 4, kSteadyKilobytes = 2048;
+    size_t started = 0, out_of_memory = 0, steady = 0;
+    for (size_t i = 0; steady < kSteadyKilobytes; i += kParallel) {
+        std::map<pid_t, size_t> running;
+        for (size_t j = i; j < i + kParallel; ++j) {
+            const size_t k = kFrom + (j * kMemoryShards + shard) * kStep;
+            ASSERT_LT(k, size_t{512} * 1024) << "no limit under 512 MB lets the run succeed";
+            const fs::path at = dir / std::to_string(k);
+            fs::create_directory(at);
+            for (const char* input : {"p.csv", "p.xml"}) fs::create_hard_link(dir / input, at / input);
+            running[StartLimited(at, k, args)] = k;
         }
+        std::map<size_t, int> codes;
+        while (!running.empty()) {
+            int status = 0;
+            const pid_t pid = ::waitpid(-1, &status, 0);
+            ASSERT_GT(pid, 0);
+            codes[running.at(pid)] = ExitCode(status);
+            running.erase(pid);
+        }
+        for (const auto& [k, code] : codes) {
+            const fs::path at = dir / std::to_string(k);
+            SCOPED_TRACE(std::to_string(k) + " KB");
+            const std::string out = Slurp(at / "out.txt"), err = Slurp(at / "err.txt");
+            // The dynamic loader's own failures, before pinhost runs at all.
+            if (code == 127 && (err.find("error while loading shared libraries") != std::string::npos ||
+                                err.rfind("cannot allocate TLS data structures", 0) == 0)) {
+                EXPECT_EQ(started, 0u) << "the program did load under a lower limit";
+            } else if (++started, code == 0) {
+                steady += kStep * kMemoryShards;
+                EXPECT_EQ(err, "");
+                EXPECT_TRUE(read_back(at / c.out) == want) << "a success that lost points";
+            } else {
+                steady = 0;
+                ++out_of_memory;
+                EXPECT_EQ(code, 1) << err;
+                EXPECT_EQ(err, "pinhost: out of memory\n");
+                EXPECT_EQ(out, "");
+                EXPECT_EQ(NamesIn(at), (std::vector<std::string>{"p.csv", "p.xml"})) << "a failure that wrote";
+            }
+            fs::remove_all(at);
+        }
+        if (HasFailure()) return;
     }
-    EXPECT_GE(out_of_memory, 3);  // the limits do run out
+    EXPECT_GT(out_of_memory, 4u);  // the limits do run out past the start
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    EachPath, PinhostFaultsMemory,
+    ::testing::Combine(::testing::Values(MemoryCase{"--from Alder p.xml --to csv o.csv", "o.csv"},
+                                         MemoryCase{"--from csv p.csv --to Larch o.pnt", "o.pnt"},
+                                         MemoryCase{"--from csv p.csv --to Hazel o.dat", "o.dat"}),
+                       ::testing::Range(size_t{0}, kMemoryShards)),
+    [](const ::testing::TestParamInfo<std::tuple<MemoryCase, size_t>>& info) {
+        const std::vector<std::string> words = Words(std::get<0>(info.param).convert);
+        return words[1] + "To" + words[4] + "_" + std::to_string(std::get<1>(info.param));
+    });
 
 // A V04 export looks each memo name up a few times, however many memos come before it: the name search of the next
 // memo goes on from the last name taken instead of from the first number (200 memos once took 40,000 look-ups).

@@ -1,5 +1,7 @@
 // pinhost VERB [ARGS] — runs data and map plug-ins through the stand-in host.
+#include <fcntl.h>
 #include <pthread.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -86,9 +88,46 @@ int EndOutput(int code) {
     return 1;
 }
 
-}  // namespace
+// More than the C++ library's own reserve for exceptions.
+constexpr size_t kExceptionRoom = 128 * 1024;
 
-int main(int argc, char** argv) {
+// Stack the commands may use without the stack having to grow any further.
+constexpr size_t kStackReserve = 1024 * 1024;
+
+// Uses the reserve once, from its far end, so that the stack has grown to it for good.
+[[gnu::noinline]] bool GrowStack() {
+    volatile char room[kStackReserve];
+    for (size_t i = kStackReserve; i >= 4096; i -= 4096) room[i - 1] = 0;
+    return room[kStackReserve - 1] == 0;
+}
+
+// The stack grows into the address space as it is used, and a growth that finds no room is a crash that nothing
+// can catch. So it grows now, before anything, while room can still be told from none: false when the
+// address-space limit leaves no room for it.
+bool ReserveStack() {
+    rlimit space{}, stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) == 0 && stack.rlim_cur != RLIM_INFINITY && stack.rlim_cur < 2 * kStackReserve)
+        return true;  // a stack that small is the user's choice, and its overflow the same as without a limit
+    if (::getrlimit(RLIMIT_AS, &space) == 0 && space.rlim_cur != RLIM_INFINITY) {
+        char text[64] = {};
+        const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+        const ssize_t got = fd < 0 ? -1 : ::read(fd, text, sizeof text - 1);
+        if (fd >= 0) ::close(fd);
+        const unsigned long long used = got > 0 ? std::strtoull(text, nullptr, 10) * ::getpagesize() : 0;
+        if (used + kStackReserve + 64 * 1024 > space.rlim_cur) return false;
+    }
+    return GrowStack();
+}
+
+// "pinhost: out of memory", said without allocating; exit 1.
+int OutOfMemory() {
+    static const char kLine[] = "pinhost: out of memory\n";
+    std::cout.flush();
+    (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
+    return 1;
+}
+
+int Run(int argc, char** argv) {
     // Past a file-size limit a write fails and the writer reports it, instead of the process being killed.
     std::signal(SIGXFSZ, SIG_IGN);
     EndCleanlyOnSignals();
@@ -144,12 +183,9 @@ int main(int argc, char** argv) {
             code = v.run(ctx, std::vector<std::string>(words.begin() + 1, words.end()));
             if (platform::TakeOutOfMemory()) throw std::bad_alloc();  // an entry ran out and answered a failure
         } catch (const std::exception& e) {
-            // Unwinding aborted every write set: nothing was written. Said without allocating.
+            // Unwinding aborted every write set: nothing was written.
             if (!platform::IsOutOfMemory(e)) throw;
-            static const char kLine[] = "pinhost: out of memory\n";
-            std::cout.flush();
-            (void)!::write(STDERR_FILENO, kLine, sizeof kLine - 1);
-            return 1;
+            return OutOfMemory();
         }
         programs.PrintLog(ctx.out);
         ctx.UnloadPlugins();
@@ -159,4 +195,25 @@ int main(int argc, char** argv) {
     }
     std::cerr << "pinhost: unknown verb \"" << words[0] << "\" (pinhost --help lists them)\n";
     return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // The C++ library sets memory aside for the exceptions thrown when memory runs out, before main; where even that
+    // found no room, no failure could be thrown and the first would abort. Room for it now says there was room then.
+    if (!ReserveStack()) return OutOfMemory();
+    if (void* room = std::malloc(kExceptionRoom)) {
+        std::free(room);
+    } else {
+        return OutOfMemory();
+    }
+    // Memory may run out anywhere, before a command runs too (the signal thread's stack, the words): never an
+    // abort, always the one line.
+    try {
+        return Run(argc, argv);
+    } catch (const std::exception& e) {
+        if (!platform::IsOutOfMemory(e)) throw;
+        return OutOfMemory();
+    }
 }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/host.h"
@@ -103,6 +104,25 @@ void PrintMessageBoxesNotPrinted(std::ostream& out);
 
 // "latitude LAT, longitude LON", each in the shortest form that reads back to the same double.
 std::string FormatPosition(const pinlore::host::MapPosition& p);
+
+// The points --points names: 1-based numbers and ranges of them ("1-100", "5,9,20-40"), kept as 0-based
+// [first, end) in the order typed. nullopt and *error when the text is anything else.
+struct PointChoice {
+    std::vector<std::pair<size_t, size_t>> ranges;
+};
+std::optional<PointChoice> ParsePointChoice(const std::string& text, std::string* error);
+// The points an export hands over, as its entry takes them: the range [first, end), or the index list.
+struct PointSelection {
+    int first = 0, end = 0;
+    std::optional<std::vector<int>> index_list;
+    size_t Count() const { return index_list ? index_list->size() : static_cast<size_t>(end - first); }
+};
+// Every one of count points without a choice; else the chosen ones, in the input's order and each once, as one
+// range when they follow each other. nullopt and *error when a number lies past count (source names the input).
+std::optional<PointSelection> SelectPoints(const PointChoice* choice, size_t count, const std::string& source,
+                                           std::string* error);
+// "1 point", "300 points".
+std::string CountOf(size_t n, const char* thing);
 
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);

@@ -6,8 +6,10 @@
 
 namespace pinhost {
 
-// Writes the host's store to path with the plug-in; 0 on success, else the exit code after the reason.
-int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path) {
+// Writes the host's store, or the points chosen of it, to path with the plug-in; 0 on success, else the exit code
+// after the reason. source names where the points came from; *handed_over is the number the plug-in was given.
+int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path, const std::string& source,
+                     const PointChoice* choice, size_t* handed_over) {
     std::string error;
     pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
@@ -19,23 +21,65 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
                 << ": its memo files go beside the file it writes, and this is standard output, a device or a pipe\n";
         return 2;
     }
+    pinlore::host::Host& host = ctx.Host();
+    auto chosen = SelectPoints(choice, host.Store().points.size(), source, &error);
+    if (!chosen) {
+        ctx.EndProgress();
+        ctx.err << "pinhost: " << error << "\n";
+        return 2;
+    }
+    const std::vector<int>* list = chosen->index_list ? &*chosen->index_list : nullptr;
+    // A writer of a fixed number of records relies on never being given more than its limit, and the user's
+    // choice of limit (where the plug-in offers one) is the plug-in's current one: asked only now, after the
+    // settings were loaded.
+    const int limit = plugin->Entries().GetPointLimit();
+    const size_t to_save = host.PointsToSave(chosen->first, chosen->end, list);
+    if (limit >= 0 && to_save > static_cast<size_t>(limit)) {
+        const std::string keeps = Utf8(plugin->ReadIdentity().display_name) + " keeps at most " +
+                                  CountOf(static_cast<size_t>(limit), "point") + "; ";
+        return Fail(ctx, keeps + (choice ? "--points chose " + std::to_string(to_save) + " to save from " + source
+                                         : source + " has " + std::to_string(to_save) +
+                                               " to save (choose them with --points)"));
+    }
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
-    if (!ctx.Host().ExportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
+    if (!host.ExportFile(*plugin, path, chosen->first, chosen->end, list)) return Fail(ctx, host.LastFailure());
+    *handed_over = chosen->Count();
     return 0;
+}
+
+// --points LIST into *choice, when given; false and *exit_code 2 after the reason and usage for a list that is none.
+bool PointsOption(Context& ctx, const Args& args, const char* usage, std::optional<PointChoice>* choice,
+                  int* exit_code) {
+    if (!args.Has("--points")) return true;
+    std::string error;
+    *choice = ParsePointChoice(args.options.at("--points"), &error);
+    if (*choice) return true;
+    ctx.err << "pinhost: " << error << "\n" << usage;
+    *exit_code = 2;
+    return false;
 }
 
 int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     static const char* usage =
-        "usage: pinhost export PLUGIN POINTS OUT\n"
-        "Loads the host's points from POINTS (.csv or .json) and writes them to OUT with the plug-in.\n";
+        "usage: pinhost export PLUGIN POINTS OUT [--points LIST]\n"
+        "Loads the host's points from POINTS (.csv or .json) and writes them to OUT with the plug-in.\n"
+        "--points: only these points, by number in POINTS from 1 (1-100, 5,9,20-40); a plug-in that keeps at\n"
+        "most so many points refuses more.\n";
     int code = 0;
-    auto args = ParseArgs(ctx, words, usage, {}, {}, 3, 3, &code);
+    auto args = ParseArgs(ctx, words, usage, {}, {"--points"}, 3, 3, &code);
     if (!args) return code;
+    std::optional<PointChoice> choice;
+    if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
+    const std::string& source = args->positional[1];
+    const std::string& out = args->positional[2];
     std::string error;
-    if (!pinlore::host::LoadPointsFile(args->positional[1], ctx.Host().Store(), &error)) return Fail(ctx, error);
-    if (int rc = ExportWithPlugin(ctx, args->positional[0], args->positional[2])) return rc;
+    if (!pinlore::host::LoadPointsFile(source, ctx.Host().Store(), &error)) return Fail(ctx, error);
+    size_t handed_over = 0;
+    if (int rc = ExportWithPlugin(ctx, args->positional[0], out, source, choice ? &*choice : nullptr,
+                                  &handed_over))
+        return rc;
     ctx.EndProgress();
-    ctx.Status(args->positional[2]) << "wrote " << args->positional[2] << " from " << ctx.Host().Store().points.size() << " points\n";
+    ctx.Status(out) << "wrote " << out << " from " << CountOf(handed_over, "point") << "\n";
     return 0;
 }
 

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdlib>
 #include <ostream>
 
@@ -60,6 +62,13 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin->Entries().CanImport()) return Fail(ctx, name + " cannot import");
     if (std::string why = pinlore::host::CannotRead(path); !why.empty()) return Fail(ctx, why);
     if (!ctx.Host().ImportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
+    // Some readers take any file and find nothing in one of another format: an empty document is then no
+    // success to keep quiet about.
+    struct stat st {};
+    if (ctx.Host().Store().points.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+        ctx.EndProgress();
+        ctx.err << "pinhost: warning: " << name << " read no points from " << path << "\n";
+    }
     return 0;
 }
 

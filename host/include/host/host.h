@@ -186,6 +186,9 @@ public:
     // platform and put in place only when the entry succeeds; on failure every file and folder is as it was.
     BOOL ExportFile(Plugin& plugin, const std::string& path);
     BOOL ExportFile(Plugin& plugin, const std::string& path, int first, int end, const std::vector<int>* index_list);
+    // How many of the points ExportFile would hand over a writer saves: it skips a point whose save flag is 0.
+    // The host's own document keeps every point, but it has no limit to measure against.
+    size_t PointsToSave(int first, int end, const std::vector<int>* index_list) const;
     // Why the last ImportFile or ExportFile failed, as one line naming the plug-in (its file stem) and the file:
     // "Alder could not write o.xml (No space left on device)"; the reason is left out where none is known.
     const std::string& LastFailure() const { return failure_; }

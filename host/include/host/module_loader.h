@@ -12,7 +12,8 @@ struct ModuleExport {
 };
 
 // Opens the module at path and resolves every export into its slot. On failure answers nullptr with the
-// reason in *why (when given); a module missing an export is closed again.
+// reason in *why (when given); a module missing an export is closed again. std::bad_alloc when there was no
+// room to map it.
 void* OpenModule(const std::string& path, std::initializer_list<ModuleExport> exports, std::string* why);
 void CloseModule(void* handle);  // dlclose: the module's exit runs here; nullptr is ignored
 
