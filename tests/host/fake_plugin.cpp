@@ -34,6 +34,7 @@ PINLORE_DATA_DLL_ENTRIES(FAKE_STUB_)
 #ifdef FAKE_EXPORTER
 LPCSTR WINAPI DisplayName() { return "Fake exporter"; }
 BOOL WINAPI CanExport() { return 1; }
+int WINAPI NoPointLimit() { return -1; }
 // Writes the path it was given, then fails when asked for more than two points: an export that stops part-way.
 BOOL WINAPI ExportFile(LPCSTR path, int first, int end, const int*, int) {
     FILE* f = platform::FOpen(path, "wb");
@@ -100,6 +101,7 @@ __attribute__((visibility("default"))) DataDllFunction* WINAPI GetDataDllFunctio
 #ifdef FAKE_EXPORTER
     t.CanExport = &CanExport;
     t.ExportFile = &ExportFile;
+    t.GetPointLimit = &NoPointLimit;
 #endif
     std::memcpy(dst, &t, sizeof t);
     return dst;

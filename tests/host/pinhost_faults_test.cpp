@@ -604,7 +604,7 @@ TEST_F(PinhostFaults, EveryFailureSaysWhy) {
     }
     // A size limit of the process, as ulimit -f sets it.
     const Outcome limited = RunIn(dir, "ulimit -f 8 && '" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR +
-                                           "' --registry registry.reg export Alder p.csv o.xml");
+                                           "' --registry registry.reg export Alder p.csv o.xml --points 1-600");
     EXPECT_EQ(limited.code, 1);
     EXPECT_EQ(limited.err, "pinhost: Alder could not write o.xml (File too large)\n");
 }

@@ -32,13 +32,16 @@ struct PinhostLimits : ::testing::Test {
                               "' --registry registry.reg " + args);
     }
 
-    // n points named "pt1" … in the host's CSV; the points whose numbers are in unsaved have save flag 0.
+    // n points named "pt1" … in the host's CSV; with unsaved, a save flag each, 0 for the numbers in it; without,
+    // no save flag at all, which a writer takes as 1.
     void WritePoints(const std::string& name, int n, const std::set<int>& unsaved = {}) {
         std::ofstream out(dir / name, std::ios::binary);
-        out << "Name,Latitude,Longitude,SaveFlag\r\n";
-        for (int i = 1; i <= n; ++i)
-            out << "pt" << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << (unsaved.count(i) ? 0 : 1)
-                << "\r\n";
+        out << "Name,Latitude,Longitude" << (unsaved.empty() ? "" : ",SaveFlag") << "\r\n";
+        for (int i = 1; i <= n; ++i) {
+            out << "pt" << i << ",35." << 100000 + i << ",139." << 200000 + i;
+            if (!unsaved.empty()) out << "," << (unsaved.count(i) ? 0 : 1);
+            out << "\r\n";
+        }
     }
 
     // The names of the points a plug-in reads back from file, in file order.

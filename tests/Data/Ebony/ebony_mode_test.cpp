@@ -350,7 +350,7 @@ TEST_F(PinhostEbony, AnswersAndOptions) {
 
     o = Pinhost("convert --from Ebony a.poix --to csv out.csv --answer 1");
     EXPECT_EQ(o.code, 0) << o.err;
-    EXPECT_NE(o.out.find("converted 1 points"), std::string::npos);
+    EXPECT_NE(o.out.find("converted 1 point "), std::string::npos);
     EXPECT_NE(Slurp(dir_ + "/out.csv").find(",180,"), std::string::npos);
     o = Pinhost("convert --from Ebony a.poix --to Alder out.xml --answer 1");
     EXPECT_EQ(o.code, 0) << o.err;

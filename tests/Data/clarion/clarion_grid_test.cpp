@@ -138,7 +138,7 @@ TEST(ClarionPinhost, ConvertsThroughLarchRowanAndYucca) {
     ASSERT_EQ(Pinhost(dir, "convert --from csv '" + csv + "' --to Larch '" + larch + "'", &out), 0) << out;
     ASSERT_EQ(Pinhost(dir, "convert --from Larch '" + larch + "' --to Rowan '" + rowan + "'", &out), 0) << out;
     ASSERT_EQ(Pinhost(dir, "convert --from Rowan '" + rowan + "' --to csv '" + back + "'", &out), 0) << out;
-    EXPECT_NE(out.find("converted 1 points"), std::string::npos) << out;
+    EXPECT_NE(out.find("converted 1 point "), std::string::npos) << out;
     FILE* f = std::fopen(back.c_str(), "rb");
     ASSERT_NE(f, nullptr);
     std::string text(4096, '\0');
@@ -160,7 +160,7 @@ TEST(ClarionPinhost, ConvertsThroughLarchRowanAndYucca) {
     std::fwrite(image.data(), 1, image.size(), f);
     std::fclose(f);
     ASSERT_EQ(Pinhost(dir, "convert --from Yucca '" + mem + "' --to Larch '" + larch + "'", &out), 0) << out;
-    EXPECT_NE(out.find("converted 1 points"), std::string::npos) << out;
+    EXPECT_NE(out.find("converted 1 point "), std::string::npos) << out;
     std::filesystem::remove_all(folder);
 }
 

@@ -45,8 +45,8 @@ TEST_F(Pinhost, ConvertsFromEachFormatAndToBothPntVersions) {
         const char* file;
         const char* points;
     } const cases[] = {
-        {"Juniper", "a.pnt", "converted 1 points"},
-        {"Kapok", "b.pnt", "converted 1 points"},
+        {"Juniper", "a.pnt", "converted 1 point "},
+        {"Kapok", "b.pnt", "converted 1 point "},
         {"Teak", "c.v03", "converted 2 points"},
         {"Willow", "d.v01", "converted 2 points"},
     };
