@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <new>
 #include <system_error>
 #include <utility>
 
@@ -17,6 +18,7 @@ namespace pinlore::host {
 namespace {
 
 bool Fail(std::string* error, const std::string& path, const char* what, int err) {
+    if (err == ENOMEM) throw std::bad_alloc();  // out of memory, said as such by the command, never as a file's fault
     if (error) *error = path + ": " + what + " (" + std::generic_category().message(err) + ")";
     return false;
 }

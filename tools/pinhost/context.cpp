@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <new>
 #include <system_error>
 
 #include "host/file_save.h"
@@ -28,6 +29,12 @@ std::string Lower(std::string s) {
 }
 
 // "-33.8" is a value (a southern latitude), not an option.
+// " (reason)" for a failed call; a call that failed for want of memory ends the command as out of memory instead.
+std::string Because(int err) {
+    if (err == ENOMEM) throw std::bad_alloc();
+    return " (" + std::generic_category().message(err) + ")";
+}
+
 bool IsNegativeNumber(const std::string& w) {
     auto digit = [&](size_t i) { return i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])); };
     return w.size() > 1 && w[0] == '-' && (digit(1) || (w[1] == '.' && digit(2)));
@@ -152,8 +159,8 @@ bool Context::LoadRegistry(std::string* error) {
         }
     } else if (errno != ENOENT) {
         const std::string folder = fs::path(registry_file).parent_path().string();
-        *error = "cannot reach the settings folder " + (folder.empty() ? std::string(".") : folder) + " (" +
-                 std::generic_category().message(errno) + ")";
+        const int err = errno;
+        *error = "cannot reach the settings folder " + (folder.empty() ? std::string(".") : folder) + Because(err);
         return false;
     }
     std::string text;
@@ -173,14 +180,14 @@ bool Context::SaveRegistryIfChanged(std::string* error) {
     std::error_code ec;
     fs::path parent = fs::path(registry_file).parent_path();
     if (!parent.empty() && (fs::create_directories(parent, ec), ec)) {
-        *error = "cannot make the settings folder " + parent.string() + " (" + ec.message() + ")";
+        *error = "cannot make the settings folder " + parent.string() + Because(ec.value());
         return false;
     }
     errno = 0;
     if (!platform::RegistrySave(registry_file.c_str())) {
         const int err = errno;
         *error = "cannot write the registry file " + registry_file;
-        if (err != 0) *error += " (" + std::generic_category().message(err) + ")";
+        if (err != 0) *error += Because(err);
         return false;
     }
     return true;
@@ -191,7 +198,7 @@ std::vector<std::string> FindPluginFiles(const std::string& dir, std::string* er
     std::error_code ec;
     auto failed = [&](const std::string& folder, int err) {
         if (error->empty())
-            *error = "cannot list the plug-in folder " + folder + " (" + std::generic_category().message(err) + ")";
+            *error = "cannot list the plug-in folder " + folder + Because(err);
     };
     if (dir.empty()) return found;
     struct stat st {};
