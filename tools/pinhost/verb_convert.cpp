@@ -39,7 +39,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     const std::string& in = args->positional[0];
     const std::string& out = args->positional[1];
     std::string error;
-    if (!InstallAnswer(ctx, *args, &error)) return Fail(ctx, error);
+    if (!InstallAnswer(ctx, *args, &error)) return Refuse(ctx, error);
     if (auto f = HostFormat(from)) {
         if (!pinlore::host::LoadPointsFile(in, *f, ctx.Host().Store(), &error)) return Fail(ctx, error);
     } else if (int rc = ImportWithPlugin(ctx, from, in)) {

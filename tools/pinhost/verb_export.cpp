@@ -12,7 +12,7 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
-    if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
+    if (!plugin->Entries().CanExport()) return Refuse(ctx, name + " cannot export");
     if (pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid) && !pinlore::host::CanHoldSideFiles(path)) {
         ctx.EndProgress();
         ctx.err << "pinhost: " << name << " cannot write to " << path
@@ -31,6 +31,7 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {}, 3, 3, &code);
     if (!args) return code;
+    if (int refused = RefuseUnlessPointFile(ctx, args->positional[1])) return refused;
     std::string error;
     if (!pinlore::host::LoadPointsFile(args->positional[1], ctx.Host().Store(), &error)) return Fail(ctx, error);
     if (int rc = ExportWithPlugin(ctx, args->positional[0], args->positional[2])) return rc;
