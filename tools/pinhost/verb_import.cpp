@@ -27,9 +27,8 @@ std::string g_no_such_item;
 
 std::string Reason(int err) { return std::generic_category().message(err); }
 
-// A pipe's bytes, kept in a private folder of their own under the name the pipe was given (with the plug-in's
-// extension when it has none, which some formats look at), so that a plug-in may seek, reopen it and take its name
-// as it would of a file. The folder goes with the copy.
+// A pipe's bytes, kept in a private folder of their own under the name the pipe was given, so that a plug-in may
+// seek, reopen it and take its name as it would of a file. The folder goes with the copy.
 class PipeCopy {
 public:
     ~PipeCopy() {
@@ -39,15 +38,13 @@ public:
     const std::string& Path() const { return path_; }
 
     // "" when the bytes of pipe are in Path(), else the one-line reason.
-    std::string Take(const std::string& pipe, const std::string& extension) {
+    std::string Take(const std::string& pipe) {
         const char* tmp = std::getenv("TMPDIR");
         std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pinhost-XXXXXX";
         if (!::mkdtemp(folder.data()))
             return "cannot keep a copy of " + pipe + " in " + folder.substr(0, folder.rfind('/')) + " (" + Reason(errno) + ")";
         folder_ = folder;
-        std::string name = std::filesystem::path(pipe).filename().string();
-        if (!std::filesystem::path(name).has_extension()) name += extension;
-        path_ = folder_ + "/" + name;
+        path_ = folder_ + "/" + std::filesystem::path(pipe).filename().string();
         const int in = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return pipe + ": cannot open (" + Reason(errno) + ")";
         const int out = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -139,9 +136,7 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     PipeCopy copy;
     if (special) {
         // Opened once only: a writer must not meet a pipe that a check opened and closed again.
-        const std::vector<std::string> extensions = plugin->ReadIdentity().extensions;
-        if (std::string why = copy.Take(path, extensions.empty() ? "" : extensions[0]); !why.empty())
-            return Fail(ctx, why);
+        if (std::string why = copy.Take(path); !why.empty()) return Fail(ctx, why);
     } else if (std::string why = pinlore::host::CannotRead(path); !why.empty()) {
         return Fail(ctx, why);
     }
