@@ -76,6 +76,7 @@ const Refusal kRefusals[] = {
     {"", "convert --from Alder /dev/zero --to json o.json", "pinhost: Alder cannot read /dev/zero: it is a device", 2},
     // An answer to the plug-in's question that cannot be one, refused before anything is written.
     {"", "import Ebony car.poix --answer ''", "pinhost: --answer needs an item number or text, not an empty word", 2},
+    {"", "convert --from Ebony car.poix --to json o.json --answer ''", "pinhost: --answer needs an item number", 2},
     {"", "import Ebony car.poix --answer 7",
      "pinhost: --answer 7: the question has no such item (0 \"", 2},
     {"", "convert --from Ebony car.poix --to json o.json --answer 3", "pinhost: --answer 3: the question has no such "
