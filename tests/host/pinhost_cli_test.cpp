@@ -72,8 +72,8 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         {"import Fake in.fake --csv", 0, "Id,Name\r\n1,in.fake\r\n2,\r\n", ""},
         {"import fake_plugin in.fake --json", 0, "\"naviGuid\": \"FAKE\"", ""},
         // One output form at a time, in either order.
-        {"import fake_plugin in.fake --csv --json", 1, "", "pinhost: --csv and --json exclude each other\n"},
-        {"import fake_plugin in.fake --json --csv", 1, "", "pinhost: --csv and --json exclude each other\n"},
+        {"import fake_plugin in.fake --csv --json", 2, "", "pinhost: --csv and --json exclude each other\n"},
+        {"import fake_plugin in.fake --json --csv", 2, "", "pinhost: --csv and --json exclude each other\n"},
         {"export fake_plugin nothing.csv out.fake", 1, "", "pinhost: nothing.csv: cannot open (No such file or directory)\n"},
         {"plugins", 1, "fake_plugin    Fake ", "pinhost: "},  // the two broken stand-ins are reported
         {"info fake_plugin", 0, "Display name:   Fake\n", ""},
@@ -123,7 +123,7 @@ TEST_F(PinhostCli, ConvertThroughTheHostsOwnFiles) {
     EXPECT_EQ(Slurp(dir / "points.csv"), "Id,Name\r\n1,in.fake\r\n2,\r\n");
     // The stand-in cannot export: refused with the reason, nothing written.
     r = Pinhost("convert --from csv points.csv --to fake_plugin out.fake");
-    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.code, 2);
     EXPECT_EQ(r.err, "pinhost: fake_plugin cannot export\n");
     EXPECT_FALSE(fs::exists(dir / "out.fake"));
     r = Pinhost("convert points.csv out.csv");

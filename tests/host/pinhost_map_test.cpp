@@ -88,8 +88,9 @@ TEST_F(PinhostMap, VerbsAnswerWithExitCodeAndReason) {
         {"gotopoint Osprey 35", 2, "", "pinhost: missing arguments"},
         {"gotopoint Osprey north 135", 2, "", "pinhost: latitude \"north\" is not a number in decimal degrees"},
         {"showmap Nowhere", 1, "", "pinhost: no plug-in \"Nowhere\""},
-        // Crane's desktop map is not built yet.
-        {"readpoint Crane", 1, "", "pinhost: Crane read no point from its map\n"},
+        // Crane's desktop map has no program to reach without --program.
+        {"readpoint Crane", 1, "",
+         "pinhost: Crane read no point from its map: no --program was given, so no map program is installed\n"},
         // A fresh run has no browser window: a web map reads nothing, and says nothing about it.
         {"readpoint Osprey", 1, "", "pinhost: Osprey read no point from its map\n"},
         {"readpoint Osprey --page missing.page", 2, "",
@@ -126,7 +127,8 @@ TEST_F(PinhostMap, AWorkingMapShowsMovesAndReadsBack) {
     // Crane without its program refuses the move.
     Outcome refused = Pinhost("gotopoint Crane 35 139");
     EXPECT_EQ(refused.code, 1);
-    EXPECT_EQ(refused.err, "pinhost: Crane did not move its map\n");
+    EXPECT_EQ(refused.err,
+              "pinhost: Crane did not move its map: no --program was given, so no map program is installed\n");
     // A fresh process has a closed map: nothing to read.
     Outcome read = Pinhost("readpoint map_probe", probe_dir);
     EXPECT_EQ(read.code, 1);

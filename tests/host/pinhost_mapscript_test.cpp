@@ -245,7 +245,7 @@ TEST_F(PinhostMapscript, CraneBesideASecondCopyNeverNamesTheOtherCopysWindow) {
          "getmapwnd: NULL\nshowmap: TRUE\ngetmapwnd: NULL\ngotopoint=35.5,139.25: TRUE\ngetmapwnd: NULL\n"
          "Mapple.Document (already running), window shown:\n"
          "Mapple.Document (already running), window shown:\n"
-         "  put Visible = I4 2\n  put Visible = I4 2\n  Move(I4 501300000, I4 127800000)\n"
+         "  put Visible = I4 2 (2 times)\n  Move(I4 501300000, I4 127800000)\n"
          "Processor clock read 0 times\n"},
     });
 }
@@ -345,8 +345,8 @@ TEST_F(PinhostMapscript, DunlinWhoseWindowTheUserClosedWhileItRunsAnswersFalse) 
 // A started program that makes its window late is waited for, asked for its window at every reading until it has
 // one, and is the map: the older version installed beside it is not started.
 TEST_F(PinhostMapscript, DunlinTakesAStartedProgramWhoseWindowComesLate) {
-    std::string asked;
-    for (int k = 0; k < 20; ++k) asked += "  get HwndMain\n";
+    // One line for the run of polls, with its count.
+    const std::string asked = "  get HwndMain (20 times)\n";
     for (const char* older : {"", " --program dunlin-sv"}) {
         SCOPED_TRACE(older);
         Outcome o = Pinhost(std::string("--program dunlin-sv2:window-made-late --program-window-after 20") + older +
@@ -366,6 +366,8 @@ TEST_F(PinhostMapscript, DunlinTakesAStartedProgramWhoseWindowComesLate) {
     EXPECT_EQ(Count(never.out, "(started by the plug-in)"), 1u);
     EXPECT_EQ(Count(never.out, "DunlinSV.Map"), 0u);
     EXPECT_NE(never.out.find("Processor clock read 10001 times\n"), std::string::npos);
+    EXPECT_NE(never.out.find("window not shown:\n  get HwndMain (10000 times)\nProcessor clock"), std::string::npos)
+        << never.out;
 }
 
 // A program reached without a map to move answers FALSE with the no-answer message, starts no copy of itself and
@@ -401,6 +403,20 @@ TEST_F(PinhostMapscript, DunlinGoesOnPastAVersionWhoseObjectHasNoHwndMain) {
          "Processor clock read 1 times\n"},
         {"--program dunlin-sv2:running:no-hwndmain --program dunlin-sv:running mapscript Dunlin showmap getmapwnd",
          "showmap: TRUE\ngetmapwnd: \"Dunlin\" of C:\\Program Files\\Dunlin\\DunlinSV.exe (DunlinSV.Map #1)\n"},
+    });
+}
+
+// Crane and Dunlin with no --program have no program to reach: each step that needed one says so on its line; the
+// steps that only look, and a web map's failure, say nothing of programs.
+TEST_F(PinhostMapscript, ADesktopMapWithoutAProgramSaysNoneIsInstalled) {
+    const std::string none = ": no --program was given, so no map program is installed\n";
+    const std::string noAnswer = Utf8(u8"からの応答がありません。\nしばらくしてから再度実行してみてください。\n");
+    ExpectExactly({
+        {"mapscript Dunlin showmap ismapopen getmapwnd",
+         "showmap: FALSE" + none + "ismapopen: FALSE\ngetmapwnd: NULL\n"},
+        {"mapscript Crane showmap gotopoint=35,135",
+         "showmap: FALSE" + none + "gotopoint=35,135: FALSE" + none + "Message box: Crane " + noAnswer},
+        {"mapscript Kestrel readpoint", "readpoint: NULL\n"},
     });
 }
 

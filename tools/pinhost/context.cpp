@@ -48,6 +48,10 @@ bool LooksLikePath(const std::string& s) {
 
 Context::~Context() { UnloadPlugins(); }
 
+std::string NoPluginIn(const std::string& name, const std::string& dir) {
+    return "no plug-in \"" + name + "\" in " + (dir.empty() ? "(no folder)" : dir);
+}
+
 std::ostream& Context::Status(const std::string& written_path) {
     struct stat file {}, standard_output {};
     const bool same = ::stat(written_path.c_str(), &file) == 0 && ::fstat(STDOUT_FILENO, &standard_output) == 0 &&
@@ -97,7 +101,7 @@ std::string ResolvePluginPath(const std::string& name_or_path, const std::string
         auto p = Loader::Load(f, nullptr);
         if (p && wanted && Lower(p->ReadIdentity().display_name) == Lower(*wanted)) return f;
     }
-    *error = !listing.empty() ? listing : "no plug-in \"" + name_or_path + "\" in " + (dir.empty() ? "(no folder)" : dir);
+    *error = !listing.empty() ? listing : NoPluginIn(name_or_path, dir);
     return std::string();
 }
 
@@ -196,27 +200,31 @@ bool Context::SaveRegistryIfChanged(std::string* error) {
 std::vector<std::string> FindPluginFiles(const std::string& dir, std::string* error) {
     std::vector<std::string> found;
     std::error_code ec;
-    auto failed = [&](const std::string& folder, int err) {
-        if (error->empty())
-            *error = "cannot list the plug-in folder " + folder + Because(err);
+    auto failed = [&](const std::string& what, int err) {
+        if (error->empty()) *error = "cannot " + what + Because(err);
     };
     if (dir.empty()) return found;
     struct stat st {};
     if (const int err = ::stat(dir.c_str(), &st) != 0 ? errno : S_ISDIR(st.st_mode) ? 0 : ENOTDIR) {
-        failed(dir, err);
+        failed("list the plug-in folder " + dir, err);
         return found;
     }
+    // A module whose kind cannot be looked at may be the one asked for: its reason, not "no plug-in", is the answer.
+    // One that went away meanwhile is simply not there.
     auto take = [&](const fs::path& p) {
-        if (p.extension() == ".so" && fs::is_regular_file(p, ec)) found.push_back(p.string());
+        if (p.extension() != ".so") return;
+        if (fs::is_regular_file(p, ec)) found.push_back(p.string());
+        else if (ec && ec != std::errc::no_such_file_or_directory) failed("look at the plug-in " + p.string(), ec.value());
     };
     // Stepping with an error code: the range-for's step throws on a folder that fails part-way.
     auto each = [&](const fs::path& folder, auto&& visit) {
         std::error_code step;
         for (fs::directory_iterator it(folder, step), end; !step && it != end; it.increment(step)) visit(*it);
-        if (step) failed(folder.string(), step.value());
+        if (step) failed("list the plug-in folder " + folder.string(), step.value());
     };
     each(dir, [&](const fs::directory_entry& e) {
         if (e.is_directory(ec)) each(e.path(), [&](const fs::directory_entry& inner) { take(inner.path()); });
+        else if (ec && ec != std::errc::no_such_file_or_directory) failed("look at " + e.path().string(), ec.value());
         else take(e.path());
     });
     std::sort(found.begin(), found.end());
@@ -312,6 +320,26 @@ int Fail(Context& ctx, const std::string& reason) {
     ctx.EndProgress();
     ctx.err << "pinhost: " << reason << "\n";
     return 1;
+}
+
+int Refuse(Context& ctx, const std::string& reason) {
+    Fail(ctx, reason);
+    return 2;
+}
+
+int RefuseUnlessPointFile(Context& ctx, const std::string& path) {
+    if (pinlore::host::PointFormatOf(path)) return 0;
+    return Refuse(ctx, path + ": not a .csv or .json file (the host's own point files)");
+}
+
+std::string NoProgramNote(const Context& ctx, const std::string& map_stem) {
+    const std::string map = Lower(map_stem);
+    if (ctx.map_programs || (map != "crane" && map != "dunlin")) return std::string();
+    return ": no --program was given, so no map program is installed";
+}
+
+std::string MapFailed(const Context& ctx, const pinlore::host::MapPlugin& map, const std::string& what) {
+    return map.FileStem() + " " + what + NoProgramNote(ctx, map.FileStem());
 }
 
 std::string Utf8(const std::string& cp932) { return pinlore::host::Cp932ToUtf8Lossy(cp932); }

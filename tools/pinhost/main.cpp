@@ -33,7 +33,8 @@ std::string DefaultDir(const char* variable, const char* build_dir) {
 void Usage(std::ostream& out) {
     out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] [--trace] [--program NAME ...] VERB\n"
            "       [ARGS]\n"
-           "       pinhost VERB --help\n\n"
+           "       pinhost VERB --help\n"
+           "       pinhost --version\n\n"
            "Runs the data and map plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
            "build's plug-in folder (" PINHOST_BUILD_PLUGIN_DIR "); map plug-ins in --map-dir, $PINHOST_MAP_PLUGIN_DIR\n"
@@ -166,10 +167,18 @@ int Run(int argc, char** argv) {
         } else if (global) {
             std::cerr << "pinhost: " << w << " needs a value\n";
             return 2;
+        } else if (words.empty() && w == "--version") {
+            std::cout << "pinhost " PINHOST_VERSION "\n";
+            return EndOutput(0);
+        } else if (words.empty() && w.size() > 1 && w[0] == '-' && w != "--help" && w != "-h") {
+            // Before the verb, a word with a dash is one of pinhost's own options, never a verb.
+            std::cerr << "pinhost: unknown option " << w << " (pinhost --help lists them)\n";
+            return 2;
         } else {
             words.push_back(w);
         }
     }
+    ctx.map_programs = !programs.Empty();
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         Usage(words.empty() ? std::cerr : std::cout);
         return EndOutput(words.empty() ? 2 : 0);

@@ -28,6 +28,7 @@ public:
     std::string map_plugin_dir;  // --map-dir, $PINHOST_MAP_PLUGIN_DIR, or the build's map plug-in folder
     bool trace = false;         // --trace: the host logs every call, printed after the command
     bool progress = false;      // a progress line on err for long imports and exports (err is a terminal)
+    bool map_programs = false;  // --program gave at least one stand-in map program
 
     pinlore::host::Host& Host();
     // A plug-in by name (file name without ".so", any case, or the display name) or by path; loaded once,
@@ -58,6 +59,9 @@ private:
     std::optional<std::string> registry_at_load_;
     std::unique_ptr<ProgressLine> progress_line_;
 };
+
+// The reason a plug-in's name was found in none of the files of dir.
+std::string NoPluginIn(const std::string& name, const std::string& dir);
 
 // The plug-in files of a folder: DIR/*.so and DIR/*/*.so, sorted by path. *error (else left as it is) says why
 // when the folder or one of its subfolders could not be listed, which an empty answer must not hide.
@@ -126,6 +130,17 @@ std::string CountOf(size_t n, const char* thing);
 
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);
+// The same for a command line that cannot be run as given (a usage refusal): answers 2.
+int Refuse(Context& ctx, const std::string& reason);
+
+// 0 when path names one of the host's own point files (.csv or .json), else the refusal printed and its exit code.
+int RefuseUnlessPointFile(Context& ctx, const std::string& path);
+
+// What a map plug-in's failure line adds when the map needs a desktop program and --program gave none: "" for the
+// other maps, and whenever a program was given.
+std::string NoProgramNote(const Context& ctx, const std::string& map_stem);
+// "Crane did not show its map", with that note.
+std::string MapFailed(const Context& ctx, const pinlore::host::MapPlugin& map, const std::string& what);
 
 // CP932 text for the terminal.
 std::string Utf8(const std::string& cp932);

@@ -181,6 +181,7 @@ bool StandInPrograms::Add(const std::string& word, std::string* error) {
                             key == "copies";
         const bool flag = key == "running" || key == "nocreate" || key == "nodispatch" || key == "apppath-dir" ||
                           key == "unregistered" || key == "window-made-late" || key == "no-hwndmain";
+        if (key.empty()) return bad("an empty option (nothing between two colons, or after the last)");
         if (!valued && !flag)
             return bad("unknown option " + key +
                        " (running, view=, centre=, nocreate, nodispatch, unregistered, apppath-dir, window-made-late, "
@@ -349,7 +350,13 @@ void StandInPrograms::PrintLog(std::ostream& out) const {
     for (com_standin::Program* p : com_standin::Programs()) {
         out << p->Description().progId << (p->StartedByUser() ? " (already running)" : " (started by the plug-in)")
             << (p->WindowVisible() ? ", window shown" : ", window not shown") << ":\n";
-        for (const std::string& call : p->CallTexts()) out << "  " << Utf8(call) << "\n";
+        // A wait polls one property thousands of times: a run of the same call is one line with its count.
+        const std::vector<std::string>& calls = p->CallTexts();
+        for (size_t i = 0, run = 1; i < calls.size(); i += run) {
+            run = 1;
+            while (i + run < calls.size() && calls[i + run] == calls[i]) ++run;
+            out << "  " << Utf8(calls[i]) << (run > 1 ? " (" + std::to_string(run) + " times)" : std::string()) << "\n";
+        }
     }
     PrintMessageBoxesNotPrinted(out);
     if (clock_) out << "Processor clock read " << clock_->clock.Readings() << " times\n";

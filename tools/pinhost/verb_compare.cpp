@@ -120,6 +120,8 @@ int Verb_compare(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {}, 2, SIZE_MAX, &code);
     if (!args) return code;
+    for (const std::string& path : args->positional)
+        if (int refused = RefuseUnlessPointFile(ctx, path)) return refused;
     std::string error;
     PointStore original;
     if (!pinlore::host::LoadPointsFile(args->positional[0], original, &error)) return Fail(ctx, error);

@@ -59,7 +59,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     const std::string& in = args->positional[0];
     const std::string& out = args->positional[1];
     std::string error;
-    if (!InstallAnswer(ctx, *args, &error)) return Fail(ctx, error);
+    if (!InstallAnswer(ctx, *args, &error)) return Refuse(ctx, error);
     pinlore::host::PointStore& store = ctx.Host().Store();
     if (auto f = HostFormat(from)) {
         if (!pinlore::host::LoadPointsFile(in, *f, store, &error)) return Fail(ctx, error);

@@ -14,7 +14,7 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
-    if (!plugin->Entries().CanExport()) return Fail(ctx, name + " cannot export");
+    if (!plugin->Entries().CanExport()) return Refuse(ctx, name + " cannot export");
     if (pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid) && !pinlore::host::CanHoldSideFiles(path)) {
         ctx.EndProgress();
         ctx.err << "pinhost: " << name << " cannot write to " << path
@@ -72,6 +72,7 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
     const std::string& source = args->positional[1];
     const std::string& out = args->positional[2];
+    if (int refused = RefuseUnlessPointFile(ctx, source)) return refused;
     std::string error;
     if (!pinlore::host::LoadPointsFile(source, ctx.Host().Store(), &error)) return Fail(ctx, error);
     size_t handed_over = 0;

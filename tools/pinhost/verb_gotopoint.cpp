@@ -26,7 +26,7 @@ int Verb_gotopoint(Context& ctx, const std::vector<std::string>& words) {
     pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);
     const BrowserMark mark = MarkBrowser();
-    if (!plugin->WritePoint(*to)) return Fail(ctx, plugin->FileStem() + " did not move its map");
+    if (!plugin->WritePoint(*to)) return Fail(ctx, MapFailed(ctx, *plugin, "did not move its map"));
     ctx.out << "Moved: the map of " << plugin->FileStem() << " to " << FormatPosition(*to) << "\n";
     PrintBrowserActivity(ctx, mark);
     return args->Has("--read") ? ReadBack(ctx, *plugin) : 0;

@@ -1,7 +1,12 @@
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
 #include <ostream>
+#include <system_error>
 
 #include "host/file_save.h"
 #include "host/point_io.h"
@@ -17,6 +22,64 @@ namespace {
 // The one question a plug-in asks during an import: Ebony's car mode of a POIX file.
 constexpr UINT kCarModeQuestion = 309;
 
+// Set when --answer named no item of the question asked: why the import that went on is refused.
+std::string g_no_such_item;
+
+std::string Reason(int err) { return std::generic_category().message(err); }
+
+// A pipe's bytes, kept in a private folder of their own under the name the pipe was given, so that a plug-in may
+// seek, reopen it and take its name as it would of a file. The folder goes with the copy.
+class PipeCopy {
+public:
+    ~PipeCopy() {
+        if (!path_.empty()) ::unlink(path_.c_str());
+        if (!folder_.empty()) ::rmdir(folder_.c_str());
+    }
+    const std::string& Path() const { return path_; }
+
+    // "" when the bytes of pipe are in Path(), else the one-line reason.
+    std::string Take(const std::string& pipe) {
+        const char* tmp = std::getenv("TMPDIR");
+        std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pinhost-XXXXXX";
+        if (!::mkdtemp(folder.data()))
+            return "cannot keep a copy of " + pipe + " in " + folder.substr(0, folder.rfind('/')) + " (" + Reason(errno) + ")";
+        folder_ = folder;
+        path_ = folder_ + "/" + std::filesystem::path(pipe).filename().string();
+        const int in = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
+        if (in < 0) return pipe + ": cannot open (" + Reason(errno) + ")";
+        const int out = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        std::string why = out < 0 ? "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")" : "";
+        char buffer[1 << 16];
+        while (why.empty()) {
+            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            if (n == 0) break;
+            if (n < 0) {
+                if (errno != EINTR) why = pipe + ": read failed (" + Reason(errno) + ")";
+                continue;
+            }
+            for (ssize_t done = 0; done < n && why.empty();) {
+                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+                if (w >= 0) done += w;
+                else if (errno != EINTR) why = "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")";
+            }
+        }
+        if (out >= 0 && ::close(out) != 0 && why.empty())
+            why = "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")";
+        ::close(in);
+        return why;
+    }
+
+private:
+    std::string folder_, path_;
+};
+
+// Every mention of from in text, as to.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+    for (size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace
 
 bool InstallAnswer(Context& ctx, const Args& args, std::string* error) {
@@ -24,9 +87,11 @@ bool InstallAnswer(Context& ctx, const Args& args, std::string* error) {
     const std::string answer = args.options.at("--answer");
     auto text = pinlore::host::Utf8ToCp932(answer);
     if (!text || answer.empty()) {
-        *error = "--answer needs an item number or text";
+        *error = answer.empty() ? "--answer needs an item number or text, not an empty word"
+                                : "--answer " + answer + ": the text has no CP932 form, so no item can be it";
         return false;
     }
+    g_no_such_item.clear();
     char* end = nullptr;
     const long number = std::strtol(answer.c_str(), &end, 10);
     const bool by_number = *end == '\0' && number >= 0;
@@ -43,7 +108,10 @@ bool InstallAnswer(Context& ctx, const Args& args, std::string* error) {
         for (size_t i = 0; i < info.items.size(); ++i)
             if (by_number ? static_cast<long>(i) == number : info.items[i].first == cp932) item = static_cast<int>(i);
         if (item < 0) {
-            *err << "pinhost: the question has no item \"" << answer << "\"; its own choice stands\n";
+            g_no_such_item = "--answer " + answer + ": the question has no such item (";
+            for (size_t i = 0; i < info.items.size(); ++i)
+                g_no_such_item += (i ? ", " : "") + std::to_string(i) + " \"" + Utf8(info.items[i].first) + "\"";
+            g_no_such_item += ")";
         } else {
             ui::SelectComboItem(list, item);
             *err << "pinhost: answered \"" << Utf8(info.items[static_cast<size_t>(item)].first) << "\"\n";
@@ -59,13 +127,26 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
-    if (!plugin->Entries().CanImport()) return Fail(ctx, name + " cannot import");
-    if (std::string why = pinlore::host::CannotRead(path); !why.empty()) return Fail(ctx, why);
-    if (!ctx.Host().ImportFile(*plugin, path)) return Fail(ctx, ctx.Host().LastFailure());
+    if (!plugin->Entries().CanImport()) return Refuse(ctx, name + " cannot import");
+    struct stat st {};
+    const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
+    // A device is never read to its end (a terminal, /dev/zero); /dev/null, which is, holds no file either.
+    if (special && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
+        return Refuse(ctx, name + " cannot read " + path + ": it is a device, not a file or a pipe");
+    PipeCopy copy;
+    if (special) {
+        // Opened once only: a writer must not meet a pipe that a check opened and closed again.
+        if (std::string why = copy.Take(path); !why.empty()) return Fail(ctx, why);
+    } else if (std::string why = pinlore::host::CannotRead(path); !why.empty()) {
+        return Fail(ctx, why);
+    }
+    const BOOL read = ctx.Host().ImportFile(*plugin, special ? copy.Path() : path);
+    if (!g_no_such_item.empty()) return Refuse(ctx, g_no_such_item);
+    if (!read) return Fail(ctx, special ? Replaced(ctx.Host().LastFailure(), copy.Path(), path) : ctx.Host().LastFailure());
     // Some readers take any file and find nothing in one of another format: an empty document is then no
     // success to keep quiet about.
-    struct stat st {};
-    if (ctx.Host().Store().points.empty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) {
+    if (ctx.Host().Store().points.empty() && ::stat(special ? copy.Path().c_str() : path.c_str(), &st) == 0 &&
+        S_ISREG(st.st_mode) && st.st_size > 0) {
         ctx.EndProgress();
         ctx.err << "pinhost: warning: " << name << " read no points from " << path << "\n";
     }
@@ -77,13 +158,14 @@ int Verb_import(Context& ctx, const std::vector<std::string>& words) {
         "usage: pinhost import PLUGIN FILE [--csv | --json] [--answer ITEM]\n"
         "Reads FILE with the plug-in and prints its points as a table, or as the host's CSV or JSON.\n"
         "--answer: a question the plug-in asks while reading (Ebony: which car a POIX file is for) is answered\n"
-        "with ITEM of its list, by position from 0 or by text; without it the question's own choice stands.\n";
+        "with ITEM of its list, by position from 0 or by text (one it does not have is refused); without it the\n"
+        "question's own choice stands. FILE may be a pipe (/dev/stdin), read whole first; a device is refused.\n";
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {"--csv", "--json"}, {"--answer"}, 2, 2, &code);
     if (!args) return code;
     std::string answer_error;
-    if (!InstallAnswer(ctx, *args, &answer_error)) return Fail(ctx, answer_error);
-    if (args->Has("--csv") && args->Has("--json")) return Fail(ctx, "--csv and --json exclude each other");
+    if (!InstallAnswer(ctx, *args, &answer_error)) return Refuse(ctx, answer_error);
+    if (args->Has("--csv") && args->Has("--json")) return Refuse(ctx, "--csv and --json exclude each other");
     if (int rc = ImportWithPlugin(ctx, args->positional[0], args->positional[1])) return rc;
     ctx.EndProgress();
     const pinlore::host::PointStore& store = ctx.Host().Store();

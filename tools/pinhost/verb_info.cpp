@@ -79,7 +79,14 @@ int Verb_info(Context& ctx, const std::vector<std::string>& words) {
     if (!plugin) {
         std::string map_error;
         pinlore::host::MapPlugin* map = ctx.MapPlugin(args->positional[0], false, &map_error);
-        return map ? InfoOfMap(ctx, *map) : Fail(ctx, error);
+        if (map) return InfoOfMap(ctx, *map);
+        // Looked for in both folders: the reason names both, or the one that says more than "not there".
+        const std::string& name = args->positional[0];
+        const bool no_data = error == NoPluginIn(name, ctx.plugin_dir);
+        const bool no_map = map_error == NoPluginIn(name, ctx.map_plugin_dir);
+        if (no_data && no_map)
+            return Fail(ctx, error + ", nor a map plug-in in " + (ctx.map_plugin_dir.empty() ? "(no folder)" : ctx.map_plugin_dir));
+        return Fail(ctx, no_data ? map_error : error);
     }
     pinlore::host::Identity id = plugin->ReadIdentity();
     const DataDllFunction& t = plugin->Entries();

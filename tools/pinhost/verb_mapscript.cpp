@@ -193,7 +193,11 @@ int Verb_mapscript(Context& ctx, const std::vector<std::string>& words) {
     for (const Step& step : steps) {
         const BrowserMark mark = MarkBrowser();
         const std::string result = Run(step, *plugin);
-        ctx.out << step.word << ": " << result << "\n";
+        // The steps that need the map's program: what the failure owes to there being none.
+        const bool failed = result == "FALSE" || result == "NULL";
+        const bool reaches_program = step.name == "showmap" || step.name == "readpoint" || step.name == "gotopoint";
+        ctx.out << step.word << ": " << result
+                << (failed && reaches_program ? NoProgramNote(ctx, plugin->FileStem()) : std::string()) << "\n";
         PrintBrowserActivity(ctx, mark);
     }
     return 0;

@@ -1,4 +1,5 @@
 #include <ostream>
+#include <utility>
 
 #include "pinhost.h"
 #include "ui/ui.h"
@@ -15,6 +16,8 @@ int Verb_options(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {"--defaults", "--saved", "--apply", "--save"}, {}, 1, 1000, &code);
     if (!args) return code;
+    for (auto [one, other] : {std::pair{"--defaults", "--saved"}, std::pair{"--apply", "--save"}})
+        if (args->Has(one) && args->Has(other)) return Refuse(ctx, std::string(one) + " and " + other + " exclude each other");
     std::string error;
     pinlore::host::Plugin* plugin = ctx.Plugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);

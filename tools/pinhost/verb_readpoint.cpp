@@ -23,7 +23,7 @@ int ReadBack(Context& ctx, pinlore::host::MapPlugin& plugin) {
     const BrowserMark mark = MarkBrowser();
     auto position = plugin.ReadPoint();
     PrintBrowserActivity(ctx, mark);
-    if (!position) return Fail(ctx, plugin.FileStem() + " read no point from its map");
+    if (!position) return Fail(ctx, MapFailed(ctx, plugin, "read no point from its map"));
     ctx.out << "Map centre: " << FormatPosition(*position) << "\n";
     return 0;
 }
@@ -47,7 +47,7 @@ int Verb_readpoint(Context& ctx, const std::vector<std::string>& words) {
     if (!plugin) return Fail(ctx, error);
     if (args->Has("--page")) {
         const BrowserMark mark = MarkBrowser();
-        if (!plugin->Entries().ShowMap()) return Fail(ctx, plugin->FileStem() + " did not show its map");
+        if (!plugin->Entries().ShowMap()) return Fail(ctx, MapFailed(ctx, *plugin, "did not show its map"));
         PrintBrowserActivity(ctx, mark);
     }
     return ReadBack(ctx, *plugin);

@@ -17,7 +17,7 @@ int Verb_showmap(Context& ctx, const std::vector<std::string>& words) {
     pinlore::host::MapPlugin* plugin = ctx.MapPlugin(args->positional[0], true, &error);
     if (!plugin) return Fail(ctx, error);
     const BrowserMark mark = MarkBrowser();
-    if (!plugin->Entries().ShowMap()) return Fail(ctx, plugin->FileStem() + " did not show its map");
+    if (!plugin->Entries().ShowMap()) return Fail(ctx, MapFailed(ctx, *plugin, "did not show its map"));
     ctx.out << "Shown: the map of " << plugin->FileStem() << "\n";
     PrintBrowserActivity(ctx, mark);
     return 0;

@@ -337,6 +337,7 @@ protected:
 
 TEST_F(PinhostEbony, AnswersAndOptions) {
     WriteFile("a.poix", WithDirection("90"));
+    const std::u8string none = u8"指定なし";  // pinhost prints UTF-8; this source's plain literals are CP932
     Outcome o = Pinhost("import Ebony a.poix --csv --answer 2");
     EXPECT_EQ(o.code, 0) << o.err;
     EXPECT_NE(o.out.find(",270,"), std::string::npos) << o.out;
@@ -344,9 +345,12 @@ TEST_F(PinhostEbony, AnswersAndOptions) {
 
     o = Pinhost("import Ebony a.poix --csv --answer 'HONDA STEPWGN'");
     EXPECT_NE(o.out.find(",180,"), std::string::npos) << o.out;
-    o = Pinhost("import Ebony a.poix --answer 7");
-    EXPECT_EQ(o.code, 0);
-    EXPECT_NE(o.err.find("no item \"7\""), std::string::npos) << o.err;
+    // An item the question does not have is refused, not taken as no answer.
+    o = Pinhost("convert --from Ebony a.poix --to csv out.csv --answer 7");
+    EXPECT_EQ(o.code, 2);
+    EXPECT_EQ(o.err, "pinhost: --answer 7: the question has no such item (0 \"" + std::string(none.begin(), none.end()) +
+                         "\", 1 \"HONDA STEPWGN\", 2 \"HONDA ACCORD, LEGEND\")\n");
+    EXPECT_FALSE(std::filesystem::exists(dir_ + "/out.csv"));
 
     o = Pinhost("convert --from Ebony a.poix --to csv out.csv --answer 1");
     EXPECT_EQ(o.code, 0) << o.err;
@@ -370,8 +374,8 @@ TEST_F(PinhostEbony, AnswersAndOptions) {
     EXPECT_EQ(o.code, 1);
 }
 
-// --answer ITEM picks the question's item by its position from 0, or by its text; what is not an item leaves the
-// question's own choice. Item 0 is an item like the others, told apart from "no answer" by what pinhost says.
+// --answer ITEM picks the question's item by its position from 0, or by its text; what is not an item is refused.
+// Item 0 is an item like the others, told apart from "no answer" by what pinhost says.
 TEST_F(PinhostEbony, AnswerByPositionCountsFromZero) {
     WriteFile("a.poix", WithDirection("90"));
     // pinhost prints UTF-8; this source's plain literals are CP932.
@@ -379,20 +383,22 @@ TEST_F(PinhostEbony, AnswerByPositionCountsFromZero) {
     struct Case {
         const char* answer;
         std::string said;
-        const char* direction;
+        const char* direction;  // empty: refused, nothing printed
+        int code;
     } cases[] = {
-        {"0", std::string(none.begin(), none.end()), ",90,"},
-        {"1", "answered \"HONDA STEPWGN\"", ",180,"},
-        {"2", "answered \"HONDA ACCORD, LEGEND\"", ",270,"},
-        {"3", "no item \"3\"", ",90,"},
-        {"-1", "no item \"-1\"", ",90,"},
+        {"0", std::string(none.begin(), none.end()), ",90,", 0},
+        {"1", "answered \"HONDA STEPWGN\"", ",180,", 0},
+        {"2", "answered \"HONDA ACCORD, LEGEND\"", ",270,", 0},
+        {"3", "pinhost: --answer 3: the question has no such item", "", 2},
+        {"-1", "pinhost: --answer -1: the question has no such item", "", 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer);
         Outcome o = Pinhost(std::string("import Ebony a.poix --csv --answer ") + c.answer);
-        EXPECT_EQ(o.code, 0) << o.err;
+        EXPECT_EQ(o.code, c.code) << o.err;
         EXPECT_NE(o.err.find(c.said), std::string::npos) << o.err;
-        EXPECT_NE(o.out.find(c.direction), std::string::npos) << o.out;
+        if (*c.direction) EXPECT_NE(o.out.find(c.direction), std::string::npos) << o.out;
+        else EXPECT_EQ(o.out, "");
     }
 }
 
