@@ -1,7 +1,11 @@
 // pinhost's refusals as a person meets them: each says why on its first line, with 2 for a command line that cannot
 // be run as given and 1 for a failure, and leaves nothing behind. And a pipe given as the file is read as the file.
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <ctime>
@@ -193,6 +197,32 @@ TEST_P(PinhostPipe, ReadsAPipeAsTheFileByName) {
               0);
     for (const auto& e : fs::directory_iterator(dir))
         EXPECT_NE(e.path().filename().string().rfind("pinhost-", 0), 0u) << e.path();
+}
+
+// A command ended while it copies a pipe that never ends takes the copy with it: the signal that ends it runs no
+// destructor.
+TEST_F(PinhostFolder, AnInterruptedPipeReadLeavesNoCopy) {
+    const fs::path fifo = dir / "endless";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const fs::path tmp = dir / "tmp";
+    fs::create_directory(tmp);
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        const pid_t pid = StartIn(dir, "env TMPDIR='" + tmp.string() + "' " + Pinhost("import Alder endless"), "log.txt");
+        const int feed = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(feed, 0);
+        ASSERT_EQ(::write(feed, "<", 1), 1);
+        // The copy is begun once its folder holds the pipe's name.
+        ASSERT_TRUE(ComesTo(pid, [&] {
+            for (const auto& e : fs::directory_iterator(tmp))
+                if (fs::exists(e.path() / "endless")) return true;
+            return false;
+        }));
+        ASSERT_EQ(::kill(pid, signal), 0);
+        EXPECT_EQ(WaitFor(pid), 128 + signal);
+        ::close(feed);
+        EXPECT_TRUE(fs::is_empty(tmp));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(EachReadingPlugin, PinhostPipe,

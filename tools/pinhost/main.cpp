@@ -65,6 +65,7 @@ void EndCleanlyOnSignals() {
         while (sigwait(&signals, &signal) != 0) {
         }
         platform::AbandonWriteSets();
+        pinhost::RemovePipeCopy();
         _exit(128 + signal);
     }).detach();
 }

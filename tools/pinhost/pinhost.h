@@ -130,6 +130,8 @@ std::string CountOf(size_t n, const char* thing);
 
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);
+// For the signal thread, before it ends the process: removes the private copy of a pipe being read.
+void RemovePipeCopy();
 // The same for a command line that cannot be run as given (a usage refusal): answers 2.
 int Refuse(Context& ctx, const std::string& reason);
 

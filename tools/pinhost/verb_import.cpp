@@ -5,8 +5,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <ostream>
 #include <system_error>
+#include <utility>
 
 #include "host/file_save.h"
 #include "host/point_io.h"
@@ -27,13 +29,26 @@ std::string g_no_such_item;
 
 std::string Reason(int err) { return std::generic_category().message(err); }
 
+// The pipe copy being read, if any, for an interruption to remove: the signal thread ends the process without
+// running destructors.
+std::mutex& CopyMutex() {
+    static std::mutex* mutex = new std::mutex;  // a signal may come while the process exits
+    return *mutex;
+}
+std::pair<std::string, std::string>& CopyNames() {
+    static auto* names = new std::pair<std::string, std::string>;  // folder, file
+    return *names;
+}
+
 // A pipe's bytes, kept in a private folder of their own under the name the pipe was given, so that a plug-in may
 // seek, reopen it and take its name as it would of a file. The folder goes with the copy.
 class PipeCopy {
 public:
     ~PipeCopy() {
+        std::lock_guard<std::mutex> lock(CopyMutex());
         if (!path_.empty()) ::unlink(path_.c_str());
         if (!folder_.empty()) ::rmdir(folder_.c_str());
+        CopyNames() = {};
     }
     const std::string& Path() const { return path_; }
 
@@ -43,8 +58,12 @@ public:
         std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pinhost-XXXXXX";
         if (!::mkdtemp(folder.data()))
             return "cannot keep a copy of " + pipe + " in " + folder.substr(0, folder.rfind('/')) + " (" + Reason(errno) + ")";
-        folder_ = folder;
-        path_ = folder_ + "/" + std::filesystem::path(pipe).filename().string();
+        {
+            std::lock_guard<std::mutex> lock(CopyMutex());
+            folder_ = folder;
+            path_ = folder_ + "/" + std::filesystem::path(pipe).filename().string();
+            CopyNames() = {folder_, path_};
+        }
         const int in = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
         if (in < 0) return pipe + ": cannot open (" + Reason(errno) + ")";
         const int out = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
@@ -81,6 +100,12 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 }
 
 }  // namespace
+
+void RemovePipeCopy() {
+    std::lock_guard<std::mutex> lock(CopyMutex());
+    if (!CopyNames().second.empty()) ::unlink(CopyNames().second.c_str());
+    if (!CopyNames().first.empty()) ::rmdir(CopyNames().first.c_str());
+}
 
 bool InstallAnswer(Context& ctx, const Args& args, std::string* error) {
     if (!args.Has("--answer")) return true;
