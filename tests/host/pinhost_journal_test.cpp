@@ -282,6 +282,17 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_EQ(Leftovers(), std::vector<std::string>());
     }
+    // Killed once the file was whole and on record, then edited by its owner: the edit is the owner's, and stays.
+    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("fsync:2:KILL@.pinlore-journal",
+                                                   "convert --from csv b.csv --to csv shared.csv"))));
+    std::ofstream(dir / "shared.csv", std::ios::app) << "edited\r\n";
+    const std::string edited = Slurp(dir / "shared.csv");
+    ASSERT_NE(edited, old);
+    const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(Slurp(dir / "shared.csv"), edited);
+    EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
 
 // SIGTERM while the files are put in place: every file old, exit 143, nothing left.
