@@ -114,7 +114,12 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
            PrintOf(dir + "/.pinlore-testbbbb.old"));
     r.Line("N\tn.txt\t" + PrintOf(dir + "/n.txt")).Line("N\tm.txt\t" + PrintOf(dir + "/a.txt"));
     r.Line("N\twe\\x0aird\\x09name\\x5c.txt\t" + PrintOf(dir + "/" + odd));
-    r.Line("X\tx.txt\t.pinlore-testxxxx.old\t" + PrintOf(dir + "/.pinlore-testxxxx.old")).Line("P");
+    r.Line("X\tx.txt\t.pinlore-testxxxx.old\t" + PrintOf(dir + "/.pinlore-testxxxx.old"));
+    // A new file the user changed after the crash in its mode alone: only its ctime tells.
+    put(dir + "/u.txt", "new u, then the user's");
+    r.Line("N\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("F\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("P");
+    ::usleep(10000);
+    ::chmod((dir + "/u.txt").c_str(), 0600);
     return r.Text();
 }
 
@@ -123,7 +128,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
 TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
     using Files = std::map<std::string, std::string>;
     const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"m.txt", "made after, by another"}, {"other", "/"}, {"other/.pinlore-testkkkk.tmp", "another save's"},
-                   {"p.txt", "old p"}, {"x.txt", "old x"}};
+                   {"p.txt", "old p"}, {"u.txt", "new u, then the user's"}, {"x.txt", "old x"}};
     const Files committed{{"other", "/"},
                          {"other/.pinlore-testkkkk.tmp", "another save's"},
                          {"a.txt", "new a"},
@@ -132,6 +137,7 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
                          {"n.txt", "new n"},
                          {"p.txt", "new p, longer than the old"},
                          {"sub", "/"},
+                         {"u.txt", "new u, then the user's"},
                          {"we\nird\tname\\.txt", "new odd"}};
     struct Case {
         const char* end;  // what follows the record's plan
@@ -150,7 +156,7 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
         fs::remove_all(root + "/pinlore-pppppppp.tmp");
         fs::create_directory(dir);
         std::string record = CutShortSave(root, dir);
-        if (std::string(c.end) == "C\n") record += platform::detail::JournalLine("test", 19, "C");
+        if (std::string(c.end) == "C\n") record += platform::detail::JournalLine("test", 21, "C");
         else record += c.end;
         Put(dir + "/.pinlore-journal", record);
         if (std::string(c.how) == "read") {
