@@ -1,19 +1,26 @@
 // The record a save keeps in the folder it locks, so that a save cut short (kill -9, a power cut, a failure while
 // undoing it) is undone by the next command that reads or writes there.
 //
-// One line an item, "TAG\tPATH[\tPATH|INODE]\n"; paths relative to the locked folder where they are under it,
-// bytes below 0x20, 0x7f and '\\' written as \xHH. A last line without its '\n' was torn and counts as never
-// written. Tags:
-//   T path           something the save made (a temporary, a kept old version, an in-place backup): never wanted
-//   D path           a folder the save made: removed, when empty, unless the save committed
-//   B target backup  a file written in place, its old content whole in backup
-//   R target keep ino    a replaced file: its old version kept as keep; the new one is inode ino
-//   N target ino     a new file put in place, inode ino
-//   X target keep    a removed file, renamed to keep
-//   P                every R, N and X is written above: files may now be put in place
-//   C                the save committed: every file new
+// One line an item, "TAG[\tFIELD...]\tSUM\n"; paths relative to the locked folder, bytes below 0x20, 0x7f and '\\'
+// written as \xHH. SUM is a hash of the line's number and text keyed by the save's id, which the first line gives
+// and every temporary's name carries: a line copied from another record, edited by hand or torn in the middle fails
+// it, and a record with one such line is never acted on. A last line without its '\n' was torn and counts as never
+// written. A fingerprint FP is "dev.ino.size.mtime-s.mtime-ns.ctime-s.ctime-ns" of a file as the save left it. Tags:
+//   I id                 the save's id: its hidden names are .pinlore-<id>XXXX.tmp/.old, its backups pinlore-<id>XXXX.tmp
+//   T path               something the save is about to make (a temporary, a kept old version, an in-place backup)
+//   K path               ...that turned out to be another's: never removed
+//   D path               a folder the save made: removed, when empty, unless the save committed
+//   B target backup FP FP  a file written in place (as opened), its old content whole in backup (as kept)
+//   R target keep FP FP  a replaced file: the new file (not yet in place) and the old version kept as keep
+//   N target FP          a new file about to be put in place
+//   X target keep FP     a file about to be removed by renaming it to keep
+//   F target FP [FP]     what the step of target's item left: the file (or for X its kept name), and for R the kept
+//                        old version too; a rename, link or unlink changes the ctime, so this is taken after the step
+//   P                    every R, N and X is written above: files may now be put in place
+//   C                    the save committed: every file new
 #pragma once
 #ifndef _WIN32
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <string>
@@ -22,19 +29,33 @@
 namespace platform::detail {
 
 inline constexpr const char* kJournalName = ".pinlore-journal";
+// No save writes a longer record; a longer one is never read.
+inline constexpr off_t kJournalLimit = 64 << 20;
+
+// The record's line number n of the save id with its text: the text, its check and the '\n'.
+std::string JournalLine(const std::string& id, unsigned long long n, const std::string& text);
+
+// A file's fingerprint as the record writes it.
+std::string Fingerprint(const struct stat& st);
+
+// A fresh random id for a save (4 letters or digits), which its hidden names and its record carry.
+std::string NewSaveId();
 
 class Journal {
 public:
-    // Starts the record of a save in the folder dirFd (whose path is folder); false and errno when it cannot be made.
-    bool Start(int dirFd, const std::string& folder);
+    // Starts the record of the save id in the folder dirFd (whose path is folder); false and errno when it cannot be
+    // made (EEXIST: a record left there as it is, see RecoverFolder).
+    bool Start(int dirFd, const std::string& folder, const std::string& id);
     bool Active() const { return fd_ >= 0; }
-    // Appends an item (no flush); 0 or the errno of this or of an earlier failed append.
-    int Add(char tag, const std::string& path, const std::string& second = std::string());
-    int Add(char tag, const std::string& path, const std::string& second, ino_t ino);
+    // Appends an item (no flush), with the fingerprints a and b when given; 0 or the errno of this or of an earlier
+    // failed append.
+    int Add(char tag, const std::string& path, const std::string& second = std::string(),
+            const struct stat* a = nullptr, const struct stat* b = nullptr);
     // Flushes the record: 0 or the errno.
     int Sync();
     // Appends an item and flushes the record, so that the item is on disk before the step it names: 0 or the errno.
-    int AddAndSync(char tag, const std::string& path, const std::string& second = std::string());
+    int AddAndSync(char tag, const std::string& path, const std::string& second = std::string(),
+                   const struct stat* a = nullptr, const struct stat* b = nullptr);
     // Closes and removes the record (a save that ended either way): 0 or the errno.
     int Finish();
     // Closes the record and leaves it for the recovery.
@@ -42,12 +63,14 @@ public:
 
 private:
     std::string Relative(const std::string& path);
-    int Put(const std::string& line);
+    int Put(std::string line);
 
     int fd_ = -1;
     int dirFd_ = -1;
     int failed_ = 0;
-    std::string folder_;
+    unsigned long long lines_ = 0;
+    off_t size_ = 0;
+    std::string folder_, id_;
     std::unordered_map<std::string, std::string> realFolders_;
 };
 
@@ -57,13 +80,16 @@ private:
 void LockFolder(int dirFd, int how);
 
 // Under the folder's exclusive lock: undoes (or, when it committed, finishes) the save whose record is in the folder
-// dirFd, then removes the record. 0 when there was none or it is done, else the errno of the step that failed;
-// every step can be run again. Without mustFlush, a failing flush of the folders (the save's own failure, already
-// reported) does not keep the record.
-int RecoverFolder(int dirFd, bool mustFlush = true);
+// dirFd (whose path is folder), then removes the record. 0 when there was none or it is done, else the errno of the
+// step that failed; every step can be run again. Without mustFlush, a failing flush of the folders (the save's own
+// failure, already reported) does not keep the record.
+// A record this user's save did not write (another user's, no regular file, more than one link, too large, a line
+// failing its check) is neither acted on nor removed: 0, *left set, and one warning line on standard error naming
+// the folder and why (once a folder in a process).
+int RecoverFolder(int dirFd, const std::string& folder, bool mustFlush = true, bool* left = nullptr);
 
-// Under the folder's exclusive lock, with no record left: removes the ".pinlore-" leftovers of saves interrupted
-// before they kept a record, unless a save locking a folder above may own them.
+// Under the folder's exclusive lock, with no record left: removes this user's ".pinlore-" leftovers of saves
+// interrupted before they kept a record, unless a save locking a folder above may own them.
 void RemoveUnnamedLeftovers(int dirFd, const std::string& folder);
 
 // The line refusing to read or write a folder whose interrupted save could not be undone.

@@ -74,22 +74,21 @@ bool Follow(const std::string& path, Target* t) {
 
 // Notes in the open set's record a name about to be made (tag 'T'), or one that turned out to be another's ('K').
 void RecordMade(char tag, const std::string& name);
+// The open set's id (four letters or digits), which its hidden names carry.
+const std::string& SaveId();
 
 // Makes a unique name DIR/PREFIXxxxxxxxx.SUFFIX with make (0 or an errno; EEXIST tries another name): 0, or
 // the errno. The name has a fixed short length, so that it is legal wherever the file it stands in for is.
 template <class Make>
 int MakeUnique(const std::string& dir, const char* prefix, const char* suffix, std::string* name, Make make) {
-    static std::atomic<unsigned long long> counter{0};
+    static std::atomic<unsigned long long> counter{static_cast<unsigned long long>(::getpid()) * 7919};
     static constexpr char kDigits[] = "0123456789abcdefghijklmnopqrstuvwxyz";
     for (int tries = 0; tries < 100; ++tries) {
-        timespec now{};
-        ::clock_gettime(CLOCK_REALTIME, &now);
-        unsigned long long v = static_cast<unsigned long long>(now.tv_nsec) ^
-                               (static_cast<unsigned long long>(::getpid()) << 32) ^
-                               (++counter * 0x9E3779B97F4A7C15ull);
-        v ^= v >> 29;
-        std::string suffixed;
-        for (int i = 0; i < 8; ++i, v /= 36) suffixed += kDigits[v % 36];
+        // The save's id first, so that its record can tell its own names from any other; then a count, so that no
+        // two names of one save meet.
+        unsigned long long v = ++counter;
+        std::string suffixed = SaveId();
+        for (int i = 0; i < 4; ++i, v /= 36) suffixed += kDigits[v % 36];
         *name = dir + "/" + prefix + suffixed + suffix;
         // Named before it is made, so that no moment leaves it unnamed.
         RecordMade('T', *name);
@@ -202,6 +201,8 @@ struct State {
     std::vector<Staged> files;
     std::unordered_map<std::string, size_t> byName;  // folded path and target -> files index
     std::vector<std::string> folders;
+    std::string id;           // the save's, in its hidden names and its record
+    std::string folder;       // the locked folder
     detail::Journal journal;  // the record of the save, in the locked folder
     std::string refusal;      // an interrupted save there that could not be undone
 };
@@ -215,6 +216,12 @@ State& TheState() {
 std::atomic<bool> g_interrupted{false};
 
 void RecordMade(char tag, const std::string& name) { TheState().journal.Add(tag, name); }
+
+const std::string& SaveId() {
+    State& s = TheState();
+    if (s.id.empty()) s.id = detail::NewSaveId();
+    return s.id;
+}
 
 std::string Message(const std::string& path, const char* what, int err) {
     return path + ": " + what + " (" + std::generic_category().message(err) + ")";
@@ -267,6 +274,7 @@ void Clear(State& s) {
     s.folders.clear();
     s.failure.clear();
     s.refusal.clear();
+    s.folder.clear();
     s.journal.Drop();
     if (s.lockFd >= 0) ::close(s.lockFd);
     s.lockFd = -1;
@@ -274,10 +282,13 @@ void Clear(State& s) {
 }
 
 void Restore(const Staged& e) {
-    // Run by an interruption too, which a pipe put in the file's place must not keep from ending the process.
-    const int fd = ::open(e.target.c_str(), O_WRONLY | O_TRUNC | O_NONBLOCK | O_CLOEXEC);
+    // Over the file itself, never a link put in its place; a shorter old content leaves nothing of the new after it.
+    const int fd = ::open(e.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-        CopyInto(e.backup, fd);
+        if (::lseek(fd, 0, SEEK_SET) == 0 && CopyInto(e.backup, fd)) {
+            const off_t size = ::lseek(fd, 0, SEEK_CUR);
+            if (size >= 0) ::ftruncate(fd, size);
+        }
         ::fsync(fd);
         ::close(fd);
     }
@@ -302,7 +313,7 @@ void AbortLocked(State& s) {
     // What the steps above could not put back, the record still names: undone now, or by the next command.
     if (s.journal.Active()) {
         s.journal.Drop();
-        detail::RecoverFolder(s.lockFd, false);
+        detail::RecoverFolder(s.lockFd, s.folder, false);
     }
     Clear(s);
 }
@@ -448,15 +459,25 @@ bool CommitLocked(State& s, std::string* error) {
                 struct stat there {};
                 return ::lstat(n.c_str(), &there) == 0 ? EEXIST : errno == ENOENT ? 0 : errno;
             });
-            if (err == 0) err = s.journal.Add('X', e->target, e->keep);
+            // As the removal found it: nothing since has changed it.
+            if (err == 0) err = s.journal.Add('X', e->target, e->keep, &e->old);
             else e->keep.clear();
         } else if (::lstat(e->temp.c_str(), &st) != 0) {
             err = errno;
+        } else if (e->keep.empty()) {
+            err = s.journal.Add('N', e->target, std::string(), &st);
         } else {
-            err = e->keep.empty() ? s.journal.Add('N', e->target, std::string(), st.st_ino)
-                                  : s.journal.Add('R', e->target, e->keep, st.st_ino);
+            struct stat kept {};
+            err = ::lstat(e->keep.c_str(), &kept) == 0 ? s.journal.Add('R', e->target, e->keep, &st, &kept) : errno;
         }
         if (err != 0) return Fail(error, Message(e->path, "cannot keep the record of the save", err));
+    }
+    // A file written in place, as the save leaves it: the user's own change after a crash is not written over.
+    for (const Staged& e : s.files) {
+        struct stat st {};
+        if (e.remove || !e.temp.empty() || e.backup.empty()) continue;
+        const int err = ::lstat(e.target.c_str(), &st) == 0 ? s.journal.Add('F', e.target, std::string(), &st) : errno;
+        if (err != 0) return Fail(error, Message(e.path, "cannot keep the record of the save", err));
     }
     if (const int err = MarkRecord(s, 'P'))
         return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
@@ -475,6 +496,13 @@ bool CommitLocked(State& s, std::string* error) {
         }
         if (err != 0) return Fail(error, Message(e->path, e->remove ? "cannot remove" : "cannot replace", err));
         e->placed = true;
+        // What the rename left (it changed the ctime of the file moved, and of a kept old version whose link went),
+        // so that the next command can tell it from a change the user makes after a crash.
+        struct stat moved {}, kept {};
+        if (::lstat((e->remove ? e->keep : e->target).c_str(), &moved) != 0) err = errno;
+        else if (!e->remove && !e->keep.empty() && ::lstat(e->keep.c_str(), &kept) != 0) err = errno;
+        else err = s.journal.Add('F', e->target, std::string(), &moved, e->remove || e->keep.empty() ? nullptr : &kept);
+        if (err != 0) return Fail(error, Message(e->path, "cannot keep the record of the save", err));
     }
     if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
         return Fail(error, Message(*folderList[i], "write failed", err));
@@ -502,6 +530,7 @@ WriteSet::WriteSet() {
     if (s.open) return;
     s.open = true;
     s.umask = ProcessUmask();
+    s.id = detail::NewSaveId();
     owner_ = true;
 }
 
@@ -515,20 +544,25 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
     // whatever holds either up, a signal still ends the process, and an undoing stopped part-way is the next
     // command's to finish.
     detail::LockFolder(fd, LOCK_EX);
-    const int undone = detail::RecoverFolder(fd);
+    const std::string folder = DirOf(t.path);
+    bool left = false;
+    const int undone = detail::RecoverFolder(fd, folder, true, &left);
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lockFd = fd;
-    const std::string folder = DirOf(t.path);
+    s.folder = folder;
     // Where that save cannot be undone, nothing is written.
     if (const int err = undone) {
         s.refusal = detail::UndoRefusal(folder, err);
         if (s.failure.empty()) s.failure = s.refusal;
         return;
     }
-    detail::RemoveUnnamedLeftovers(fd, folder);
-    // In a folder where nothing can be made, files are written in place and no record can be kept.
-    if (!s.journal.Start(fd, folder) && errno != EACCES && errno != EPERM && errno != EROFS && s.failure.empty())
+    // Leftovers beside a record left as it is may be that save's: they stay with it.
+    if (!left) detail::RemoveUnnamedLeftovers(fd, folder);
+    // In a folder where nothing can be made, files are written in place and no record can be kept; nor where
+    // another's record is left as it is.
+    if (!s.journal.Start(fd, folder, s.id) && errno != EACCES && errno != EPERM && errno != EROFS &&
+        errno != EEXIST && s.failure.empty())
         s.failure = Message(target, "cannot keep the record of the save", errno);
 }
 
@@ -604,6 +638,13 @@ void NoteNoBackup(State& s, const Staged& staged, const std::string& where, int 
     NoteFileFailure(where.c_str(), ErrorFromErrno(err), err);
 }
 
+// The record of a file about to be written in place: the file as it is and its backup as kept, on disk.
+int KeepInPlaceRecord(State& s, const Staged& staged) {
+    struct stat target {}, backup {};
+    if (::lstat(staged.target.c_str(), &target) != 0 || ::lstat(staged.backup.c_str(), &backup) != 0) return errno;
+    return s.journal.AddAndSync('B', staged.target, staged.backup, &backup, &target);
+}
+
 // The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
 int OpenInPlace(State& s, Staged staged, int reopen) {
     staged.temp.clear();
@@ -624,12 +665,12 @@ int OpenInPlace(State& s, Staged staged, int reopen) {
     }
     if (!kept) {
         NoteNoBackup(s, staged, staged.backup, err);
-    } else if ((err = s.journal.AddAndSync('B', staged.target, staged.backup)) != 0) {
+    } else if ((err = KeepInPlaceRecord(s, staged)) != 0) {
         // The record of the file is on disk before its first byte changes.
         kept = false;
         NoteLocked(s, staged.path, "cannot keep the record of the save", err);
     }
-    const int out = kept ? ::open(staged.target.c_str(), reopen) : -1;
+    const int out = kept ? ::open(staged.target.c_str(), reopen | O_NOFOLLOW) : -1;
     if (out < 0) {
         if (kept) err = errno;
         ::unlink(staged.backup.c_str());

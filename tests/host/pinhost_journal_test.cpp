@@ -15,6 +15,11 @@
 #include <tuple>
 #include <vector>
 
+#include <sys/stat.h>
+
+#include <ctime>
+#include <map>
+
 #include "pinhost_outcome.h"
 
 namespace fs = std::filesystem;
@@ -264,11 +269,28 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
     EXPECT_EQ(Slurp(dir / "shared.csv"), old);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("write:1:KILL@shared.csv", "convert --from csv b.csv --to csv shared.csv"))));
-    ASSERT_EQ(Slurp(dir / "shared.csv"), "");  // truncated in place
+    // Killed with the file truncated, and with the whole new content in it, longer than the old: the old bytes
+    // come back exactly, nothing of the new after them.
+    WritePoints("b.csv", "b", 80);
+    for (const char* rule : {"write:1:KILL@shared.csv", "fsync:1:KILL@shared.csv"}) {
+        SCOPED_TRACE(rule);
+        ASSERT_TRUE(Killed(RunIn(dir, nobody + Command(rule, "convert --from csv b.csv --to csv shared.csv"))));
+        ASSERT_NE(Slurp(dir / "shared.csv"), old);
+        const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(Slurp(dir / "shared.csv"), old);
+        EXPECT_TRUE(fs::is_empty(dir / "tmp"));
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+    }
+    // Killed once the file was whole and on record, then edited by its owner: the edit is the owner's, and stays.
+    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("fsync:2:KILL@.pinlore-journal",
+                                                   "convert --from csv b.csv --to csv shared.csv"))));
+    std::ofstream(dir / "shared.csv", std::ios::app) << "edited\r\n";
+    const std::string edited = Slurp(dir / "shared.csv");
+    ASSERT_NE(edited, old);
     const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(Slurp(dir / "shared.csv"), old);
+    EXPECT_EQ(Slurp(dir / "shared.csv"), edited);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
@@ -302,7 +324,7 @@ TEST_F(PinhostJournal, AnInterruptedSaveThatCannotBeUndoneIsRefused) {
     } const cases[] = {
         {"rename:1+:EACCES;unlink:1+:EACCES", "Permission denied",
          {"import Hazel h.dat --csv", "export Hazel b.csv h.dat", "convert --from csv h.csv --to csv o.csv"}},
-        {"unlink:30:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
+        {"unlink:10:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
         {"rename:3:EIO", "Input/output error", {"import Hazel h.dat --csv"}},
     };
     for (const Case& c : cases) {
@@ -408,3 +430,152 @@ TEST_F(PinhostJournal, AnExportDuringAnImportWaitsForIt) {
     EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, memos), "b");
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
 }
+
+namespace {
+
+// What the user does after a save into the folder was killed, before the next command there.
+struct AfterCrash {
+    const char* name;
+    const char* killedBy;   // the fault rule that kills the export of b.csv (after one of a.csv unless firstExport)
+    bool firstExport;
+    const char* change;     // a shell line run in the folder
+    const char* next;       // the next command
+    const char* mine;       // the file the user changed, or "" for every file (the rest may be put back)
+};
+const AfterCrash kAfterCrash[] = {
+    // Another export copied over every file in place, as cp -a does: the same inodes, the user's bytes.
+    {"CopiedOverInPlace", "rename:50:KILL@DETAIL/", false, "cp -a c/h.dat c/h . && rm -r c", "import Hazel h.dat --csv",
+     ""},
+    // Every memo edited in place, those the save had put in place and those it had not.
+    {"EditedInPlace", "rename:50:KILL@DETAIL/", false, "for f in h/DETAIL/*; do echo edited >>\"$f\"; done && rm -r c",
+     "import Hazel h.dat --csv", ""},
+    {"DeletedThenASave", "rename:50:KILL@DETAIL/", false, "rm h.dat && rm -r c", "export Alder a.csv other.xml",
+     "h.dat"},
+    {"FirstExportReplaced", "rename:5:KILL@DETAIL/", true, "cp c/h.dat h.dat && rm -r c", "import Hazel h.dat --csv",
+     "h.dat"},
+};
+
+void PrintTo(const AfterCrash& c, std::ostream* out) { *out << c.name; }
+
+struct PinhostJournalAfterCrash : PinhostJournal, ::testing::WithParamInterface<AfterCrash> {
+    // The user's files: every name under dir but the save's hidden ones and the runs' own output, with its bytes.
+    std::map<std::string, std::string> UserFiles() const {
+        std::map<std::string, std::string> files;
+        for (const auto& e : fs::recursive_directory_iterator(dir)) {
+            const std::string rel = e.path().lexically_relative(dir).string();
+            if (e.path().filename().string().rfind(".pinlore-", 0) == 0 || rel == "out.txt" || rel == "err.txt" ||
+                rel == "other.xml")
+                continue;
+            files[rel] = e.is_directory() ? "/" : Slurp(e.path());
+        }
+        return files;
+    }
+};
+
+}  // namespace
+
+// A change the user made after a crash (files copied over in place, edited, deleted, a first export's file replaced)
+// is the user's: the next command keeps the user's bytes, brings nothing back, and leaves nothing of the save.
+TEST_P(PinhostJournalAfterCrash, KeepsTheUsersChange) {
+    const AfterCrash& c = GetParam();
+    const int memos = 100;
+    WritePoints("a.csv", "a", memos);
+    WritePoints("b.csv", "b", memos);
+    WritePoints("c.csv", "c", memos);
+    fs::create_directory(dir / "c");
+    ASSERT_EQ(PinhostIn(dir / "c", "", "export Hazel ../c.csv h.dat").code, 0);
+    if (!c.firstExport) {
+        ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    }
+    ASSERT_TRUE(Killed(Pinhost(c.killedBy, "export Hazel b.csv h.dat")));
+    ASSERT_FALSE(Leftovers().empty());
+    ASSERT_EQ(RunIn(dir, c.change).code, 0);
+    const auto mine = UserFiles();
+    const Outcome r = Pinhost("", c.next);
+    EXPECT_EQ(r.code, 0) << r.err;
+    if (*c.mine) {
+        const auto it = mine.find(c.mine);
+        EXPECT_EQ(fs::exists(dir / c.mine), it != mine.end());
+        if (it != mine.end()) {
+            EXPECT_EQ(Slurp(dir / c.mine), it->second);
+        }
+    } else {
+        EXPECT_EQ(UserFiles(), mine);
+    }
+    EXPECT_EQ(Leftovers(), std::vector<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(EachChange, PinhostJournalAfterCrash, ::testing::ValuesIn(kAfterCrash),
+                         [](const ::testing::TestParamInfo<AfterCrash>& info) { return std::string(info.param.name); });
+
+namespace {
+
+// A record that is not one the user's own save wrote, made in place of a killed save's.
+struct RecordKind {
+    const char* name;
+    const char* make;  // a shell line run in the folder, where the killed save's record is
+    bool root;         // needs root
+    const char* owner; // named in the warning
+};
+const RecordKind kRecordKinds[] = {
+    {"Pipe", "rm .pinlore-journal && mkfifo .pinlore-journal", false, ""},
+    {"Folder", "rm .pinlore-journal && mkdir .pinlore-journal", false, ""},
+    {"LinkToAPipe", "rm .pinlore-journal && mkfifo pipe && ln -s pipe .pinlore-journal", false, ""},
+    {"Anothers", "chown 65534:65534 .pinlore-journal", true, "nobody"},
+    {"BadCheck", "sed -i '3s/.$/x/' .pinlore-journal", false, ""},
+    {"TooLarge", "truncate -s 70M .pinlore-journal", false, ""},
+    {"TwoLinks", "ln .pinlore-journal second-link", false, ""},
+};
+
+void PrintTo(const RecordKind& k, std::ostream* out) { *out << k.name; }
+
+struct PinhostJournalRecordKind : PinhostJournal, ::testing::WithParamInterface<std::tuple<RecordKind, bool>> {};
+
+std::string Describe(const fs::path& p) {
+    struct stat st {};
+    if (::lstat(p.c_str(), &st) != 0) return "missing";
+    return std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_ino) + " " +
+           std::to_string(st.st_size) + (S_ISREG(st.st_mode) && st.st_size < 1000000 ? " " + Slurp(p) : "");
+}
+
+}  // namespace
+
+// A record that is no regular file, not the user's, has more than one link, is larger than any save writes or fails
+// its check is never opened or never acted on, and never removed: an import and an export go on at once, with one
+// warning line naming the folder (and the owner), and the killed save's files stay as they were.
+TEST_P(PinhostJournalRecordKind, IsLeftAsItIsAndTheCommandGoesOn) {
+    const RecordKind& k = std::get<0>(GetParam());
+    const bool save = std::get<1>(GetParam());
+    if (k.root && ::geteuid() != 0) GTEST_SKIP() << "needs root to give the record to another user";
+    WritePoints("a.csv", "a", 10);
+    WritePoints("b.csv", "b", 10);
+    ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
+    ASSERT_TRUE(Killed(Pinhost("rename:3:KILL@DETAIL/", "export Hazel b.csv h.dat")));
+    ASSERT_EQ(RunIn(dir, k.make).code, 0);
+    const std::string record = Describe(dir / ".pinlore-journal");
+    const auto left = Leftovers();
+    timespec start{}, end{};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const Outcome r = RunIn(dir, "timeout -s KILL 10 " + Command("", save ? "export Alder b.csv other.xml"
+                                                                           : "import Hazel h.dat --csv"));
+    ::clock_gettime(CLOCK_MONOTONIC, &end);
+    const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_LT(took, 1.0);
+    const std::string head = "pinhost: " + fs::canonical(dir).string() + ": .pinlore-journal there is not acted on: ";
+    EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_NE(r.err.find(k.owner), std::string::npos) << r.err;
+    EXPECT_EQ(Describe(dir / ".pinlore-journal"), record);
+    EXPECT_EQ(Leftovers(), left);
+    if (save) {
+        EXPECT_TRUE(fs::exists(dir / "other.xml"));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKind, PinhostJournalRecordKind,
+                         ::testing::Combine(::testing::ValuesIn(kRecordKinds), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<RecordKind, bool>>& info) {
+                             return std::string(std::get<0>(info.param).name) +
+                                    (std::get<1>(info.param) ? "_Export" : "_Import");
+                         });

@@ -196,7 +196,8 @@ TEST_F(PinhostWait, AShortWaitGoesUnsaid) {
     EXPECT_NE(r.out.find("b memo"), std::string::npos) << r.out;
 }
 
-// An export held while it undoes a save cut short before (its first step of putting an old file back): the signal
+// An export held while it undoes a save cut short before (its first step of putting an old memo file back: the
+// undoing names a memo file by itself, below its folder, where the commit names it by its path): the signal
 // ends it at once all the same, and the next command finishes the undoing.
 TEST_P(PinhostUndoSignal, ASignalEndsAnExportWhileItUndoesAnInterruptedSave) {
     const std::string faults = std::string("ASAN_OPTIONS=verify_asan_link_order=0 LD_PRELOAD='") + PINLORE_FAULTS_LIB +
@@ -205,7 +206,7 @@ TEST_P(PinhostUndoSignal, ASignalEndsAnExportWhileItUndoesAnInterruptedSave) {
         RunIn(root, faults + "'rename:8:KILL@DETAIL/' '" PINHOST "' " + Options() + "export Hazel data/b.csv data/h.dat");
     ASSERT_TRUE(killed.code == 137 || killed.code == -1) << killed.code << " " << killed.err;
     const std::string held = "env PINLORE_FAULTS_HELD='" + (root / "held").string() + "' PINLORE_FAULTS_RELEASE='" +
-                             (root / "go").string() + "' " + faults + "'rename:1:HOLD@DETAIL/' ";
+                             (root / "go").string() + "' " + faults + "'rename:1:HOLD@.TXT' ";
     // Read from another folder, so that the export's own write set, not a read, finds the interrupted save.
     fs::copy_file(data / "b.csv", root / "b.csv");
     const pid_t run = StartIn(data, held + "'" PINHOST "' " + Options() + "export Hazel ../b.csv h.dat",

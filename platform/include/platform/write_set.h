@@ -2,7 +2,8 @@
 // folder as it was, and a successful one leaves all of them new.
 //
 // While a write set is open, every file the process opens for writing through CFile or platform::FOpen is
-// written to a hidden temporary beside it, ".pinlore-XXXXXXXX.tmp" (X a letter or digit); later opens, reads
+// written to a hidden temporary beside it, ".pinlore-XXXXXXXX.tmp" (X a letter or digit, the first four the save's
+// own id); later opens, reads
 // and attribute look-ups of the same path see the temporary. DeleteFileA only notes the file, which look-ups then
 // see missing; CreateDirectoryA notes the folders it makes. The temporary of an old file gets the old file's owner
 // and group, its extended attributes and ACL when it is made, its permission bits at the commit (a new file gets
@@ -34,7 +35,8 @@
 // old version belongs to which file; marked and flushed again once every file is in place (the commit point). The
 // next set or reader of that folder (FolderReadLock) finds the record of a save cut short (SIGKILL, a power cut) and
 // puts every file back to its old version, or, past the commit point, leaves the new ones; either way every leftover
-// of that save goes. In a folder where nothing can be made no record is kept: a file written in place there is
+// of that save goes. Only a record of the user's own save is acted on, only on the save's own names below that
+// folder, and only on a file still exactly as the save left it: a change the user made after the crash stays. In a folder where nothing can be made no record is kept: a file written in place there is
 // partly written when interrupted before the commit ends, its old content in the temporary folder.
 //
 // Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is

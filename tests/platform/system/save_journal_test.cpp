@@ -1,7 +1,9 @@
 // The record a save keeps in its folder, as the next command finds it: a save cut short is undone (or, past its
 // commit mark, finished), every leftover goes, and readers wait for a save that is putting files in place.
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +19,7 @@
 #include "platform/folder_lock.h"
 #include "platform/files.h"
 #include "platform/write_set.h"
+#include "save_journal.h"
 
 namespace fs = std::filesystem;
 
@@ -56,59 +59,85 @@ protected:
     std::string root, dir;
 };
 
+// A record as a save of id writes it: its id line first, then each line with its check.
+class Record {
+public:
+    explicit Record(std::string id) : id_(std::move(id)) { Line("I\t" + id_); }
+    Record& Line(const std::string& text) {
+        text_ += platform::detail::JournalLine(id_, ++lines_, text);
+        return *this;
+    }
+    const std::string& Text() const { return text_; }
+
+private:
+    std::string id_, text_;
+    unsigned long long lines_ = 0;
+};
+
+std::string PrintOf(const std::string& path) {
+    struct stat st {};
+    EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
+    return platform::detail::Fingerprint(st);
+}
+
 // A save cut short while putting its files in place, as its record and its files show it: a.txt replaced (old
 // version kept), b.txt not yet (its temporary and kept link still there), n.txt and an odd name new and placed,
 // x.txt removed (renamed to its kept name), p.txt written in place (its old content in a backup outside the
-// folder), a new folder with a temporary in it, and a temporary another save made under a name this one tried.
+// folder), a new folder with a temporary in it, a temporary another save made under a name this one tried, and m.txt
+// made by another after a name this save meant for a new file.
 std::string CutShortSave(const std::string& root, const std::string& dir) {
     auto put = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
-    auto ino = [](const std::string& path) {
-        struct stat st {};
-        ::lstat(path.c_str(), &st);
-        return std::to_string(st.st_ino);
-    };
     const std::string odd = "we\nird\tname\\.txt";
     put(dir + "/a.txt", "new a");
-    put(dir + "/.pinlore-aaaaaaaa.old", "old a");
+    put(dir + "/.pinlore-testaaaa.old", "old a");
     put(dir + "/b.txt", "old b");
-    ::link((dir + "/b.txt").c_str(), (dir + "/.pinlore-bbbbbbbb.old").c_str());
-    put(dir + "/.pinlore-bbbbbbbb.tmp", "new b");
+    ::link((dir + "/b.txt").c_str(), (dir + "/.pinlore-testbbbb.old").c_str());
+    put(dir + "/.pinlore-testbbbb.tmp", "new b");
     put(dir + "/n.txt", "new n");
     put(dir + "/m.txt", "made after, by another");
     put(dir + "/" + odd, "new odd");
-    put(dir + "/.pinlore-xxxxxxxx.old", "old x");
-    put(dir + "/p.txt", "new p");
-    put(root + "/pinlore-pppppppp.tmp", "old p");
+    put(dir + "/.pinlore-testxxxx.old", "old x");
+    put(dir + "/p.txt", "new p, longer than the old");
+    put(root + "/pinlore-testpppp.tmp", "old p");
     fs::create_directory(dir + "/sub");
-    put(dir + "/sub/.pinlore-ssssssss.tmp", "new s");
+    put(dir + "/sub/.pinlore-testssss.tmp", "new s");
     fs::create_directory(dir + "/other");
-    put(dir + "/other/.pinlore-kkkkkkkk.tmp", "another save's");
-    return "T\t.pinlore-aaaaaaaa.tmp\nT\t.pinlore-bbbbbbbb.tmp\nT\tother/.pinlore-kkkkkkkk.tmp\nK\tother/.pinlore-kkkkkkkk.tmp\n"
-           "T\t" + root + "/pinlore-pppppppp.tmp\nB\tp.txt\t" + root + "/pinlore-pppppppp.tmp\n"
-           "D\tsub\nT\tsub/.pinlore-ssssssss.tmp\n"
-           "T\t.pinlore-aaaaaaaa.old\nT\t.pinlore-bbbbbbbb.old\n"
-           "R\ta.txt\t.pinlore-aaaaaaaa.old\t" + ino(dir + "/a.txt") + "\n"
-           "R\tb.txt\t.pinlore-bbbbbbbb.old\t" + ino(dir + "/.pinlore-bbbbbbbb.tmp") + "\n"
-           "N\tn.txt\t" + ino(dir + "/n.txt") + "\n"
-           "N\tm.txt\t" + ino(dir + "/a.txt") + "\n"
-           "N\twe\\x0aird\\x09name\\x5c.txt\t" + ino(dir + "/" + odd) + "\n"
-           "X\tx.txt\t.pinlore-xxxxxxxx.old\nP\n";
+    put(dir + "/other/.pinlore-testkkkk.tmp", "another save's");
+    Record r("test");
+    r.Line("T\t.pinlore-testaaaa.tmp").Line("T\t.pinlore-testbbbb.tmp").Line("T\tother/.pinlore-testkkkk.tmp");
+    r.Line("K\tother/.pinlore-testkkkk.tmp").Line("T\t" + root + "/pinlore-testpppp.tmp");
+    r.Line("B\tp.txt\t" + root + "/pinlore-testpppp.tmp\t" + PrintOf(root + "/pinlore-testpppp.tmp") + "\t" +
+           PrintOf(dir + "/p.txt"));
+    r.Line("D\tsub").Line("T\tsub/.pinlore-testssss.tmp").Line("T\t.pinlore-testaaaa.old").Line("T\t.pinlore-testbbbb.old");
+    r.Line("R\ta.txt\t.pinlore-testaaaa.old\t" + PrintOf(dir + "/a.txt") + "\t" + PrintOf(dir + "/.pinlore-testaaaa.old"));
+    r.Line("R\tb.txt\t.pinlore-testbbbb.old\t" + PrintOf(dir + "/.pinlore-testbbbb.tmp") + "\t" +
+           PrintOf(dir + "/.pinlore-testbbbb.old"));
+    r.Line("N\tn.txt\t" + PrintOf(dir + "/n.txt")).Line("N\tm.txt\t" + PrintOf(dir + "/a.txt"));
+    r.Line("N\twe\\x0aird\\x09name\\x5c.txt\t" + PrintOf(dir + "/" + odd));
+    r.Line("X\tx.txt\t.pinlore-testxxxx.old\t" + PrintOf(dir + "/.pinlore-testxxxx.old"));
+    // A new file the user changed after the crash in its mode alone: only its ctime tells.
+    put(dir + "/u.txt", "new u, then the user's");
+    r.Line("N\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("F\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("P");
+    ::usleep(10000);
+    ::chmod((dir + "/u.txt").c_str(), 0600);
+    return r.Text();
 }
 
 }  // namespace
 
 TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
     using Files = std::map<std::string, std::string>;
-    const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"m.txt", "made after, by another"}, {"other", "/"}, {"other/.pinlore-kkkkkkkk.tmp", "another save's"},
-                   {"p.txt", "old p"}, {"x.txt", "old x"}};
+    const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"m.txt", "made after, by another"}, {"other", "/"}, {"other/.pinlore-testkkkk.tmp", "another save's"},
+                   {"p.txt", "old p"}, {"u.txt", "new u, then the user's"}, {"x.txt", "old x"}};
     const Files committed{{"other", "/"},
-                         {"other/.pinlore-kkkkkkkk.tmp", "another save's"},
+                         {"other/.pinlore-testkkkk.tmp", "another save's"},
                          {"a.txt", "new a"},
                          {"b.txt", "old b"},  // never placed: a committed record names no such file
                          {"m.txt", "made after, by another"},
                          {"n.txt", "new n"},
-                         {"p.txt", "new p"},
+                         {"p.txt", "new p, longer than the old"},
                          {"sub", "/"},
+                         {"u.txt", "new u, then the user's"},
                          {"we\nird\tname\\.txt", "new odd"}};
     struct Case {
         const char* end;  // what follows the record's plan
@@ -118,7 +147,6 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
         {"", "read", &old},
         {"", "save", &old},
         {"C", "read", &old},  // the commit mark torn: never written
-        {"Cx\n", "read", &old},
         {"C\n", "read", &committed},
         {"C\n", "save", &committed},
     };
@@ -127,7 +155,9 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
         fs::remove_all(dir);
         fs::remove_all(root + "/pinlore-pppppppp.tmp");
         fs::create_directory(dir);
-        const std::string record = CutShortSave(root, dir) + c.end;
+        std::string record = CutShortSave(root, dir);
+        if (std::string(c.end) == "C\n") record += platform::detail::JournalLine("test", 21, "C");
+        else record += c.end;
         Put(dir + "/.pinlore-journal", record);
         if (std::string(c.how) == "read") {
             const platform::FolderReadLock lock(dir + "/a.txt");
@@ -221,3 +251,148 @@ TEST_F(SaveJournalTest, AReaderWaitsForTheSaveInItsFolder) {
     saver.join();
     EXPECT_TRUE(saved);
 }
+
+namespace {
+
+// A line planted in a folder's record, as a hand-made or another user's record would have it. In a line, ROOT is the
+// case's folder, {FP:name} the fingerprint of ROOT/name, and the record's id is "test".
+struct PlantedLine {
+    const char* name;
+    const char* line;
+    bool ownToo;  // whether it is planted in the user's own record too, not only in another user's
+};
+const PlantedLine kPlantedLines[] = {
+    {"DotDotTemporary", "T\t../victim/a.txt", true},
+    {"AbsoluteTemporary", "T\tROOT/victim/b.txt", true},
+    {"TemporaryThroughALink", "T\tlnk/c.txt", true},
+    {"OwnNameThroughALink", "T\tlnk/.pinlore-testcccc.tmp", true},
+    {"PlainFileAsTemporary", "T\treport.txt", true},
+    {"DotDotReplaced", "R\t../victim/d.txt\t.pinlore-testdddd.old\t{FP:victim/d.txt}\t{FP:nb/.pinlore-testdddd.old}", true},
+    {"ReplacedThroughALink", "R\tlnk/d.txt\tlnk/.pinlore-testeeee.old\t{FP:victim/d.txt}\t{FP:victim/.pinlore-testeeee.old}", true},
+    {"PlainFileAsKept", "R\t../victim/d.txt\tevil\t{FP:victim/d.txt}\t{FP:nb/evil}", true},
+    {"DotDotNew", "N\t../victim/e.txt\t{FP:victim/e.txt}", true},
+    {"NewThroughALink", "N\tlnk/e.txt\t{FP:victim/e.txt}", true},
+    {"DotDotInPlace", "B\t../victim/f.txt\tROOT/nb/pinlore-testffff.tmp\t{FP:nb/pinlore-testffff.tmp}\t{FP:victim/f.txt}", true},
+    {"InPlaceThroughALinkAtTheTarget", "B\trootlink\tROOT/nb/pinlore-testffff.tmp\t{FP:nb/pinlore-testffff.tmp}\t{FP:victim/cfg.txt}", true},
+    {"InPlaceWithABackupNotOfTheSave", "B\treport.txt\tROOT/nb/evil\t{FP:nb/evil}\t{FP:nb/report.txt}", true},
+    {"DotDotRemoved", "X\t../victim/gone.txt\t.pinlore-testgggg.old\t{FP:nb/.pinlore-testgggg.old}", true},
+    {"DotDotFolder", "D\t../victim/empty", true},
+    {"FolderThroughALink", "D\tlnk/empty", true},
+    {"DotComponent", "N\t./report.txt\t{FP:nb/report.txt}", true},
+    {"EmptyComponent", "N\tsub//r.txt\t{FP:nb/sub/r.txt}", true},
+    // Well-formed lines a save of the user's could have written: only another's record must leave them undone.
+    {"AnothersNewFile", "N\treport.txt\t{FP:nb/report.txt}", false},
+    {"AnothersTemporary", "T\t.pinlore-testrrrr.tmp", false},
+    {"AnothersReplaced", "R\treport.txt\t.pinlore-testdddd.old\t{FP:nb/report.txt}\t{FP:nb/.pinlore-testdddd.old}", false},
+    {"AnothersFolder", "D\tsub/made", false},
+};
+
+struct PlantedCase {
+    size_t line;
+    bool anothers;  // planted by another user in a shared sticky folder, else in the user's own record
+    bool save;      // the next command saves into the folder, else reads from it
+};
+
+std::vector<PlantedCase> PlantedCases() {
+    std::vector<PlantedCase> cases;
+    for (size_t i = 0; i < std::size(kPlantedLines); ++i)
+        for (const bool anothers : {false, true})
+            for (const bool save : {false, true})
+                if (anothers || kPlantedLines[i].ownToo) cases.push_back({i, anothers, save});
+    return cases;
+}
+
+std::string PlantedName(const ::testing::TestParamInfo<PlantedCase>& info) {
+    return std::string(kPlantedLines[info.param.line].name) + (info.param.anothers ? "_Anothers" : "_Own") +
+           (info.param.save ? "_Save" : "_Read");
+}
+
+constexpr uid_t kNobody = 65534;
+
+struct PlantedRecord : SaveJournalTest, ::testing::WithParamInterface<PlantedCase> {
+    // Everything under root but the record and the command's own output: type, owner, inode and content.
+    std::map<std::string, std::string> Everything(bool withLeftovers) const {
+        std::map<std::string, std::string> all;
+        for (const auto& e : fs::recursive_directory_iterator(root)) {
+            const std::string rel = e.path().lexically_relative(root).string();
+            if (rel == "nb/.pinlore-journal" || rel == "nb/out.txt") continue;
+            // The save's own spare copies, which the user's own record may name.
+            if (!withLeftovers && (rel.rfind("nb/.pinlore-", 0) == 0 || rel.rfind("nb/pinlore-", 0) == 0)) continue;
+            struct stat st {};
+            ::lstat(e.path().c_str(), &st);
+            all[rel] = std::to_string(st.st_mode) + " " + std::to_string(st.st_uid) + " " + std::to_string(st.st_ino) +
+                       " " + (S_ISREG(st.st_mode) ? Slurp(e.path().string()) : std::string());
+        }
+        return all;
+    }
+};
+
+// What a planted record names outside the save (above its folder, through a link, not one of the save's own names,
+// or a record of another user's) is never touched, by a read or a save; the command goes on.
+TEST_P(PlantedRecord, LeavesEveryFileOutsideTheSaveAlone) {
+    const PlantedCase& c = GetParam();
+    if (c.anothers && ::geteuid() != 0) GTEST_SKIP() << "needs root to plant as another user";
+    const std::string nb = root + "/nb", victim = root + "/victim";
+    fs::permissions(root, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                              fs::perms::others_read | fs::perms::others_exec);
+    fs::create_directory(nb);
+    fs::create_directories(victim + "/empty");
+    fs::create_directories(nb + "/sub/made");
+    if (c.anothers) fs::permissions(nb, fs::perms::all | fs::perms::sticky_bit);
+    for (const char* name : {"a.txt", "b.txt", "c.txt", "d.txt", "e.txt", "f.txt", "cfg.txt", ".pinlore-testcccc.tmp",
+                             ".pinlore-testeeee.old"})
+        Put(victim + "/" + name, std::string("the victim's ") + name + " with some length to it");
+    for (const char* name : {"x.csv", "report.txt", "sub/r.txt", ".pinlore-testrrrr.tmp"})
+        Put(nb + "/" + name, std::string("the user's ") + name);
+    fs::create_directory_symlink("../victim", nb + "/lnk");
+    fs::create_symlink("../victim/cfg.txt", nb + "/rootlink");
+    // The planter's own files: a kept version, a backup, a file of its own.
+    const auto plant = [&] {
+        for (const char* name : {".pinlore-testdddd.old", ".pinlore-testgggg.old", "pinlore-testffff.tmp", "evil"})
+            Put(nb + "/" + name, "the planter's bytes");
+        std::string line = kPlantedLines[c.line].line;
+        for (size_t at; (at = line.find("ROOT")) != std::string::npos;) line.replace(at, 4, root);
+        for (size_t at; (at = line.find("{FP:")) != std::string::npos;) {
+            const size_t end = line.find('}', at);
+            line.replace(at, end + 1 - at, PrintOf(root + "/" + line.substr(at + 4, end - at - 4)));
+        }
+        Put(nb + "/.pinlore-journal", Record("test").Line(line).Line("P").Text());
+    };
+    if (c.anothers) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::setresgid(kNobody, kNobody, kNobody) != 0 || ::setresuid(kNobody, kNobody, kNobody) != 0) ::_exit(2);
+            plant();
+            ::_exit(::testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_EQ(::waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "planting as nobody failed";
+    } else {
+        plant();
+    }
+    const std::string record = Slurp(nb + "/.pinlore-journal");
+    const auto before = Everything(c.anothers);
+    if (c.save) {
+        platform::WriteSet set(nb + "/out.txt");
+        EXPECT_EQ(set.Refusal(), "");
+        std::FILE* f = platform::FOpen((nb + "/out.txt").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("written", f);
+        ASSERT_EQ(std::fclose(f), 0);
+        std::string error;
+        EXPECT_TRUE(set.Commit(&error)) << error;
+        EXPECT_EQ(Slurp(nb + "/out.txt"), "written");
+    } else {
+        const platform::FolderReadLock lock(nb + "/x.csv");
+        EXPECT_EQ(lock.Refusal(), "");
+    }
+    EXPECT_EQ(Everything(c.anothers), before);
+    // Another's record stays as it was; the user's own, once acted on, goes.
+    if (c.anothers) EXPECT_EQ(Slurp(nb + "/.pinlore-journal"), record);
+    else EXPECT_FALSE(fs::exists(nb + "/.pinlore-journal"));
+}
+
+INSTANTIATE_TEST_SUITE_P(EachLine, PlantedRecord, ::testing::ValuesIn(PlantedCases()), PlantedName);
+
+}  // namespace
