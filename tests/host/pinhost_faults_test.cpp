@@ -653,7 +653,7 @@ struct MemoryCase {
     const char* input_writer;
     const char* input;
 };
-constexpr size_t kMemoryShards = 4;  // each case's limits, dealt to this many tests that run side by side
+constexpr size_t kMemoryShards = 8;  // each case's limits, dealt to this many tests that run side by side
 
 struct PinhostFaultsMemory : PinhostFaults, ::testing::WithParamInterface<std::tuple<MemoryCase, size_t>> {};
 
