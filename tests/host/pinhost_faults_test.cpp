@@ -644,18 +644,23 @@ TEST_F(PinhostFaults, AnExportIntoAReadOnlyFolderSaysPermissionDenied) {
 
 namespace {
 
-// A command run under address-space limits, and the file it writes (its memo folder too, when it has one).
+// A command run under address-space limits, and the file it writes (its memo folder too, when it has one); its
+// input holds that many points, in the host's CSV p.csv and as a plug-in writes it.
 struct MemoryCase {
     const char* convert;
     const char* out;
+    int points;
+    const char* input_writer;
+    const char* input;
 };
-constexpr size_t kMemoryShards = 4;  // each case's limits, dealt to this many tests that run side by side
+constexpr size_t kMemoryShards = 8;  // each case's limits, dealt to this many tests that run side by side
 
 struct PinhostFaultsMemory : PinhostFaults, ::testing::WithParamInterface<std::tuple<MemoryCase, size_t>> {};
 
-// Starts pinhost with args in folder at, its address space limited to kilobytes (as ulimit -v does), its output in
-// out.txt and err.txt there.
-pid_t StartLimited(const fs::path& at, size_t kilobytes, const std::vector<std::string>& args) {
+// Starts pinhost with args in folder at, its address space limited to kilobytes (as ulimit -v does) and, when given,
+// its stack to stack_kilobytes (ulimit -s), its output in out.txt and err.txt there.
+pid_t StartLimited(const fs::path& at, size_t kilobytes, const std::vector<std::string>& args,
+                   size_t stack_kilobytes = 0) {
     std::vector<std::string> words = {PINHOST, "--plugin-dir", PINLORE_DATA_DIR, "--registry", "registry.reg"};
     words.insert(words.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -665,9 +670,9 @@ pid_t StartLimited(const fs::path& at, size_t kilobytes, const std::vector<std::
     if (pid != 0) return pid;
     const int out = ::open((at / "out.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     const int err = ::open((at / "err.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const rlimit limit{kilobytes * 1024, kilobytes * 1024};
+    const rlimit limit{kilobytes * 1024, kilobytes * 1024}, stack{stack_kilobytes * 1024, stack_kilobytes * 1024};
     if (out < 0 || err < 0 || ::chdir(at.c_str()) != 0 || ::dup2(out, 1) < 0 || ::dup2(err, 2) < 0 ||
-        ::setrlimit(RLIMIT_AS, &limit) != 0)
+        ::setrlimit(RLIMIT_AS, &limit) != 0 || (stack_kilobytes != 0 && ::setrlimit(RLIMIT_STACK, &stack) != 0))
         ::_exit(126);
     ::execv(argv[0], argv.data());
     ::_exit(126);
@@ -680,19 +685,28 @@ std::vector<std::string> Words(const std::string& line) {
     return words;
 }
 
+// Whether a run failed in the dynamic loader, before pinhost ran at all.
+bool FailedToLoad(int code, const std::string& err) {
+    return code == 127 && (err.find("error while loading shared libraries") != std::string::npos ||
+                           err.rfind("cannot allocate TLS data structures", 0) == 0);
+}
+
 }  // namespace
 
 // Out of memory, in pinhost, the host, a host function a plug-in calls back, or inside a plug-in's entry, is never
 // success and never an abort: under every address-space limit from the lowest at which the program loads to well
 // past the one it needs, a run either writes every point (exit 0) or says "pinhost: out of memory" (exit 1) and
-// writes nothing.
+// writes nothing. The limits go in fine steps just past the lowest that loads, where the C++ library's own start
+// may have found no room for the exceptions it throws (with a small stack, which pinhost leaves as it is), and in
+// coarser ones on; a plug-in that reads and writes thousands of points makes the point store's growth, inside the
+// host's callback, the step that runs out across a wide band.
 TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "a sanitizer's shadow memory needs more address space than the limits here";
 #endif
     const auto& [c, shard] = GetParam();
-    WritePoints("p.csv", 50);
-    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Alder p.xml").code, 0);
+    WritePoints("p.csv", c.points);
+    ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to " + std::string(c.input_writer) + " " + c.input).code, 0);
     const std::vector<std::string> args = Words(std::string("convert ") + c.convert);
     const std::string& writer = args[5];
     // What a file written holds, as the host's CSV read back from it; the reader dates points by the file's time.
@@ -705,19 +719,19 @@ TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
     };
     ASSERT_EQ(Pinhost("", std::string("convert ") + c.convert).code, 0);
     const std::string want = read_back(dir / c.out);
-    ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), 51);
+    ASSERT_EQ(std::count(want.begin(), want.end(), '\n'), c.points + 1);
 
-    constexpr size_t kStep = 128, kFrom = 4096, kParallel = 4, kSteadyKilobytes = 2048;
+    constexpr size_t kFrom = 4096, kUpTo = size_t{512} * 1024, kParallel = 4, kStep = 128;
+    // Runs pinhost under each of the limits, side by side, and checks what each did. Counts the runs that got past
+    // the loader, those that ran out, and the kilobytes of limits in a row that succeeded (step a run).
     size_t started = 0, out_of_memory = 0, steady = 0;
-    for (size_t i = 0; steady < kSteadyKilobytes; i += kParallel) {
+    auto run = [&](const std::vector<size_t>& limits, size_t step, size_t stack_kilobytes) {
         std::map<pid_t, size_t> running;
-        for (size_t j = i; j < i + kParallel; ++j) {
-            const size_t k = kFrom + (j * kMemoryShards + shard) * kStep;
-            ASSERT_LT(k, size_t{512} * 1024) << "no limit under 512 MB lets the run succeed";
+        for (const size_t k : limits) {
             const fs::path at = dir / std::to_string(k);
             fs::create_directory(at);
-            for (const char* input : {"p.csv", "p.xml"}) fs::create_hard_link(dir / input, at / input);
-            running[StartLimited(at, k, args)] = k;
+            for (const char* input : {"p.csv", c.input}) fs::create_hard_link(dir / input, at / input);
+            running[StartLimited(at, k, args, stack_kilobytes)] = k;
         }
         std::map<size_t, int> codes;
         while (!running.empty()) {
@@ -731,12 +745,11 @@ TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
             const fs::path at = dir / std::to_string(k);
             SCOPED_TRACE(std::to_string(k) + " KB");
             const std::string out = Slurp(at / "out.txt"), err = Slurp(at / "err.txt");
-            // The dynamic loader's own failures, before pinhost runs at all.
-            if (code == 127 && (err.find("error while loading shared libraries") != std::string::npos ||
-                                err.rfind("cannot allocate TLS data structures", 0) == 0)) {
-                EXPECT_EQ(started, 0u) << "the program did load under a lower limit";
+            if (FailedToLoad(code, err)) {
+                // In the fine steps right at the edge, the loader's needs may vary from run to run.
+                EXPECT_TRUE(started == 0 || step < kStep) << "the program did load under a lower limit";
             } else if (++started, code == 0) {
-                steady += kStep * kMemoryShards;
+                steady += step;
                 EXPECT_EQ(err, "");
                 EXPECT_TRUE(read_back(at / c.out) == want) << "a success that lost points";
             } else {
@@ -745,10 +758,46 @@ TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
                 EXPECT_EQ(code, 1) << err;
                 EXPECT_EQ(err, "pinhost: out of memory\n");
                 EXPECT_EQ(out, "");
-                EXPECT_EQ(NamesIn(at), (std::vector<std::string>{"p.csv", "p.xml"})) << "a failure that wrote";
+                EXPECT_EQ(NamesIn(at), (std::vector<std::string>{"p.csv", c.input})) << "a failure that wrote";
             }
             fs::remove_all(at);
         }
+    };
+
+    // The lowest limit at which the program loads, to 4 KB.
+    auto loads = [&](size_t k) {
+        const fs::path at = dir / "probe";
+        fs::create_directory(at);
+        int status = 0;
+        ::waitpid(StartLimited(at, k, {"--help"}), &status, 0);
+        const bool loaded = !FailedToLoad(ExitCode(status), Slurp(at / "err.txt"));
+        fs::remove_all(at);
+        return loaded;
+    };
+    size_t low = kFrom, high = kUpTo;
+    ASSERT_TRUE(loads(high)) << "the program does not load under 512 MB";
+    while (high - low > 4) {
+        const size_t mid = (low + high) / 2 / 4 * 4;
+        (loads(mid) ? high : low) = mid;
+    }
+    // Past it in steps of 4 KB, this shard's share, with a stack of 1 MB.
+    constexpr size_t kFineStep = 4, kFineBand = 512, kSmallStack = 1024;
+    std::vector<size_t> fine;
+    for (size_t k = high + shard * kFineStep; k < high + kFineBand; k += kFineStep * kMemoryShards) fine.push_back(k);
+    for (size_t i = 0; i < fine.size(); i += kParallel) {
+        const size_t end = std::min(i + kParallel, fine.size());
+        run(std::vector<size_t>(fine.begin() + i, fine.begin() + end), kFineStep, kSmallStack);
+        if (HasFailure()) return;
+    }
+
+    // On from the lowest in steps of 128 KB until the run has succeeded over 2 MB of limits.
+    started = steady = 0;
+    constexpr size_t kSteadyKilobytes = 2048;
+    for (size_t i = 0; steady < kSteadyKilobytes; i += kParallel) {
+        std::vector<size_t> limits;
+        for (size_t j = i; j < i + kParallel; ++j) limits.push_back(kFrom + (j * kMemoryShards + shard) * kStep);
+        ASSERT_LT(limits.back(), kUpTo) << "no limit under 512 MB lets the run succeed";
+        run(limits, kStep * kMemoryShards, 0);
         if (HasFailure()) return;
     }
     EXPECT_GT(out_of_memory, 4u);  // the limits do run out past the start
@@ -756,9 +805,11 @@ TEST_P(PinhostFaultsMemory, EveryLimitWritesAllOrSaysOutOfMemory) {
 
 INSTANTIATE_TEST_SUITE_P(
     EachPath, PinhostFaultsMemory,
-    ::testing::Combine(::testing::Values(MemoryCase{"--from Alder p.xml --to csv o.csv", "o.csv"},
-                                         MemoryCase{"--from csv p.csv --to Larch o.pnt", "o.pnt"},
-                                         MemoryCase{"--from csv p.csv --to Hazel o.dat", "o.dat"}),
+    ::testing::Combine(::testing::Values(MemoryCase{"--from Alder p.xml --to csv o.csv", "o.csv", 50, "Alder", "p.xml"},
+                                         MemoryCase{"--from csv p.csv --to Larch o.pnt", "o.pnt", 50, "Alder", "p.xml"},
+                                         MemoryCase{"--from csv p.csv --to Hazel o.dat", "o.dat", 50, "Alder", "p.xml"},
+                                         MemoryCase{"--from Sequoia s.csv --to Sequoia o.csv", "o.csv", 20000,
+                                                    "Sequoia", "s.csv"}),
                        ::testing::Range(size_t{0}, kMemoryShards)),
     [](const ::testing::TestParamInfo<std::tuple<MemoryCase, size_t>>& info) {
         const std::vector<std::string> words = Words(std::get<0>(info.param).convert);
