@@ -127,16 +127,17 @@ const KillStep kKillSteps[] = {
 const PinhostJournal::Format kKillFormats[] = {{"Hazel", "h.dat", 100}, {"Aspen", "a.v04", 200}};
 
 // A format killed at one step: each pair is a test of its own, so that they run side by side.
-struct PinhostJournalKill : PinhostJournal, ::testing::WithParamInterface<std::tuple<size_t, size_t>> {};
+// The format, the step, and whether the first command after the kill is a convert out of the folder (else an import).
+struct PinhostJournalKill : PinhostJournal, ::testing::WithParamInterface<std::tuple<size_t, size_t, bool>> {};
 
-std::string KillName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>& info) {
+std::string KillName(const ::testing::TestParamInfo<std::tuple<size_t, size_t, bool>>& info) {
     std::string name = kKillFormats[std::get<0>(info.param)].plugin;
     bool upper = true;
     for (const char* p = kKillSteps[std::get<1>(info.param)].what; *p; ++p) {
         if (*p != ' ') name += upper ? static_cast<char>(std::toupper(static_cast<unsigned char>(*p))) : *p;
         upper = *p == ' ';
     }
-    return name;
+    return name + (std::get<2>(info.param) ? "_ThenConvert" : "_ThenImport");
 }
 
 void Replace(std::string& rule, const std::string& what, const std::string& with) {
@@ -145,11 +146,13 @@ void Replace(std::string& rule, const std::string& what, const std::string& with
 
 }  // namespace
 
-// Kills a re-export from a.csv to b.csv at one step of its commit, then imports and exports again: the import reads
-// one version whole and leaves nothing of the killed save behind, and the export after it is whole.
+// Kills a re-export from a.csv to b.csv at one step of its commit, then reads the folder (an import there, or a
+// convert out of it run from another folder) and exports again: the read sees one version whole and leaves nothing
+// of the killed save behind, and the export after it is whole.
 TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
     const Format& f = kKillFormats[std::get<0>(GetParam())];
     const KillStep& s = kKillSteps[std::get<1>(GetParam())];
+    const bool convertFirst = std::get<2>(GetParam());
     WritePoints("a.csv", "a", f.memos);
     WritePoints("b.csv", "b", f.memos);
     const std::string exportA = std::string("export ") + f.plugin + " a.csv " + f.file;
@@ -185,6 +188,15 @@ TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
     ASSERT_EQ(Leftovers(), std::vector<std::string>());
     Outcome r = Pinhost(rule, exportB);
     ASSERT_TRUE(Killed(r)) << "not killed: " << r.code << " " << r.err;
+    if (convertFirst) {
+        const fs::path elsewhere = dir / "elsewhere";
+        fs::create_directory(elsewhere);
+        r = PinhostIn(elsewhere, "", std::string("convert --from ") + f.plugin + " ../" + f.file + " --to csv out.csv");
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(VersionOf(Slurp(elsewhere / "out.csv"), f.memos), s.version);
+        EXPECT_EQ(Leftovers(), std::vector<std::string>());
+        fs::remove_all(elsewhere);
+    }
     r = Pinhost("", import);
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(VersionOf(r.out, f.memos), s.version);
@@ -197,7 +209,8 @@ TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
 
 INSTANTIATE_TEST_SUITE_P(EachStep, PinhostJournalKill,
                          ::testing::Combine(::testing::Range<size_t>(0, std::size(kKillFormats)),
-                                            ::testing::Range<size_t>(0, std::size(kKillSteps))),
+                                            ::testing::Range<size_t>(0, std::size(kKillSteps)),
+                                            ::testing::Bool()),
                          KillName);
 
 // Killed while putting the files in place, then the next command is an export: it undoes the cut-short save before

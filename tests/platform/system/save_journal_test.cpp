@@ -396,3 +396,91 @@ TEST_P(PlantedRecord, LeavesEveryFileOutsideTheSaveAlone) {
 INSTANTIATE_TEST_SUITE_P(EachLine, PlantedRecord, ::testing::ValuesIn(PlantedCases()), PlantedName);
 
 }  // namespace
+
+// The user's own record, every line of it whole, yet longer than any save writes: it is not read, let alone acted
+// on; it is refused at once from its size, with the warning, and stays.
+TEST_F(SaveJournalTest, ARecordLargerThanAnySaveWritesIsNotRead) {
+    // Long lines keep the count of checks down: a name deep in memo folders of long names.
+    std::string rel;
+    for (int i = 0; i < 12; ++i) {
+        rel += std::string(250, static_cast<char>('a' + i)) + "/";
+        fs::create_directory(dir + "/" + rel);
+    }
+    rel += ".pinlore-testaaaa.tmp";
+    Put(dir + "/" + rel, "a spare copy the record names");
+    Put(dir + "/.pinlore-testbbbb.tmp", "another it names");
+    Put(dir + "/x.csv", "read");
+    {
+        std::ofstream out(dir + "/.pinlore-journal", std::ios::binary);
+        unsigned long long n = 0;
+        off_t size = 0;
+        std::string chunk = platform::detail::JournalLine("test", 1, "I\ttest");
+        chunk += platform::detail::JournalLine("test", 2, "T\t.pinlore-testbbbb.tmp");
+        n = 2;
+        while (size + static_cast<off_t>(chunk.size()) <= platform::detail::kJournalLimit) {
+            size += static_cast<off_t>(chunk.size());
+            out << chunk;
+            chunk = platform::detail::JournalLine("test", ++n, "T\t" + rel);
+        }
+        out << chunk << platform::detail::JournalLine("test", ++n, "P");
+    }
+    const std::string record = dir + "/.pinlore-journal";
+    ASSERT_GT(static_cast<off_t>(fs::file_size(record)), platform::detail::kJournalLimit);
+    const auto recordTime = fs::last_write_time(record);
+    ::testing::internal::CaptureStderr();
+    timespec start {}, end {};
+    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    {
+        const platform::FolderReadLock lock(dir + "/x.csv");
+        EXPECT_EQ(lock.Refusal(), "");
+    }
+    ::clock_gettime(CLOCK_MONOTONIC, &end);
+    const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    const std::string warned = ::testing::internal::GetCapturedStderr();
+    EXPECT_LT(took, 0.5);
+    EXPECT_NE(warned.find(".pinlore-journal there is not acted on: it is larger than any save writes"),
+              std::string::npos)
+        << warned;
+    EXPECT_TRUE(fs::exists(dir + "/" + rel));
+    EXPECT_TRUE(fs::exists(dir + "/.pinlore-testbbbb.tmp"));
+    ASSERT_TRUE(fs::exists(record));
+    EXPECT_GT(static_cast<off_t>(fs::file_size(record)), platform::detail::kJournalLimit);
+    EXPECT_EQ(fs::last_write_time(record), recordTime);
+}
+
+// In a shared sticky folder, another user's files under the save's own hidden names (a temporary, a kept old
+// version, an in-place backup) are never the save's: recovering its record leaves them as they are, and writes
+// nothing of the backup over the file it names; the user's own spare copy goes.
+TEST_F(SaveJournalTest, AnothersFileUnderTheSavesOwnNamesIsLeftAlone) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to own files as another user";
+    constexpr uid_t kOther = 65534;
+    fs::permissions(dir, fs::perms::all | fs::perms::sticky_bit);
+    Put(dir + "/x.csv", "read");
+    Put(dir + "/p.txt", "the user's p");
+    Put(dir + "/.pinlore-testuuuu.tmp", "the user's own spare copy");
+    for (const char* name : {".pinlore-testaaaa.tmp", ".pinlore-testbbbb.old", ".pinlore-testcccc.old",
+                             "pinlore-testdddd.tmp"}) {
+        Put(dir + "/" + name, std::string("another's ") + name);
+        ASSERT_EQ(::lchown((dir + "/" + name).c_str(), kOther, kOther), 0);
+    }
+    Record r("test");
+    r.Line("T\t.pinlore-testaaaa.tmp").Line("T\t.pinlore-testbbbb.old").Line("T\t.pinlore-testuuuu.tmp");
+    // Removed by renaming it to its kept name: a gone file whose kept version is not what the save left.
+    r.Line("X\tgone.txt\t.pinlore-testcccc.old\t" + PrintOf(dir + "/x.csv"));
+    r.Line("B\tp.txt\tpinlore-testdddd.tmp\t" + PrintOf(dir + "/pinlore-testdddd.tmp") + "\t" + PrintOf(dir + "/p.txt"));
+    Put(dir + "/.pinlore-journal", r.Line("P").Text());
+    auto want = Tree();
+    want.erase(".pinlore-journal");
+    want.erase(".pinlore-testuuuu.tmp");
+    {
+        const platform::FolderReadLock lock(dir + "/x.csv");
+        EXPECT_EQ(lock.Refusal(), "");
+    }
+    EXPECT_EQ(Tree(), want);
+    for (const char* name : {".pinlore-testaaaa.tmp", ".pinlore-testbbbb.old", ".pinlore-testcccc.old",
+                             "pinlore-testdddd.tmp"}) {
+        struct stat st {};
+        EXPECT_EQ(::lstat((dir + "/" + name).c_str(), &st), 0) << name;
+        EXPECT_EQ(st.st_uid, kOther) << name;
+    }
+}
