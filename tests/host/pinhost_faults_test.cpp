@@ -28,9 +28,8 @@ namespace {
 struct PinhostFaults : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pinhost_faults_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = ScratchFolder("pinhost_faults");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -29,9 +29,8 @@ namespace {
 struct PinhostJournal : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pinhost_journal_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = ScratchFolder("pinhost_journal");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -21,9 +21,8 @@ namespace {
 struct PinhostLimits : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pinhost_limits_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = ScratchFolder("pinhost_limits");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -26,6 +26,13 @@ inline std::string Slurp(const std::filesystem::path& p) {
     return ss.str();
 }
 
+// A folder of its own for one test, made under the temporary folder as prefix_XXXXXX: its path, or empty when none
+// could be made.
+inline std::filesystem::path ScratchFolder(const std::string& prefix) {
+    std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
+    return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
 // Runs the shell command line in folder dir: its exit code (-1 when it did not exit) and what it printed on
 // standard output and standard error, kept in dir as out.txt and err.txt.
 inline Outcome RunIn(const std::filesystem::path& dir, const std::string& command) {

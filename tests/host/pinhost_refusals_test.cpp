@@ -37,9 +37,8 @@ const char kBookmark[] =
 struct PinhostFolder : ::testing::Test {
     fs::path dir;
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "pinhost_refusals_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = ScratchFolder("pinhost_refusals");
+        ASSERT_FALSE(dir.empty());
     }
     void TearDown() override { fs::remove_all(dir); }
 

@@ -52,9 +52,8 @@ struct PinhostWait : ::testing::Test {
     void SetUp() override {
         // A signal ignored when pinhost starts stays ignored (nohup): the runs here get them as a terminal gives them.
         for (const Signal& s : kSignals) std::signal(s.number, SIG_DFL);
-        std::string pattern = (fs::temp_directory_path() / "pinhost_wait_XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        root = pattern;
+        root = ScratchFolder("pinhost_wait");
+        ASSERT_FALSE(root.empty());
         data = fs::canonical(root) / "data";
         fs::create_directory(data);
         WritePoints("a.csv", "a");
