@@ -29,12 +29,6 @@ std::string Lower(std::string s) {
 }
 
 // "-33.8" is a value (a southern latitude), not an option.
-// " (reason)" for a failed call; a call that failed for want of memory ends the command as out of memory instead.
-std::string Because(int err) {
-    if (err == ENOMEM) throw std::bad_alloc();
-    return " (" + std::generic_category().message(err) + ")";
-}
-
 bool IsNegativeNumber(const std::string& w) {
     auto digit = [&](size_t i) { return i < w.size() && std::isdigit(static_cast<unsigned char>(w[i])); };
     return w.size() > 1 && w[0] == '-' && (digit(1) || (w[1] == '.' && digit(2)));
@@ -314,6 +308,11 @@ std::optional<pinlore::host::MapPosition> ParsePosition(const std::string& latit
         return std::nullopt;
     }
     return p;
+}
+
+std::string Because(int err) {
+    if (err == ENOMEM) throw std::bad_alloc();
+    return " (" + std::generic_category().message(err) + ")";
 }
 
 int Fail(Context& ctx, const std::string& reason) {

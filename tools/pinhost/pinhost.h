@@ -128,12 +128,15 @@ std::optional<PointSelection> SelectPoints(const PointChoice* choice, size_t cou
 // "1 point", "300 points".
 std::string CountOf(size_t n, const char* thing);
 
+// " (reason)" for a call that failed with err; one that failed for want of memory ends the command as out of
+// memory instead (std::bad_alloc), never as the fault of the file it named.
+std::string Because(int err);
 // Prints "pinhost: <reason>" and answers 1.
 int Fail(Context& ctx, const std::string& reason);
-// For the signal thread, before it ends the process: removes the private copy of a pipe being read.
-void RemovePipeCopy();
 // The same for a command line that cannot be run as given (a usage refusal): answers 2.
 int Refuse(Context& ctx, const std::string& reason);
+// For the signal thread, before it ends the process: removes the private copy of a pipe being read.
+void RemovePipeCopy();
 
 // 0 when path names one of the host's own point files (.csv or .json), else the refusal printed and its exit code.
 int RefuseUnlessPointFile(Context& ctx, const std::string& path);

@@ -69,11 +69,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     size_t handed_over = 0;
     if (auto f = HostFormat(to)) {
         auto chosen = SelectPoints(choice ? &*choice : nullptr, store.points.size(), in, &error);
-        if (!chosen) {
-            ctx.EndProgress();
-            ctx.err << "pinhost: " << error << "\n";
-            return 2;
-        }
+        if (!chosen) return Refuse(ctx, error);
         if (!pinlore::host::SavePointsFile(chosen->Count() == store.points.size() ? store : Chosen(store, *chosen),
                                            out, *f, &error))
             return Fail(ctx, error);

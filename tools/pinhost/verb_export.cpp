@@ -23,11 +23,7 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     }
     pinlore::host::Host& host = ctx.Host();
     auto chosen = SelectPoints(choice, host.Store().points.size(), source, &error);
-    if (!chosen) {
-        ctx.EndProgress();
-        ctx.err << "pinhost: " << error << "\n";
-        return 2;
-    }
+    if (!chosen) return Refuse(ctx, error);
     const std::vector<int>* list = chosen->index_list ? &*chosen->index_list : nullptr;
     // A writer of a fixed number of records relies on never being given more than its limit, and the user's
     // choice of limit (where the plug-in offers one) is the plug-in's current one: asked only now, after the

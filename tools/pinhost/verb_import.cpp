@@ -27,8 +27,6 @@ constexpr UINT kCarModeQuestion = 309;
 // Set when --answer named no item of the question asked: why the import that went on is refused.
 std::string g_no_such_item;
 
-std::string Reason(int err) { return std::generic_category().message(err); }
-
 // The pipe copy being read, if any, for an interruption to remove: the signal thread ends the process without
 // running destructors.
 std::mutex& CopyMutex() {
@@ -44,12 +42,7 @@ std::pair<std::string, std::string>& CopyNames() {
 // seek, reopen it and take its name as it would of a file. The folder goes with the copy.
 class PipeCopy {
 public:
-    ~PipeCopy() {
-        std::lock_guard<std::mutex> lock(CopyMutex());
-        if (!path_.empty()) ::unlink(path_.c_str());
-        if (!folder_.empty()) ::rmdir(folder_.c_str());
-        CopyNames() = {};
-    }
+    ~PipeCopy() { RemovePipeCopy(); }
     const std::string& Path() const { return path_; }
 
     // "" when the bytes of pipe are in Path(), else the one-line reason.
@@ -57,7 +50,7 @@ public:
         const char* tmp = std::getenv("TMPDIR");
         std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/pinhost-XXXXXX";
         if (!::mkdtemp(folder.data()))
-            return "cannot keep a copy of " + pipe + " in " + folder.substr(0, folder.rfind('/')) + " (" + Reason(errno) + ")";
+            return "cannot keep a copy of " + pipe + " in " + folder.substr(0, folder.rfind('/')) + Because(errno);
         {
             std::lock_guard<std::mutex> lock(CopyMutex());
             folder_ = folder;
@@ -65,25 +58,25 @@ public:
             CopyNames() = {folder_, path_};
         }
         const int in = ::open(pipe.c_str(), O_RDONLY | O_CLOEXEC);
-        if (in < 0) return pipe + ": cannot open (" + Reason(errno) + ")";
+        if (in < 0) return pipe + ": cannot open" + Because(errno);
+        const auto cannot_keep = [&](int err) { return "cannot keep a copy of " + pipe + " in " + folder_ + Because(err); };
         const int out = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-        std::string why = out < 0 ? "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")" : "";
+        std::string why = out < 0 ? cannot_keep(errno) : "";
         char buffer[1 << 16];
         while (why.empty()) {
             const ssize_t n = ::read(in, buffer, sizeof buffer);
             if (n == 0) break;
             if (n < 0) {
-                if (errno != EINTR) why = pipe + ": read failed (" + Reason(errno) + ")";
+                if (errno != EINTR) why = pipe + ": read failed" + Because(errno);
                 continue;
             }
             for (ssize_t done = 0; done < n && why.empty();) {
                 const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
                 if (w >= 0) done += w;
-                else if (errno != EINTR) why = "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")";
+                else if (errno != EINTR) why = cannot_keep(errno);
             }
         }
-        if (out >= 0 && ::close(out) != 0 && why.empty())
-            why = "cannot keep a copy of " + pipe + " in " + folder_ + " (" + Reason(errno) + ")";
+        if (out >= 0 && ::close(out) != 0 && why.empty()) why = cannot_keep(errno);
         ::close(in);
         return why;
     }
@@ -105,6 +98,7 @@ void RemovePipeCopy() {
     std::lock_guard<std::mutex> lock(CopyMutex());
     if (!CopyNames().second.empty()) ::unlink(CopyNames().second.c_str());
     if (!CopyNames().first.empty()) ::rmdir(CopyNames().first.c_str());
+    CopyNames() = {};
 }
 
 bool InstallAnswer(Context& ctx, const Args& args, std::string* error) {
