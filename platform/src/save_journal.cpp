@@ -110,7 +110,9 @@ Print PrintOf(const struct stat& st) {
     return p;
 }
 
-std::string PrintText(const struct stat& st) {
+}  // namespace
+
+std::string Fingerprint(const struct stat& st) {
     const Print p = PrintOf(st);
     std::string out;
     for (const unsigned long long v : {p.dev, p.ino, p.size, p.ms, p.mn, p.cs, p.cn}) {
@@ -119,6 +121,8 @@ std::string PrintText(const struct stat& st) {
     }
     return out;
 }
+
+namespace {
 
 bool ParsePrint(const std::string& text, Print* p) {
     unsigned long long* fields[] = {&p->dev, &p->ino, &p->size, &p->ms, &p->mn, &p->cs, &p->cn};
@@ -286,21 +290,7 @@ int RestoreInPlace(int dirFd, const Item& item) {
     const bool mine = out >= 0 && ::fstat(out, &now) == 0 && S_ISREG(now.st_mode) &&
                       (item.after ? Same(item.fa, now, true)
                                   : now.st_dev == item.b.dev && now.st_ino == item.b.ino);
-    char buffer[65536];
-    off_t size = 0;
-    while (mine && err == 0) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            if (got < 0) err = errno;
-            break;
-        }
-        for (ssize_t put = 0, n; put < got && err == 0; put += n)
-            if ((n = ::pwrite(out, buffer + put, static_cast<size_t>(got - put), size + put)) < 0)
-                err = errno == EINTR ? 0 : errno, n = 0;
-        size += got;
-    }
-    if (mine && err == 0 && ::ftruncate(out, size) != 0) err = errno;
+    if (mine && err == 0) err = CopyOver(in, out);
     if (mine && err == 0 && ::fsync(out) != 0) err = errno;
     if (out >= 0 && ::close(out) != 0 && err == 0 && mine) err = errno;
     ::close(in);
@@ -339,12 +329,7 @@ void Warn(const std::string& folder, const std::string& why) {
     }
     const std::string line = std::string(program_invocation_short_name) + ": " + real + ": " + kJournalName +
                              " there is not acted on: " + why + "\n";
-    for (size_t put = 0; put < line.size();) {
-        const ssize_t n = ::write(2, line.data() + put, line.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) break;
-        put += static_cast<size_t>(n);
-    }
+    (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
 enum class Found { None, Obey, Leave };
@@ -506,11 +491,41 @@ bool Plausible(const Item& item, const std::string& id) {
 
 }  // namespace
 
+bool WriteAll(int fd, const char* p, size_t n) {
+    while (n > 0) {
+        const ssize_t put = ::write(fd, p, n);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
+        p += put;
+        n -= static_cast<size_t>(put);
+    }
+    return true;
+}
+
+int CopyRest(int in, int out) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = ::read(in, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return errno;
+        if (got == 0) return 0;
+        if (!WriteAll(out, buffer, static_cast<size_t>(got))) return errno;
+    }
+}
+
+int CopyOver(int in, int out) {
+    if (::lseek(out, 0, SEEK_SET) != 0) return errno;
+    if (const int err = CopyRest(in, out)) return err;
+    const off_t size = ::lseek(out, 0, SEEK_CUR);
+    return size >= 0 && ::ftruncate(out, size) == 0 ? 0 : errno;
+}
+
 std::string JournalLine(const std::string& id, unsigned long long n, const std::string& text) {
     return text + '\t' + LineSum(id, n, text.data(), text.size()) + '\n';
 }
-
-std::string Fingerprint(const struct stat& st) { return PrintText(st); }
 
 std::string NewSaveId() {
     unsigned char bytes[4] = {};
@@ -561,7 +576,7 @@ int Journal::Add(char tag, const std::string& path, const std::string& second, c
     for (const struct stat* st : {a, b}) {
         if (!st) continue;
         line += '\t';
-        line += PrintText(*st);
+        line += Fingerprint(*st);
     }
     return Put(std::move(line));
 }
@@ -570,12 +585,7 @@ int Journal::Put(std::string line) {
     if (fd_ < 0 || failed_) return failed_;
     line = JournalLine(id_, ++lines_, line);
     if (size_ + static_cast<off_t>(line.size()) > kJournalLimit) return failed_ = EFBIG;
-    for (size_t put = 0; put < line.size();) {
-        const ssize_t n = ::write(fd_, line.data() + put, line.size() - put);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return failed_ = n < 0 ? errno : ENOSPC;
-        put += static_cast<size_t>(n);
-    }
+    if (!WriteAll(fd_, line.data(), line.size())) return failed_ = errno;
     size_ += static_cast<off_t>(line.size());
     return 0;
 }

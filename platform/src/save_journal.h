@@ -38,6 +38,14 @@ std::string JournalLine(const std::string& id, unsigned long long n, const std::
 // A file's fingerprint as the record writes it.
 std::string Fingerprint(const struct stat& st);
 
+// Writes all n bytes of p to fd: false with errno (ENOSPC for a write that took nothing).
+bool WriteAll(int fd, const char* p, size_t n);
+// Copies the rest of in, from where it stands, to out where it stands: 0 or the errno.
+int CopyRest(int in, int out);
+// Writes the whole rest of in over out from its start and cuts out to that length, so that a shorter old content
+// leaves nothing of the new after it; out as it was cut short where a step fails: 0 or the errno.
+int CopyOver(int in, int out);
+
 // A fresh random id for a save (4 letters or digits), which its hidden names and its record carry.
 std::string NewSaveId();
 

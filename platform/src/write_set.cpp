@@ -120,43 +120,15 @@ int RenameNoReplace(const std::string& from, const std::string& to) {
     return 0;
 }
 
-bool WriteAll(int fd, const char* p, size_t n) {
-    while (n > 0) {
-        const ssize_t put = ::write(fd, p, n);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        p += put;
-        n -= static_cast<size_t>(put);
-    }
-    return true;
-}
-
 // Copies the whole of the file at from into to; false with errno.
 bool CopyInto(const std::string& from, int to) {
     // A file swapped for a pipe since it was looked at must not hold the save (and its lock) for ever.
     const int in = ::open(from.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (in < 0) return false;
-    char buffer[65536];
-    bool ok = true;
-    for (;;) {
-        const ssize_t got = ::read(in, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) {
-            ok = got == 0;
-            break;
-        }
-        if (!WriteAll(to, buffer, static_cast<size_t>(got))) {
-            ok = false;
-            break;
-        }
-    }
-    const int err = errno;
+    const int err = detail::CopyRest(in, to);
     ::close(in);
     errno = err;
-    return ok;
+    return err == 0;
 }
 
 std::string TemporaryFolder() {
@@ -285,9 +257,10 @@ void Restore(const Staged& e) {
     // Over the file itself, never a link put in its place; a shorter old content leaves nothing of the new after it.
     const int fd = ::open(e.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
     if (fd >= 0) {
-        if (::lseek(fd, 0, SEEK_SET) == 0 && CopyInto(e.backup, fd)) {
-            const off_t size = ::lseek(fd, 0, SEEK_CUR);
-            if (size >= 0) ::ftruncate(fd, size);
+        const int in = ::open(e.backup.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (in >= 0) {
+            detail::CopyOver(in, fd);
+            ::close(in);
         }
         ::fsync(fd);
         ::close(fd);
