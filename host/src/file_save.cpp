@@ -64,8 +64,13 @@ bool LoadFile(const std::string& path, std::string& bytes, std::string* error) {
         return false;
     }
     bool opened = false;
-    if (const int err = platform::ReadWholeFile(path, bytes, &opened))
+    if (const int err = platform::ReadWholeFile(path, bytes, &opened)) {
+        if (!opened && err == ENOENT && folder.Undone()) {
+            if (error) *error = path + ": cannot open (" + platform::kUndoneFirstSave + ")";
+            return false;
+        }
         return Fail(error, path, opened ? "read failed" : "cannot open", err);
+    }
     return true;
 }
 

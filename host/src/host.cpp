@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -325,7 +326,10 @@ BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) 
     BOOL result = plugin.Entries().ImportFile(path.c_str(), open_flags);
     ThrowIfOutOfMemory();
     store_.pending = Point{};
-    if (!result) NoteEntryFailure(plugin, "read", path);
+    struct stat st {};
+    if (!result && folder.Undone() && ::stat(platform::ResolveOsPath(path.c_str()).c_str(), &st) != 0 && errno == ENOENT)
+        failure_ = plugin.FileStem() + " could not read " + path + " (" + platform::kUndoneFirstSave + ")";
+    else if (!result) NoteEntryFailure(plugin, "read", path);
     if (progress_) progress_(false, store_.points.size(), 0);
     return result;
 }

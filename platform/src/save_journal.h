@@ -1,21 +1,34 @@
 // The record a save keeps in the folder it locks, so that a save cut short (kill -9, a power cut, a failure while
 // undoing it) is undone by the next command that reads or writes there.
 //
+// Each save's record has a name of its own, ".pinlore-journal-<id>", made exclusively with the save's random id
+// (another id is drawn while the name is taken), so that no file made beforehand under some name takes a save's
+// record away; the recovery takes every record of the folder, acts on this user's own and warns of the rest. A
+// record under the one name older versions gave it, ".pinlore-journal", is still read.
+//
 // One line an item, "TAG[\tFIELD...]\tSUM\n"; paths relative to the locked folder, bytes below 0x20, 0x7f and '\\'
 // written as \xHH. SUM is a hash of the line's number and text keyed by the save's id, which the first line gives
 // and every temporary's name carries: a line copied from another record, edited by hand or torn in the middle fails
 // it, and a record with one such line is never acted on. A last line without its '\n' was torn and counts as never
-// written. A fingerprint FP is "dev.ino.size.mtime-s.mtime-ns.ctime-s.ctime-ns" of a file as the save left it. Tags:
+// written. A fingerprint FP is "dev.ino.size.mtime-s.mtime-ns.ctime-s.ctime-ns.mode.uid.gid" of a file as the save
+// left it (older records have no mode, uid and gid). Tags:
 //   I id                 the save's id: its hidden names are .pinlore-<id>XXXX.tmp/.old, its backups pinlore-<id>XXXX.tmp
 //   T path               something the save is about to make (a temporary, a kept old version, an in-place backup)
 //   K path               ...that turned out to be another's: never removed
 //   D path               a folder the save made: removed, when empty, unless the save committed
-//   B target backup FP FP  a file written in place (as opened), its old content whole in backup (as kept)
+//   B target backup FP FP  a file to be written in place at the commit (as opened), its old content whole in backup
+//                        (as kept); until its W line, nothing of it is written
+//   W target staged FP   about to write the new content (whole in staged, in the temporary folder) over target, as FP
 //   R target keep FP FP  a replaced file: the new file (not yet in place) and the old version kept as keep
 //   N target FP          a new file about to be put in place
 //   X target keep FP     a file about to be removed by renaming it to keep
 //   F target FP [FP]     what the step of target's item left: the file (or for X its kept name), and for R the kept
-//                        old version too; a rename, link or unlink changes the ctime, so this is taken after the step
+//                        old version too; a rename, link or unlink changes the ctime, so this is taken after the step.
+//                        Flushed with the record before the folders are (an in-place write's before the next step):
+//                        one lost to a power cut leaves the step judged by the FP above, its ctime alone let go
+// The outcome is decided for the save as a whole: every file back to its old version, or, where the user changed a
+// new one after the crash, every file left new; where changes on both sides allow neither, nothing is touched and one
+// line names the folder and the files the user changed.
 //   P                    every R, N and X is written above: files may now be put in place
 //   C                    the save committed: every file new
 #pragma once
@@ -28,7 +41,12 @@
 
 namespace platform::detail {
 
+// The records' names begin so; the old name is this alone.
 inline constexpr const char* kJournalName = ".pinlore-journal";
+// The record of the save id: .pinlore-journal-<id>.
+std::string JournalName(const std::string& id);
+// Whether the folder dirFd holds a file under a record's name (any record, anyone's): false when it cannot be listed.
+bool HasRecords(int dirFd);
 // No save writes a longer record; a longer one is never read.
 inline constexpr off_t kJournalLimit = 64 << 20;
 
@@ -52,7 +70,7 @@ std::string NewSaveId();
 class Journal {
 public:
     // Starts the record of the save id in the folder dirFd (whose path is folder); false and errno when it cannot be
-    // made (EEXIST: a record left there as it is, see RecoverFolder).
+    // made (EEXIST: the name is taken, by another's file: the save draws another id).
     bool Start(int dirFd, const std::string& folder, const std::string& id);
     bool Active() const { return fd_ >= 0; }
     // Appends an item (no flush), with the fingerprints a and b when given; 0 or the errno of this or of an earlier
@@ -78,7 +96,7 @@ private:
     int failed_ = 0;
     unsigned long long lines_ = 0;
     off_t size_ = 0;
-    std::string folder_, id_;
+    std::string folder_, id_, name_;
     std::unordered_map<std::string, std::string> realFolders_;
 };
 
@@ -87,17 +105,21 @@ private:
 // the waiting thread holds nothing an interruption needs, so that a signal caught on another thread ends it.
 void LockFolder(int dirFd, int how);
 
-// Under the folder's exclusive lock: undoes (or, when it committed, finishes) the save whose record is in the folder
-// dirFd (whose path is folder), then removes the record. 0 when there was none or it is done, else the errno of the
+// Under the folder's exclusive lock: undoes (or, when it committed, finishes) each save of this user's whose record is
+// in the folder dirFd (whose path is folder), then removes the record. 0 when there was none or it is done, else the errno of the
 // step that failed; every step can be run again. Without mustFlush, a failing flush of the folders (the save's own
 // failure, already reported) does not keep the record.
 // A record this user's save did not write (another user's, no regular file, more than one link, too large, a line
-// failing its check) is neither acted on nor removed: 0, *left set, and one warning line on standard error naming
-// the folder and why (once a folder in a process).
-int RecoverFolder(int dirFd, const std::string& folder, bool mustFlush = true, bool* left = nullptr);
+// failing its check, a link by the time it is opened) is neither acted on nor removed: *left set, and one warning
+// line on standard error naming the folder and why (once a folder in a process). *undone is set when a save not
+// committed was undone.
+int RecoverFolder(int dirFd, const std::string& folder, bool mustFlush = true, bool* left = nullptr,
+                  bool* undone = nullptr);
 
-// Under the folder's exclusive lock, with no record left: removes this user's ".pinlore-" leftovers of saves
-// interrupted before they kept a record, unless a save locking a folder above may own them.
+// Under the folder's exclusive lock, this user's records undone: removes this user's ".pinlore-" leftovers of saves
+// interrupted before they kept a record, but those of a save whose record, by the id the leftover's name carries, is
+// here or in a folder above (live or not, anyone's: a save locks only its main file's folder, and puts memo files
+// in folders below it).
 void RemoveUnnamedLeftovers(int dirFd, const std::string& folder);
 
 // The line refusing to read or write a folder whose interrupted save could not be undone.

@@ -155,6 +155,8 @@ struct Staged {
     std::string target;  // the file itself
     std::string temp;    // beside the target; empty when written in place or removed
     std::string backup;  // written in place over an old file: its old content, in the temporary folder
+    std::string staged;  // ...and its new content, written there until the commit writes it over the file
+    bool written = false;  // ...which the commit has begun
     std::string keep;    // while committing: the old file under a hidden name beside it
     bool existed = false;    // an old file is replaced or removed
     bool inherit = false;    // the temporary has the old file's owner and attributes; its bits come at the commit
@@ -215,10 +217,8 @@ Staged* Find(State& s, const std::string& path) {
     return it == s.byName.end() ? nullptr : &s.files[it->second];
 }
 
-void Restore(const Staged& e);
-
-// Out of memory here must leave no temporary, and no file written in place, that the set does not know: they go
-// (the old content back), and the exception goes on.
+// Out of memory here must leave no temporary or copy in the temporary folder that the set does not know: they go
+// (nothing was written in place yet), and the exception goes on.
 void Add(State& s, Staged staged) {
     try {
         s.files.reserve(s.files.size() + 1);
@@ -231,10 +231,8 @@ void Add(State& s, Staged staged) {
         }
     } catch (...) {
         if (!staged.temp.empty()) ::unlink(staged.temp.c_str());
-        if (!staged.backup.empty()) {
-            Restore(staged);
-            ::unlink(staged.backup.c_str());
-        }
+        if (!staged.staged.empty()) ::unlink(staged.staged.c_str());
+        if (!staged.backup.empty()) ::unlink(staged.backup.c_str());
         throw;
     }
     s.files.push_back(std::move(staged));  // room reserved: cannot throw
@@ -277,10 +275,9 @@ void AbortLocked(State& s) {
             if (!it->temp.empty()) ::unlink(it->temp.c_str());
             if (!it->keep.empty()) ::unlink(it->keep.c_str());
         }
-        if (!it->backup.empty()) {
-            Restore(*it);
-            ::unlink(it->backup.c_str());
-        }
+        if (it->written) Restore(*it);
+        if (!it->backup.empty()) ::unlink(it->backup.c_str());
+        if (!it->staged.empty()) ::unlink(it->staged.c_str());
     }
     for (auto it = s.folders.rbegin(); it != s.folders.rend(); ++it) ::rmdir(it->c_str());
     // What the steps above could not put back, the record still names: undone now, or by the next command.
@@ -386,6 +383,26 @@ int MarkRecord(State& s, char tag) {
     return !s.journal.Active() || s.files.empty() ? 0 : s.journal.AddAndSync(tag, std::string());
 }
 
+// The new content of a file written in place, from its staged copy over the file itself: 0 or the errno.
+int WriteOver(State& s, Staged& e) {
+    const int in = ::open(e.staged.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (in < 0) return errno;
+    const int out = ::open(e.target.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    int err = out < 0 ? errno : 0;
+    struct stat st {};
+    if (err == 0) err = ::fstat(out, &st) == 0 ? 0 : errno;
+    if (err == 0) err = s.journal.AddAndSync('W', e.target, e.staged, &st);
+    if (err == 0) {
+        e.written = true;
+        err = detail::CopyOver(in, out);
+    }
+    if (err == 0 && ::fsync(out) != 0) err = errno;
+    if (err == 0) err = ::fstat(out, &st) == 0 ? s.journal.AddAndSync('F', e.target, std::string(), &st) : errno;
+    if (out >= 0 && ::close(out) != 0 && err == 0) err = errno;
+    ::close(in);
+    return err;
+}
+
 bool CommitLocked(State& s, std::string* error) {
     if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
     if (!s.failure.empty()) return Fail(error, s.failure);
@@ -394,7 +411,7 @@ bool CommitLocked(State& s, std::string* error) {
     std::vector<const std::string*> toSync;
     for (const Staged& e : s.files) {
         if (e.remove) continue;
-        const std::string& file = e.temp.empty() ? e.target : e.temp;
+        const std::string& file = !e.temp.empty() ? e.temp : !e.staged.empty() ? e.staged : e.target;
         if (!e.temp.empty() && !Settle(e, s.umask)) return Fail(error, Message(e.path, "write failed", errno));
         if (const int err = WithFd(file, O_RDONLY, [](int fd) {
                 return ::sync_file_range(fd, 0, 0, SYNC_FILE_RANGE_WRITE);
@@ -405,7 +422,8 @@ bool CommitLocked(State& s, std::string* error) {
     }
     if (const auto [i, err] = SyncAll(toSync, O_RDONLY); err != 0) {
         for (const Staged& e : s.files)
-            if (&e.temp == toSync[i] || &e.target == toSync[i]) return Fail(error, Message(e.path, "write failed", err));
+            if (&e.temp == toSync[i] || &e.staged == toSync[i] || &e.target == toSync[i])
+                return Fail(error, Message(e.path, "write failed", err));
     }
     for (Staged& e : s.files) {
         if (e.existed && !e.remove && !e.temp.empty())
@@ -445,17 +463,17 @@ bool CommitLocked(State& s, std::string* error) {
         }
         if (err != 0) return Fail(error, Message(e->path, "cannot keep the record of the save", err));
     }
-    // A file written in place, as the save leaves it: the user's own change after a crash is not written over.
-    for (const Staged& e : s.files) {
-        struct stat st {};
-        if (e.remove || !e.temp.empty() || e.backup.empty()) continue;
-        const int err = ::lstat(e.target.c_str(), &st) == 0 ? s.journal.Add('F', e.target, std::string(), &st) : errno;
-        if (err != 0) return Fail(error, Message(e.path, "cannot keep the record of the save", err));
-    }
     if (const int err = MarkRecord(s, 'P'))
         return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
     if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
         return Fail(error, Message(*folderList[i], "write failed", err));
+    // Files written in place get their new content now, each between a line saying so and one with what it left,
+    // both on disk before the next step: a crash in between is told from a user's change by the content alone.
+    for (Staged& e : s.files) {
+        if (e.staged.empty()) continue;
+        if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
+        if (const int err = WriteOver(s, e)) return Fail(error, Message(e.path, "write failed", err));
+    }
     // An interruption (Ctrl-C, kill, a closed terminal) is looked for between the steps and undoes them.
     for (Staged* e : order) {
         if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
@@ -477,6 +495,10 @@ bool CommitLocked(State& s, std::string* error) {
         else err = s.journal.Add('F', e->target, std::string(), &moved, e->remove || e->keep.empty() ? nullptr : &kept);
         if (err != 0) return Fail(error, Message(e->path, "cannot keep the record of the save", err));
     }
+    // What each step left, on disk with the steps themselves: a step without its line is judged by its file's print
+    // from before it, the step's own change of the ctime let go.
+    if (const int err = s.journal.Sync())
+        return Fail(error, Message(s.files.front().path, "cannot keep the record of the save", err));
     if (const auto [i, err] = SyncAll(folderList, O_RDONLY | O_DIRECTORY); err != 0)
         return Fail(error, Message(*folderList[i], "write failed", err));
     if (g_interrupted) return Fail(error, Message("write set", "interrupted", EINTR));
@@ -487,7 +509,7 @@ bool CommitLocked(State& s, std::string* error) {
     // the folder drops it, instead of lying about for ever where no sweep looks (a memo folder).
     bool dropped = true;
     for (Staged& e : s.files) {
-        for (const std::string* old : {&e.keep, &e.backup})
+        for (const std::string* old : {&e.keep, &e.backup, &e.staged})
             if (!old->empty() && ::unlink(old->c_str()) != 0 && errno != ENOENT) dropped = false;
     }
     if (dropped) s.journal.Finish();
@@ -518,8 +540,7 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
     // command's to finish.
     detail::LockFolder(fd, LOCK_EX);
     const std::string folder = DirOf(t.path);
-    bool left = false;
-    const int undone = detail::RecoverFolder(fd, folder, true, &left);
+    const int undone = detail::RecoverFolder(fd, folder, true);
     State& s = TheState();
     std::lock_guard<std::mutex> lock(s.mutex);
     s.lockFd = fd;
@@ -530,12 +551,16 @@ WriteSet::WriteSet(const std::string& target) : WriteSet() {
         if (s.failure.empty()) s.failure = s.refusal;
         return;
     }
-    // Leftovers beside a record left as it is may be that save's: they stay with it.
-    if (!left) detail::RemoveUnnamedLeftovers(fd, folder);
-    // In a folder where nothing can be made, files are written in place and no record can be kept; nor where
-    // another's record is left as it is.
-    if (!s.journal.Start(fd, folder, s.id) && errno != EACCES && errno != EPERM && errno != EROFS &&
-        errno != EEXIST && s.failure.empty())
+    detail::RemoveUnnamedLeftovers(fd, folder);
+    // The record's name carries the save's id: where another's file has taken it, the save takes another id. In a
+    // folder where nothing can be made, files are written in place and no record can be kept.
+    bool started = false;
+    for (int tries = 0; !started && tries < 100; ++tries) {
+        if (tries > 0) s.id = detail::NewSaveId();
+        started = s.journal.Start(fd, folder, s.id);
+        if (!started && errno != EEXIST) break;
+    }
+    if (!started && errno != EACCES && errno != EPERM && errno != EROFS && s.failure.empty())
         s.failure = Message(target, "cannot keep the record of the save", errno);
 }
 
@@ -618,35 +643,42 @@ int KeepInPlaceRecord(State& s, const Staged& staged) {
     return s.journal.AddAndSync('B', staged.target, staged.backup, &backup, &target);
 }
 
-// The file written in place, its old content first kept in the temporary folder: a descriptor, or -1 and errno.
-int OpenInPlace(State& s, Staged staged, int reopen) {
-    staged.temp.clear();
-    staged.inherit = false;
+// A copy in the temporary folder of the file staged names, of its content unless truncate (a name in *name): 0, or
+// the errno, having noted the failure, which names that folder.
+int CopyToTemporaryFolder(State& s, const Staged& staged, bool truncate, std::string* name) {
     const std::string folder = TemporaryFolder();
-    const int fd = CreateUnique(folder, "pinlore-", &staged.backup);
+    const int fd = CreateUnique(folder, "pinlore-", name);
     if (fd < 0) {
         const int err = errno;
+        name->clear();
         NoteNoBackup(s, staged, folder, err);
-        errno = err;
-        return -1;
+        return err;
     }
-    bool kept = CopyInto(staged.target, fd) && ::fsync(fd) == 0;
-    int err = errno;
-    if (::close(fd) != 0 && kept) {
-        kept = false;
-        err = errno;
+    int err = truncate || (CopyInto(staged.target, fd) && ::fsync(fd) == 0) ? 0 : errno;
+    if (::close(fd) != 0 && err == 0) err = errno;
+    if (err != 0) {
+        NoteNoBackup(s, staged, *name, err);
+        ::unlink(name->c_str());
+        name->clear();
     }
-    if (!kept) {
-        NoteNoBackup(s, staged, staged.backup, err);
-    } else if ((err = KeepInPlaceRecord(s, staged)) != 0) {
-        // The record of the file is on disk before its first byte changes.
-        kept = false;
+    return err;
+}
+
+// A file to be written in place: its old content first kept in the temporary folder, and the writer given a copy
+// there, which the commit writes over the file, so that nothing of it changes before the commit and its record
+// knows both contents: a descriptor, or -1 and errno.
+int OpenInPlace(State& s, Staged staged, int flags, int reopen) {
+    staged.temp.clear();
+    staged.inherit = false;
+    int err = CopyToTemporaryFolder(s, staged, false, &staged.backup);
+    if (err == 0) err = CopyToTemporaryFolder(s, staged, (flags & O_TRUNC) != 0, &staged.staged);
+    if (err == 0 && (err = KeepInPlaceRecord(s, staged)) != 0)
         NoteLocked(s, staged.path, "cannot keep the record of the save", err);
-    }
-    const int out = kept ? ::open(staged.target.c_str(), reopen | O_NOFOLLOW) : -1;
+    const int out = err == 0 ? ::open(staged.staged.c_str(), (reopen & ~O_TRUNC) | O_NOFOLLOW) : -1;
     if (out < 0) {
-        if (kept) err = errno;
-        ::unlink(staged.backup.c_str());
+        if (err == 0) err = errno;
+        for (const std::string* name : {&staged.backup, &staged.staged})
+            if (!name->empty()) ::unlink(name->c_str());
         errno = err;
         return -1;
     }
@@ -715,7 +747,7 @@ int OpenStaged(const std::string& osPath, int flags) {
             errno = EEXIST;
             return -1;
         }
-        return ::open((e->temp.empty() ? e->target : e->temp).c_str(), reopen);
+        return ::open((!e->temp.empty() ? e->temp : !e->staged.empty() ? e->staged : e->target).c_str(), reopen);
     }
     if (t.kind == Kind::Other) {
         lock.unlock();  // a pipe's open waits for its reader
@@ -748,7 +780,7 @@ int OpenStaged(const std::string& osPath, int flags) {
     }
     // A folder where nothing can be made, or an old file whose owner or attributes its temporary cannot get.
     if (out == -3 || (staged.existed && (errno == EACCES || errno == EPERM || errno == EROFS)))
-        return OpenInPlace(s, std::move(staged), reopen);
+        return OpenInPlace(s, std::move(staged), flags, reopen);
     return -1;
 }
 
@@ -758,7 +790,8 @@ std::string StagedPath(const std::string& osPath) {
     if (!s.open) return osPath;
     const Staged* e = Find(s, osPath);
     if (e && e->remove) return std::string();
-    return e && !e->temp.empty() ? e->temp : osPath;
+    if (e && !e->temp.empty()) return e->temp;
+    return e && !e->staged.empty() ? e->staged : osPath;
 }
 
 int RemoveStaged(const std::string& osPath) {

@@ -656,7 +656,10 @@ TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
         EXPECT_EQ(fs::status(dir / "a.xml").permissions(), fs::perms::owner_read | fs::perms::owner_write |
                                                                  fs::perms::group_read | fs::perms::others_read);
         EXPECT_EQ(fs::exists(temporaries[0]), c.signal == SIGKILL);
-        EXPECT_EQ(fs::exists(dir / ".pinlore-journal"), c.signal == SIGKILL);
+        bool record = false;
+        for (const auto& e : fs::directory_iterator(dir))
+            record = record || e.path().filename().string().rfind(".pinlore-journal-", 0) == 0;
+        EXPECT_EQ(record, c.signal == SIGKILL);
         EXPECT_EQ(Pinhost("convert --from csv two.csv --to csv b.csv").code, 0);
         for (const auto& e : fs::directory_iterator(dir))
             EXPECT_NE(e.path().filename().string().rfind(".pinlore-", 0), 0u) << e.path();

@@ -70,6 +70,13 @@ struct PinhostJournal : ::testing::Test {
         return a + b == 0 ? "none" : "mixed";
     }
 
+    // The one record a save left in folder in, whatever its id.
+    static fs::path RecordIn(const fs::path& in) {
+        for (const auto& e : fs::directory_iterator(in))
+            if (e.path().filename().string().rfind(".pinlore-journal", 0) == 0) return e.path();
+        return in / ".pinlore-journal";
+    }
+
     // Whether a run was ended by SIGKILL (the shell that ran it, or the run itself).
     static bool Killed(const Outcome& r) { return r.code == 128 + 9 || r.code == -1; }
 
@@ -118,8 +125,9 @@ const KillStep kKillSteps[] = {
     {"placing the first memo", "rename:1:KILL@DETAIL/", "a"},
     {"placing half the memos", "rename:HALF:KILL@DETAIL/", "a"},
     {"placing the main file", "rename:1:KILL@MAIN", "a"},
+    {"flushing the fingerprints", "fsync:2:KILL@.pinlore-journal", "a"},
     {"flushing the folders after placing", "fsync:AFTER:KILL", "a"},
-    {"marking the record committed", "fsync:2:KILL@.pinlore-journal", "b"},
+    {"marking the record committed", "fsync:3:KILL@.pinlore-journal", "b"},
     {"dropping the first old version", "unlink:1:KILL@.pinlore-", "b"},
     {"removing the record", "unlink:1:KILL@.pinlore-journal", "b"},
 };
@@ -163,16 +171,16 @@ TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
     Replace(rule, "MAIN", f.file);
     if (rule.find("KEPT") != std::string::npos || rule.find("BEFORE") != std::string::npos ||
         rule.find("AFTER") != std::string::npos) {
-        // How many files the save puts in place and how many old versions it keeps, from its record at the commit
-        // mark, in a folder of its own: every file's write-back is started and then waited for, two flushes a file,
-        // before the record's.
+        // How many files the save puts in place and how many old versions it keeps, from its record once every file
+        // is placed, in a folder of its own: every file's write-back is started and then waited for, two flushes a
+        // file, before the record's; after placing, the record is flushed before the folders.
         const fs::path count = dir / "count";
         fs::create_directory(count);
         for (const char* csv : {"a.csv", "b.csv"}) fs::copy_file(dir / csv, count / csv);
         ASSERT_EQ(PinhostIn(count, "", exportA).code, 0);
         ASSERT_TRUE(Killed(PinhostIn(count, "fsync:2:KILL@.pinlore-journal", exportB)));
         int placed = 0, kept = 0;
-        std::ifstream record(count / ".pinlore-journal");
+        std::ifstream record(RecordIn(count));
         for (std::string line; std::getline(record, line);) {
             placed += line[0] == 'R' || line[0] == 'N';
             kept += line[0] == 'R';
@@ -180,7 +188,7 @@ TEST_P(PinhostJournalKill, AtOneStepOfItsCommit) {
         ASSERT_GT(kept, f.memos);
         Replace(rule, "KEPT", std::to_string(kept));
         Replace(rule, "BEFORE", std::to_string(2 * placed + 2));
-        Replace(rule, "AFTER", std::to_string(2 * placed + 4));
+        Replace(rule, "AFTER", std::to_string(2 * placed + 5));
         fs::remove_all(count);
     }
     SCOPED_TRACE(std::string(f.plugin) + ", killed " + s.what + " (" + rule + ")");
@@ -281,10 +289,10 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
     EXPECT_EQ(Slurp(dir / "shared.csv"), old);
     EXPECT_TRUE(fs::is_empty(dir / "tmp"));
     EXPECT_EQ(Leftovers(), std::vector<std::string>());
-    // Killed with the file truncated, and with the whole new content in it, longer than the old: the old bytes
-    // come back exactly, nothing of the new after them.
+    // Killed with the whole new content written over it, longer than the old, before and after it is flushed: the
+    // old bytes come back exactly, nothing of the new after them.
     WritePoints("b.csv", "b", 80);
-    for (const char* rule : {"write:1:KILL@shared.csv", "fsync:1:KILL@shared.csv"}) {
+    for (const char* rule : {"truncate:1:KILL@shared.csv", "fsync:1:KILL@shared.csv"}) {
         SCOPED_TRACE(rule);
         ASSERT_TRUE(Killed(RunIn(dir, nobody + Command(rule, "convert --from csv b.csv --to csv shared.csv"))));
         ASSERT_NE(Slurp(dir / "shared.csv"), old);
@@ -294,8 +302,9 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
         EXPECT_TRUE(fs::is_empty(dir / "tmp"));
         EXPECT_EQ(Leftovers(), std::vector<std::string>());
     }
-    // Killed once the file was whole and on record, then edited by its owner: the edit is the owner's, and stays.
-    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("fsync:2:KILL@.pinlore-journal",
+    // Killed once the file was whole and on record (flushing the line with its fingerprint), then edited by its
+    // owner: the edit is the owner's, and stays.
+    ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("fsync:4:KILL@.pinlore-journal",
                                                    "convert --from csv b.csv --to csv shared.csv"))));
     std::ofstream(dir / "shared.csv", std::ios::app) << "edited\r\n";
     const std::string edited = Slurp(dir / "shared.csv");
@@ -350,7 +359,7 @@ TEST_F(PinhostJournal, AnInterruptedSaveThatCannotBeUndoneIsRefused) {
             EXPECT_EQ(r.err, "pinhost: " + fs::canonical(dir).string() +
                                  ": an interrupted save must be undone here first, and cannot be (" + c.reason + ")\n");
             EXPECT_EQ(r.out, "");
-            EXPECT_TRUE(fs::exists(dir / ".pinlore-journal"));
+            EXPECT_TRUE(fs::exists(RecordIn(dir)) && RecordIn(dir) != dir / ".pinlore-journal");
         }
         const Outcome r = Pinhost("", "import Hazel h.dat --csv");
         EXPECT_EQ(r.code, 0) << r.err;
@@ -529,14 +538,15 @@ struct RecordKind {
     bool root;         // needs root
     const char* owner; // named in the warning
 };
+// In a shell line, $r is the name of the killed save's record.
 const RecordKind kRecordKinds[] = {
-    {"Pipe", "rm .pinlore-journal && mkfifo .pinlore-journal", false, ""},
-    {"Folder", "rm .pinlore-journal && mkdir .pinlore-journal", false, ""},
-    {"LinkToAPipe", "rm .pinlore-journal && mkfifo pipe && ln -s pipe .pinlore-journal", false, ""},
-    {"Anothers", "chown 65534:65534 .pinlore-journal", true, "nobody"},
-    {"BadCheck", "sed -i '3s/.$/x/' .pinlore-journal", false, ""},
-    {"TooLarge", "truncate -s 70M .pinlore-journal", false, ""},
-    {"TwoLinks", "ln .pinlore-journal second-link", false, ""},
+    {"Pipe", "rm $r && mkfifo $r", false, ""},
+    {"Folder", "rm $r && mkdir $r", false, ""},
+    {"LinkToAPipe", "rm $r && mkfifo pipe && ln -s pipe $r", false, ""},
+    {"Anothers", "chown 65534:65534 $r", true, "nobody"},
+    {"BadCheck", "sed -i '3s/.$/x/' $r", false, ""},
+    {"TooLarge", "truncate -s 70M $r", false, ""},
+    {"TwoLinks", "ln $r second-link", false, ""},
 };
 
 void PrintTo(const RecordKind& k, std::ostream* out) { *out << k.name; }
@@ -563,8 +573,9 @@ TEST_P(PinhostJournalRecordKind, IsLeftAsItIsAndTheCommandGoesOn) {
     WritePoints("b.csv", "b", 10);
     ASSERT_EQ(Pinhost("", "export Hazel a.csv h.dat").code, 0);
     ASSERT_TRUE(Killed(Pinhost("rename:3:KILL@DETAIL/", "export Hazel b.csv h.dat")));
-    ASSERT_EQ(RunIn(dir, k.make).code, 0);
-    const std::string record = Describe(dir / ".pinlore-journal");
+    const fs::path name = RecordIn(dir);
+    ASSERT_EQ(RunIn(dir, "r=" + name.filename().string() + " && " + k.make).code, 0);
+    const std::string record = Describe(name);
     const auto left = Leftovers();
     timespec start{}, end{};
     ::clock_gettime(CLOCK_MONOTONIC, &start);
@@ -574,11 +585,12 @@ TEST_P(PinhostJournalRecordKind, IsLeftAsItIsAndTheCommandGoesOn) {
     const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_LT(took, 1.0);
-    const std::string head = "pinhost: " + fs::canonical(dir).string() + ": .pinlore-journal there is not acted on: ";
+    const std::string head = "pinhost: " + fs::canonical(dir).string() + ": " + name.filename().string() +
+                             " there is not acted on: ";
     EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_NE(r.err.find(k.owner), std::string::npos) << r.err;
-    EXPECT_EQ(Describe(dir / ".pinlore-journal"), record);
+    EXPECT_EQ(Describe(name), record);
     EXPECT_EQ(Leftovers(), left);
     if (save) {
         EXPECT_TRUE(fs::exists(dir / "other.xml"));

@@ -8,6 +8,9 @@
 
 namespace platform {
 
+// Why a file a read was to open is not there: the interrupted save that first made it was undone before the read.
+inline constexpr const char* kUndoneFirstSave = "an interrupted save that made it was undone: it is no more";
+
 class FolderReadLock {
 public:
     // Holds the folder of path (links followed, as the write set follows them) locked shared, having first undone a
@@ -20,9 +23,12 @@ public:
 
     // Empty, or the one line refusing the read: an interrupted save in that folder could not be undone.
     const std::string& Refusal() const { return refusal_; }
+    // Whether a save interrupted there was undone first (which may have removed the file, made by that save).
+    bool Undone() const { return undone_; }
 
 private:
     int fd_ = -1;
+    bool undone_ = false;
     std::string refusal_;
 };
 

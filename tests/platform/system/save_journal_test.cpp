@@ -83,9 +83,10 @@ std::string PrintOf(const std::string& path) {
 // A save cut short while putting its files in place, as its record and its files show it: a.txt replaced (old
 // version kept), b.txt not yet (its temporary and kept link still there), n.txt and an odd name new and placed,
 // x.txt removed (renamed to its kept name), p.txt written in place (its old content in a backup outside the
-// folder), a new folder with a temporary in it, a temporary another save made under a name this one tried, and m.txt
-// made by another after a name this save meant for a new file.
-std::string CutShortSave(const std::string& root, const std::string& dir) {
+// folder, its new content staged there), a new folder with a temporary in it, a temporary another save made under a
+// name this one tried, and m.txt made by another after a name this save meant for a new file. With userChange, the
+// user then chmods u.txt, a new file the save put in place: only its ctime and mode tell.
+Record CutShortSave(const std::string& root, const std::string& dir, bool userChange) {
     auto put = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
     const std::string odd = "we\nird\tname\\.txt";
     put(dir + "/a.txt", "new a");
@@ -99,6 +100,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
     put(dir + "/.pinlore-testxxxx.old", "old x");
     put(dir + "/p.txt", "new p, longer than the old");
     put(root + "/pinlore-testpppp.tmp", "old p");
+    put(root + "/pinlore-testqqqq.tmp", "new p, longer than the old");
     fs::create_directory(dir + "/sub");
     put(dir + "/sub/.pinlore-testssss.tmp", "new s");
     fs::create_directory(dir + "/other");
@@ -106,6 +108,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
     Record r("test");
     r.Line("T\t.pinlore-testaaaa.tmp").Line("T\t.pinlore-testbbbb.tmp").Line("T\tother/.pinlore-testkkkk.tmp");
     r.Line("K\tother/.pinlore-testkkkk.tmp").Line("T\t" + root + "/pinlore-testpppp.tmp");
+    r.Line("T\t" + root + "/pinlore-testqqqq.tmp");
     r.Line("B\tp.txt\t" + root + "/pinlore-testpppp.tmp\t" + PrintOf(root + "/pinlore-testpppp.tmp") + "\t" +
            PrintOf(dir + "/p.txt"));
     r.Line("D\tsub").Line("T\tsub/.pinlore-testssss.tmp").Line("T\t.pinlore-testaaaa.old").Line("T\t.pinlore-testbbbb.old");
@@ -115,12 +118,15 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
     r.Line("N\tn.txt\t" + PrintOf(dir + "/n.txt")).Line("N\tm.txt\t" + PrintOf(dir + "/a.txt"));
     r.Line("N\twe\\x0aird\\x09name\\x5c.txt\t" + PrintOf(dir + "/" + odd));
     r.Line("X\tx.txt\t.pinlore-testxxxx.old\t" + PrintOf(dir + "/.pinlore-testxxxx.old"));
-    // A new file the user changed after the crash in its mode alone: only its ctime tells.
-    put(dir + "/u.txt", "new u, then the user's");
+    put(dir + "/u.txt", "new u");
     r.Line("N\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("F\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("P");
-    ::usleep(10000);
-    ::chmod((dir + "/u.txt").c_str(), 0600);
-    return r.Text();
+    r.Line("W\tp.txt\t" + root + "/pinlore-testqqqq.tmp\t" + PrintOf(dir + "/p.txt"));
+    r.Line("F\tp.txt\t" + PrintOf(dir + "/p.txt"));
+    if (userChange) {
+        ::usleep(10000);
+        ::chmod((dir + "/u.txt").c_str(), 0600);
+    }
+    return r;
 }
 
 }  // namespace
@@ -128,7 +134,7 @@ std::string CutShortSave(const std::string& root, const std::string& dir) {
 TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
     using Files = std::map<std::string, std::string>;
     const Files old{{"a.txt", "old a"}, {"b.txt", "old b"}, {"m.txt", "made after, by another"}, {"other", "/"}, {"other/.pinlore-testkkkk.tmp", "another save's"},
-                   {"p.txt", "old p"}, {"u.txt", "new u, then the user's"}, {"x.txt", "old x"}};
+                   {"p.txt", "old p"}, {"x.txt", "old x"}};
     const Files committed{{"other", "/"},
                          {"other/.pinlore-testkkkk.tmp", "another save's"},
                          {"a.txt", "new a"},
@@ -137,28 +143,34 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
                          {"n.txt", "new n"},
                          {"p.txt", "new p, longer than the old"},
                          {"sub", "/"},
-                         {"u.txt", "new u, then the user's"},
+                         {"u.txt", "new u"},
                          {"we\nird\tname\\.txt", "new odd"}};
+    // A change on the new side (u.txt) and files not yet placed (b.txt): neither version can be had whole, and every
+    // file stays as the crash left it; only the save's spare copies go.
+    const Files mixed = committed;
     struct Case {
         const char* end;  // what follows the record's plan
         const char* how;  // the next command: a read or a save
+        bool userChange;
         const Files* want;
     } const cases[] = {
-        {"", "read", &old},
-        {"", "save", &old},
-        {"C", "read", &old},  // the commit mark torn: never written
-        {"C\n", "read", &committed},
-        {"C\n", "save", &committed},
+        {"", "read", false, &old},
+        {"", "save", false, &old},
+        {"C", "read", false, &old},  // the commit mark torn: never written
+        {"C\n", "read", false, &committed},
+        {"C\n", "save", false, &committed},
+        {"", "read", true, &mixed},
+        {"", "save", true, &mixed},
+        {"C\n", "read", true, &committed},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.how) + " after \"" + c.end + "\"");
+        SCOPED_TRACE(std::string(c.how) + " after \"" + c.end + "\"" + (c.userChange ? ", u.txt chmodded" : ""));
         fs::remove_all(dir);
-        fs::remove_all(root + "/pinlore-pppppppp.tmp");
         fs::create_directory(dir);
-        std::string record = CutShortSave(root, dir);
-        if (std::string(c.end) == "C\n") record += platform::detail::JournalLine("test", 21, "C");
-        else record += c.end;
-        Put(dir + "/.pinlore-journal", record);
+        Record saved = CutShortSave(root, dir, c.userChange);
+        if (std::string(c.end) == "C\n") saved.Line("C");
+        const std::string record = saved.Text() + (std::string(c.end) == "C" ? "C" : "");
+        Put(dir + "/.pinlore-journal-test", record);
         if (std::string(c.how) == "read") {
             const platform::FolderReadLock lock(dir + "/a.txt");
             EXPECT_EQ(lock.Refusal(), "");
@@ -167,10 +179,14 @@ TEST_F(SaveJournalTest, ASaveCutShortIsUndoneOrFinishedByTheNextCommand) {
             EXPECT_EQ(set.Refusal(), "");
         }
         EXPECT_EQ(Tree(), *c.want);
-        EXPECT_FALSE(fs::exists(root + "/pinlore-pppppppp.tmp"));
+        EXPECT_FALSE(fs::exists(root + "/pinlore-testpppp.tmp"));
+        EXPECT_FALSE(fs::exists(root + "/pinlore-testqqqq.tmp"));
+        if (c.userChange && *c.end == '\0') {
+            EXPECT_EQ(fs::status(dir + "/u.txt").permissions() & fs::perms::all, fs::perms(0600));
+        }
         // Each step may be done again: the record found once more changes nothing.
         const Files after = Tree();
-        Put(dir + "/.pinlore-journal", record);
+        Put(dir + "/.pinlore-journal-test", record);
         { const platform::FolderReadLock again(dir + "/a.txt"); }
         EXPECT_EQ(Tree(), after);
     }
@@ -184,7 +200,7 @@ TEST_F(SaveJournalTest, TheNextSaveRemovesLeftoversNoRecordNames) {
                              "/DETAIL/.pinlore-12345678.tmp", "/DETAIL/.pinlore-abcdefgh.old"})
         Put(dir + name, "left");
     fs::create_directory(dir + "/.pinlore-87654321.tmp");  // not a file of ours
-    Put(dir + "/.pinlore-journal", "");  // a save above, live or cut short, which owns what it made below
+    Put(dir + "/.pinlore-journal-1234", "");  // a save above, live or cut short, which owns what it made below
     {
         platform::WriteSet set(dir + "/DETAIL/x.txt");
         set.Abort();
@@ -193,7 +209,7 @@ TEST_F(SaveJournalTest, TheNextSaveRemovesLeftoversNoRecordNames) {
     {
         const platform::FolderReadLock read(dir + "/keep.txt");  // undoes that save, yet a read removes nothing else
     }
-    EXPECT_FALSE(fs::exists(dir + "/.pinlore-journal"));
+    EXPECT_FALSE(fs::exists(dir + "/.pinlore-journal-1234"));
     EXPECT_TRUE(fs::exists(dir + "/.pinlore-12345678.tmp"));
     {
         platform::WriteSet set(dir + "/keep.txt");

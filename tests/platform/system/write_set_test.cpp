@@ -331,8 +331,8 @@ TEST_F(WriteSetTest, AbandoningPutsEverythingBack) {
     EXPECT_EQ(Slurp(dir + "/tokyo.dat"), "old main");
 }
 
-// In a folder where nothing can be made, a file the user may write is written in place: its old content waits in the
-// temporary folder and comes back on abort. Run as another user in a child process, since root may make files
+// In a folder where nothing can be made, a file the user may write is written in place at the commit: its old content
+// and the new wait in the temporary folder, and nothing of it changes on abort. Run as another user in a child process, since root may make files
 // anywhere; the child's exit code names the first check that failed.
 TEST_F(WriteSetTest, InAFolderThatCannotBeWrittenTheFileIsWrittenInPlaceAndRestored) {
     if (::geteuid() != 0) GTEST_SKIP() << "needs root to act as another user";
@@ -352,8 +352,9 @@ TEST_F(WriteSetTest, InAFolderThatCannotBeWrittenTheFileIsWrittenInPlaceAndResto
         {
             platform::WriteSet set;
             if (!WriteWithCFile(path, "new")) ::_exit(11);
-            if (Slurp(path) != "new") ::_exit(12);  // in place
-            if (fs::is_empty(dir + "/tmp")) ::_exit(13);  // the old content kept
+            if (Slurp(path) != "old content") ::_exit(12);  // written over only at the commit
+            if (std::distance(fs::directory_iterator(dir + "/tmp"), fs::directory_iterator()) != 2)
+                ::_exit(13);  // the old content kept, the new one staged
         }
         if (Slurp(path) != "old content") ::_exit(14);
         if (!fs::is_empty(dir + "/tmp")) ::_exit(15);
