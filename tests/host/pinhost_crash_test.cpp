@@ -4,6 +4,7 @@
 // planted.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -369,5 +370,49 @@ TEST_F(PinhostCrash, AReadOfAFirstExportUndoneSaysWhy) {
         EXPECT_EQ(r.code, 1);
         EXPECT_FALSE(fs::exists(dir / "h.dat"));
         EXPECT_NE(r.err.find("interrupted"), std::string::npos) << r.err;
+    }
+}
+
+// root saving over nobody's file gives the new file nobody's owner and the file's extended attribute. Where a step
+// of that is refused for want of permission or support (chown EPERM, setxattr ENOTSUP or EPERM), the file is written
+// in place, the same file; any other error (EIO) fails the save and leaves the file as it was.
+TEST_F(PinhostCrash, AnOwnerOrAttributeThatCannotBeGivenMeansInPlace) {
+    if (::geteuid() != 0) GTEST_SKIP() << "needs root to give a file to another user";
+    const struct {
+        const char* rule;
+        bool inPlace;
+    } cases[] = {
+        {"chown:1:EPERM", true},  {"setxattr:1:ENOTSUP", true}, {"setxattr:1:EPERM", true},
+        {"chown:1:EIO", false},   {"setxattr:1:EIO", false},
+    };
+    WritePoints(dir / "b.csv", "b", 20);
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rule);
+        const fs::path sub = dir / ("case" + std::to_string(++n)), tmp = sub / "tmp";
+        fs::create_directories(tmp);
+        WritePoints(sub / "o.csv", "a", 10);
+        const std::string old = Slurp(sub / "o.csv");
+        ASSERT_EQ(::chown((sub / "o.csv").c_str(), 65534, 65534), 0);
+        ASSERT_EQ(::setxattr((sub / "o.csv").c_str(), "user.pinlore", "1", 1, 0), 0);
+        struct stat before {}, after {};
+        ASSERT_EQ(::stat((sub / "o.csv").c_str(), &before), 0);
+        const Outcome r = RunIn(dir, "TMPDIR='" + tmp.string() + "' " +
+                                         Command(c.rule, "convert --from csv b.csv --to csv " +
+                                                             sub.filename().string() + "/o.csv"));
+        ASSERT_EQ(::stat((sub / "o.csv").c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_uid, 65534u);
+        if (c.inPlace) {
+            EXPECT_EQ(r.code, 0) << r.err;
+            EXPECT_EQ(VersionOf(Slurp(sub / "o.csv"), 20), "b");
+        } else {
+            EXPECT_EQ(r.code, 1);
+            EXPECT_NE(r.err.find("Input/output error"), std::string::npos) << r.err;
+            EXPECT_EQ(Slurp(sub / "o.csv"), old);
+        }
+        EXPECT_TRUE(fs::is_empty(tmp));
+        for (const auto& e : fs::directory_iterator(sub))
+            EXPECT_NE(e.path().filename().string().rfind(".pinlore-", 0), 0u) << e.path();
     }
 }

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -412,6 +413,48 @@ TEST_P(PlantedRecord, LeavesEveryFileOutsideTheSaveAlone) {
 INSTANTIATE_TEST_SUITE_P(EachLine, PlantedRecord, ::testing::ValuesIn(PlantedCases()), PlantedName);
 
 }  // namespace
+
+// The user's own record names files it may act on only by their own names: never through a link inside the folder
+// (inlnk -> sub), never a link to another file of the folder as the file itself (nlink -> report.txt), and never
+// waits on what is no file (the new content staged, found a pipe). Run in a child, so that a wait shows as a hang
+// the parent ends.
+TEST_F(SaveJournalTest, TheRecordActsThroughNoLinkAndWaitsOnNoPipe) {
+    fs::create_directory(dir + "/sub");
+    Put(dir + "/report.txt", "the user's report");
+    Put(dir + "/sub/.pinlore-testcccc.tmp", "the user's, in sub");
+    fs::create_directory_symlink("sub", dir + "/inlnk");
+    fs::create_symlink("report.txt", dir + "/nlink");
+    Put(root + "/pinlore-testffff.tmp", "old report");
+    ASSERT_EQ(::mkfifo((root + "/pinlore-testqqqq.tmp").c_str(), 0600), 0);
+    Record r("test");
+    r.Line("T\tinlnk/.pinlore-testcccc.tmp");
+    r.Line("N\tnlink\t" + PrintOf(dir + "/report.txt"));
+    r.Line("B\treport.txt\t" + root + "/pinlore-testffff.tmp\t" + PrintOf(root + "/pinlore-testffff.tmp") + "\t" +
+           PrintOf(dir + "/report.txt"));
+    r.Line("P").Line("W\treport.txt\t" + root + "/pinlore-testqqqq.tmp\t" + PrintOf(dir + "/report.txt"));
+    Put(dir + "/.pinlore-journal-test", r.Text());
+    const auto before = Tree();
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const platform::FolderReadLock lock(dir + "/report.txt");
+        ::_exit(lock.Refusal().empty() ? 0 : 1);
+    }
+    int status = 0;
+    pid_t ended = 0;
+    for (int i = 0; i < 3000 && ended == 0; ++i, ::usleep(10000)) ended = ::waitpid(child, &status, WNOHANG);
+    if (ended == 0) {
+        ::kill(child, SIGKILL);
+        ::waitpid(child, &status, 0);
+        FAIL() << "the recovery waited on the pipe";
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    auto want = before;
+    want.erase(".pinlore-journal-test");
+    EXPECT_EQ(Tree(), want);
+    EXPECT_TRUE(fs::is_symlink(dir + "/nlink"));
+    EXPECT_EQ(Slurp(dir + "/sub/.pinlore-testcccc.tmp"), "the user's, in sub");
+}
 
 // The user's own record, every line of it whole, yet longer than any save writes: it is not read, let alone acted
 // on; it is refused at once from its size, with the warning, and stays.
