@@ -301,8 +301,8 @@ TEST_F(PinhostCrash, AKilledSaveBesideAnothersRecordIsUndone) {
     std::vector<std::string> left = Leftovers();
     std::sort(left.begin(), left.end());
     EXPECT_EQ(left, (std::vector<std::string>{".pinlore-journal", ".pinlore-journal-0000", ".pinlore-journal-zzzz"}));
-    // And the next save there is whole too.
-    ASSERT_TRUE(Killed(Pinhost("rename:20:KILL@DETAIL/", "export Hazel b.csv h.dat")));
+    // And the next save there is whole too, also where its first record name turns out taken.
+    ASSERT_TRUE(Killed(Pinhost("open:1:EEXIST@.pinlore-journal-;rename:20:KILL@DETAIL/", "export Hazel b.csv h.dat")));
     EXPECT_EQ(VersionOf(Pinhost("", "import Hazel h.dat --csv").out, 100), "a");
 }
 

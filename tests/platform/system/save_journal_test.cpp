@@ -86,7 +86,7 @@ std::string PrintOf(const std::string& path) {
 // x.txt removed (renamed to its kept name), p.txt written in place (its old content in a backup outside the
 // folder, its new content staged there), a new folder with a temporary in it, a temporary another save made under a
 // name this one tried, and m.txt made by another after a name this save meant for a new file. With userChange, the
-// user then chmods u.txt, a new file the save put in place: only its ctime and mode tell.
+// user then chmods u.txt, a new file the save put in place: only its mode tells.
 Record CutShortSave(const std::string& root, const std::string& dir, bool userChange) {
     auto put = [](const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; };
     const std::string odd = "we\nird\tname\\.txt";
@@ -120,7 +120,8 @@ Record CutShortSave(const std::string& root, const std::string& dir, bool userCh
     r.Line("N\twe\\x0aird\\x09name\\x5c.txt\t" + PrintOf(dir + "/" + odd));
     r.Line("X\tx.txt\t.pinlore-testxxxx.old\t" + PrintOf(dir + "/.pinlore-testxxxx.old"));
     put(dir + "/u.txt", "new u");
-    r.Line("N\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("F\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("P");
+    // u.txt's F line lost to a power cut: its print from before the step alone tells a chmod since.
+    r.Line("N\tu.txt\t" + PrintOf(dir + "/u.txt")).Line("P");
     r.Line("W\tp.txt\t" + root + "/pinlore-testqqqq.tmp\t" + PrintOf(dir + "/p.txt"));
     r.Line("F\tp.txt\t" + PrintOf(dir + "/p.txt"));
     if (userChange) {
@@ -454,6 +455,26 @@ TEST_F(SaveJournalTest, TheRecordActsThroughNoLinkAndWaitsOnNoPipe) {
     EXPECT_EQ(Tree(), want);
     EXPECT_TRUE(fs::is_symlink(dir + "/nlink"));
     EXPECT_EQ(Slurp(dir + "/sub/.pinlore-testcccc.tmp"), "the user's, in sub");
+}
+
+// The backup of a file written in place is read only in the temporary folder the record names, reached through no
+// link: one named through a link to that folder is not the save's, and nothing of it is written over the file.
+TEST_F(SaveJournalTest, ABackupReachedThroughALinkIsNotTheSaves) {
+    fs::create_directory(root + "/real");
+    fs::create_directory_symlink("real", root + "/blink");
+    Put(dir + "/p.txt", "the user's p");
+    Put(root + "/real/pinlore-testgggg.tmp", "not the save's");
+    Put(root + "/real/pinlore-testhhhh.tmp", "the user's p");
+    const std::string via = root + "/blink/";
+    Record r("test");
+    r.Line("B\tp.txt\t" + via + "pinlore-testgggg.tmp\t" + PrintOf(via + "pinlore-testgggg.tmp") + "\t" +
+           PrintOf(dir + "/p.txt"));
+    r.Line("P").Line("W\tp.txt\t" + via + "pinlore-testhhhh.tmp\t" + PrintOf(dir + "/p.txt"));
+    r.Line("F\tp.txt\t" + PrintOf(dir + "/p.txt"));
+    Put(dir + "/.pinlore-journal-test", r.Text());
+    { const platform::FolderReadLock lock(dir + "/p.txt"); }
+    EXPECT_EQ(Slurp(dir + "/p.txt"), "the user's p");
+    EXPECT_FALSE(fs::exists(dir + "/.pinlore-journal-test"));
 }
 
 // The user's own record, every line of it whole, yet longer than any save writes: it is not read, let alone acted
