@@ -387,7 +387,7 @@ size_t Host::PointsToSave(int first, int end, const std::vector<int>* index_list
 
 size_t Host::CountUnsavedLeftOut(int first, int end, const std::vector<int>* index_list) const {
     return CountChosen(first, end, index_list, store_.points.size(), [this](size_t i) {
-        return read_[i] == 0 && store_.points.Int(i, Field::SaveFlag).value_or(1) == 0;
+        return (i >= read_.size() || read_[i] == 0) && store_.points.Int(i, Field::SaveFlag).value_or(1) == 0;
     });
 }
 
