@@ -93,11 +93,12 @@ struct Thunk<Slot, Impl, R(WINAPI*)(A...)> {
     }
 };
 
-// The store's index of *index, told to the host as asked; nullopt outside the store. In each getter's own body:
-// an export asks it once or twice a field of every point.
-[[gnu::always_inline]] inline std::optional<size_t> PointAt(Host& h, const int* index) {
+// The store's index of *index, told to the host as asked (and, for any field but the save flag, as read);
+// nullopt outside the store. In each getter's own body: an export asks it once or twice a field of every point.
+[[gnu::always_inline]] inline std::optional<size_t> PointAt(Host& h, const int* index, Field f) {
     if (!index || *index < 0 || static_cast<size_t>(*index) >= h.Store().points.size()) return std::nullopt;
     h.OnPointAsked(static_cast<size_t>(*index));
+    if (f != Field::SaveFlag) h.OnPointRead(static_cast<size_t>(*index));
     return static_cast<size_t>(*index);
 }
 
@@ -123,14 +124,14 @@ void WriteInPlace(char* buffer, const char* input, std::string_view answer) {
     if (s) h.Store().pending.SetText(f, s);
 }
 [[gnu::always_inline]] inline void GetInt(Host& h, Field f, const int* index, int* value) {
-    auto i = PointAt(h, index);
+    auto i = PointAt(h, index, f);
     if (i && value)
         if (auto v = h.Store().points.Int(*i, f)) *value = *v;
 }
 // What a text getter answers: the field's bytes, Id as decimal text, empty when unset. number holds Id's digits.
 // In each getter's own body: the getters run once or twice a field of every point exported.
 [[gnu::always_inline]] inline std::string_view TextAt(Host& h, Field f, const int* index, char (&number)[16]) {
-    auto i = PointAt(h, index);
+    auto i = PointAt(h, index, f);
     if (!i) return {};
     const PointList& points = h.Store().points;
     if (f == Field::Id) {
@@ -207,7 +208,7 @@ int GetHostMark3DAngleCount(Host& h) { return h.Counts().mark3d_angles; }
 #define PINHOST_GET_ID(f) PINHOST_GET_TEXT(f)
 #define PINHOST_GET_DATETIME(f)                                                                         \
     void GetPoint##f(Host& h, const int* i, int* y, int* mo, int* d, int* hh, int* mi, int* s) {         \
-        auto at = PointAt(h, i);                                                                        \
+        auto at = PointAt(h, i, Field::f);                                                              \
         auto dt = at ? h.Store().points.GetDateTime(*at) : std::nullopt;                                \
         if (!dt) return;                                                                                \
         int* out[] = {y, mo, d, hh, mi, s};                                                             \
@@ -345,6 +346,8 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     int count = index_list ? static_cast<int>(index_list->size()) : 0;
     export_total_ = index_list ? index_list->size() : static_cast<size_t>(std::max(end - first, 0));
     next_report_ = progress_ ? 0 : SIZE_MAX;
+    read_.assign(store_.points.size(), 0);
+    unsaved_left_out_ = 0;
     failure_.clear();
     platform::ClearFileFailure();
     // Locked for the export: a second export into that folder picks its side files' names after this one.
@@ -357,23 +360,39 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     ThrowIfOutOfMemory();  // the set is aborted on the way out
     if (!result) NoteEntryFailure(plugin, "write", path);
     else if (!files.Commit(&failure_)) result = FALSE;
+    if (result) unsaved_left_out_ = CountUnsavedLeftOut(first, end, index_list);
+    std::vector<unsigned char>().swap(read_);
     next_report_ = SIZE_MAX;
     if (progress_) progress_(true, export_total_, export_total_);
     return result;
 }
 
-size_t Host::PointsToSave(int first, int end, const std::vector<int>* index_list) const {
-    auto saved = [this](int i) {
-        return i >= 0 && static_cast<size_t>(i) < store_.points.size() &&
-               store_.points.Int(static_cast<size_t>(i), Field::SaveFlag).value_or(1) != 0;
-    };
+namespace {
+
+// How many of the points [first, end), or of index_list, pass counts(i), for i within a store of size points.
+template <class Counts>
+size_t CountChosen(int first, int end, const std::vector<int>* index_list, size_t size, Counts counts) {
+    auto in = [size](int i) { return i >= 0 && static_cast<size_t>(i) < size; };
     size_t n = 0;
     if (index_list) {
-        for (int i : *index_list) n += saved(i);
+        for (int i : *index_list) n += in(i) && counts(static_cast<size_t>(i));
     } else {
-        for (int i = std::max(first, 0); i < end; ++i) n += saved(i);
+        for (int i = std::max(first, 0); i < end; ++i) n += in(i) && counts(static_cast<size_t>(i));
     }
     return n;
+}
+
+}  // namespace
+
+size_t Host::PointsToSave(int first, int end, const std::vector<int>* index_list) const {
+    return CountChosen(first, end, index_list, store_.points.size(),
+                       [this](size_t i) { return store_.points.Int(i, Field::SaveFlag).value_or(1) != 0; });
+}
+
+size_t Host::CountUnsavedLeftOut(int first, int end, const std::vector<int>* index_list) const {
+    return CountChosen(first, end, index_list, store_.points.size(), [this](size_t i) {
+        return (i >= read_.size() || read_[i] == 0) && store_.points.Int(i, Field::SaveFlag).value_or(1) == 0;
+    });
 }
 
 // ---- CallLog ----

@@ -86,22 +86,31 @@ struct PinhostLimits : ::testing::Test {
     }
 };
 
-// A writer with the number of points it keeps (-1: no limit) and a file name of its kind.
+// A writer with the number of points it keeps (-1: no limit), a file name of its kind, and whether its file keeps the
+// points not marked for saving.
 struct Writer {
     const char* plugin;
     const char* display_name;
     int limit;
     const char* file;
+    bool keeps_unsaved;
 };
 void PrintTo(const Writer& w, std::ostream* out) { *out << w.plugin; }
 
+// Every plug-in that exports (EveryExporterIsInTheTable).
 const Writer kWriters[] = {
-    {"Juniper", "Pioneer PNT 1.01", 100, "o.pnt"}, {"Kapok", "Pioneer PNT 1.02", 100, "o.pnt"},
-    {"Birch", "KENWOOD XML", 100, "o.xml"},        {"Aspen", "Pioneer V04", 200, "o.v04"},
-    {"Dogwood", "Panasonic PMF", 200, "o.pmf"},    {"Rowan", "Clarion PNT 250", 250, "o.pnt"},
-    {"Larch", "Clarion PNT 550", 550, "o.pnt"},    {"Alder", "SONY XYZ", 600, "o.xml"},
-    {"Hazel", "Pioneer DAT", 1000, "o.dat"},       {"Cedar", "its-moNaviPC XML", -1, "o.xml"},
-    {"Sequoia", "MioMap CSV", -1, "o.csv"},        {"PinloreMapmaker", "PinloreMapmaker", -1, "o.plr"},
+    {"Juniper", "Pioneer PNT 1.01", 100, "o.pnt", false},
+    {"Kapok", "Pioneer PNT 1.02", 100, "o.pnt", false},
+    {"Birch", "KENWOOD XML", 100, "o.xml", false},
+    {"Aspen", "Pioneer V04", 200, "o.v04", false},
+    {"Dogwood", "Panasonic PMF", 200, "o.pmf", false},
+    {"Rowan", "Clarion PNT 250", 250, "o.pnt", false},
+    {"Larch", "Clarion PNT 550", 550, "o.pnt", false},
+    {"Alder", "SONY XYZ", 600, "o.xml", false},
+    {"Hazel", "Pioneer DAT", 1000, "o.dat", false},
+    {"Cedar", "its-moNaviPC XML", -1, "o.xml", false},
+    {"Sequoia", "MioMap CSV", -1, "o.csv", false},
+    {"PinloreMapmaker", "PinloreMapmaker", -1, "o.plr", true},
 };
 
 struct PinhostLimitsWriter : PinhostLimits, ::testing::WithParamInterface<Writer> {};
@@ -173,18 +182,62 @@ TEST_P(PinhostLimitsWriter, PointsChosenUpToTheLimitAreWritten) {
     }
 }
 
+// The outcome line counts the points the file holds: a writer that leaves out the points not marked for saving is
+// said to have written so many of the points handed over, with how many it left out; one that keeps them, all of
+// them. Checked against a read-back of the file, for the whole input, a range and a list of points.
+TEST_P(PinhostLimitsWriter, TheOutcomeLineCountsWhatTheFileHolds) {
+    const Writer& w = GetParam();
+    const std::set<int> unsaved = {2, 5, 6};
+    WritePoints("mixed.csv", 7, unsaved);
+    const struct {
+        const char* verb;
+        std::vector<int> chosen;  // by number from 1
+        const char* points;       // the --points option, or empty for every point
+    } runs[] = {
+        {"export", {1, 2, 3, 4, 5, 6, 7}, ""},
+        {"convert", {1, 2, 3, 4, 5, 6, 7}, ""},
+        {"convert", {1, 2}, "1-2"},
+        {"export", {3, 5, 7}, "3,5,7"},
+        {"convert", {3, 4}, "3-4"},
+        {"export", {5, 6}, "5-6"},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(std::string(run.verb) + " --points " + run.points);
+        fs::remove_all(dir / fs::path(w.file).stem());
+        fs::remove(dir / w.file);
+        std::vector<std::string> kept;
+        for (int i : run.chosen)
+            if (w.keeps_unsaved || !unsaved.count(i)) kept.push_back("pt" + std::to_string(i));
+        const size_t left_out = run.chosen.size() - kept.size();
+        const std::string points = (left_out ? std::to_string(kept.size()) + " of " : std::string()) +
+                                   std::to_string(run.chosen.size()) + (run.chosen.size() == 1 ? " point" : " points");
+        const std::string note = left_out ? " (" + std::to_string(left_out) + " not marked for saving)" : "";
+        const std::string option = *run.points ? std::string(" --points ") + run.points : "";
+        const bool exporting = std::string(run.verb) == "export";
+        const Outcome r = Pinhost(exporting ? std::string("export ") + w.plugin + " mixed.csv " + w.file + option
+                                            : std::string("convert --from csv mixed.csv --to ") + w.plugin + " " +
+                                                  w.file + option);
+        ASSERT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(r.out, exporting ? "wrote " + std::string(w.file) + " from " + points + note + "\n"
+                                   : "converted " + points + " from mixed.csv to " + w.file + note + "\n");
+        // A file of no points may be empty, which its reader refuses as such: it holds none all the same.
+        if (kept.empty() && fs::file_size(dir / w.file) == 0) continue;
+        EXPECT_EQ(NamesReadBack(w.plugin, w.file), kept);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EachWriter, PinhostLimitsWriter, ::testing::ValuesIn(kWriters),
                          [](const ::testing::TestParamInfo<Writer>& info) { return info.param.plugin; });
 
 // A point marked not to be saved is skipped by the writer, so it does not count against the limit; the outcome
-// line counts what was handed over.
+// line counts what was written of what was handed over.
 TEST_F(PinhostLimits, OnlyPointsToSaveCountAgainstTheLimit) {
     std::set<int> unsaved;
     for (int i = 1; i <= 50; ++i) unsaved.insert(2 * i);
     WritePoints("mixed.csv", 150, unsaved);  // 100 to save
     const Outcome fits = Pinhost("export Juniper mixed.csv o.pnt");
     ASSERT_EQ(fits.code, 0) << fits.err;
-    EXPECT_EQ(fits.out, "wrote o.pnt from 150 points\n");
+    EXPECT_EQ(fits.out, "wrote o.pnt from 100 of 150 points (50 not marked for saving)\n");
     std::vector<std::string> saved = Names(1, 1);
     for (int i = 3; i <= 99; i += 2) saved.push_back("pt" + std::to_string(i));
     for (const std::string& name : Names(101, 150)) saved.push_back(name);
@@ -197,6 +250,21 @@ TEST_F(PinhostLimits, OnlyPointsToSaveCountAgainstTheLimit) {
     EXPECT_EQ(over.err,
               "pinhost: Pioneer PNT 1.01 keeps at most 100 points; mixed.csv has 101 to save (choose them with --points)\n");
     EXPECT_FALSE(fs::exists(dir / "p.pnt"));
+}
+
+// The table of writers above holds every plug-in pinhost lists as one that exports.
+TEST_F(PinhostLimits, EveryExporterIsInTheTable) {
+    const Outcome r = Pinhost("plugins");
+    ASSERT_EQ(r.code, 0) << r.err;
+    std::set<std::string> exporters;
+    std::istringstream in(r.out);
+    std::string line;
+    std::getline(in, line);  // the heading
+    while (std::getline(in, line))
+        if (line.find("export") != std::string::npos) exporters.insert(line.substr(0, line.find(' ')));
+    std::set<std::string> table;
+    for (const Writer& w : kWriters) table.insert(w.plugin);
+    EXPECT_EQ(exporters, table);
 }
 
 // Dogwood keeps as many points as its user chose: 2000, or no limit at all.

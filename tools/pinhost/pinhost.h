@@ -127,6 +127,16 @@ std::optional<PointSelection> SelectPoints(const PointChoice* choice, size_t cou
                                            std::string* error);
 // "1 point", "300 points".
 std::string CountOf(size_t n, const char* thing);
+// What an export handed its writer: how many points, and how many of those the writer left out of the file for
+// want of a save mark (the host saw it ask nothing of them but that mark).
+struct HandedOver {
+    size_t points = 0;
+    size_t unsaved_left_out = 0;
+};
+// The points a file got: "3 points", or "2 of 3 points" when the writer left some out.
+std::string PointsWritten(const HandedOver& handed);
+// What follows the outcome line's names: " (1 not marked for saving)" when the writer left points out, else "".
+std::string LeftOut(const HandedOver& handed);
 
 // " (reason)" for a call that failed with err; one that failed for want of memory ends the command as out of
 // memory instead (std::bad_alloc), never as the fault of the file it named.

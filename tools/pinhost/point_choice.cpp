@@ -23,6 +23,16 @@ std::string CountOf(size_t n, const char* thing) {
     return std::to_string(n) + " " + thing + (n == 1 ? "" : "s");
 }
 
+std::string PointsWritten(const HandedOver& handed) {
+    if (handed.unsaved_left_out == 0) return CountOf(handed.points, "point");
+    return std::to_string(handed.points - handed.unsaved_left_out) + " of " + CountOf(handed.points, "point");
+}
+
+std::string LeftOut(const HandedOver& handed) {
+    if (handed.unsaved_left_out == 0) return "";
+    return " (" + std::to_string(handed.unsaved_left_out) + " not marked for saving)";
+}
+
 std::optional<PointChoice> ParsePointChoice(const std::string& text, std::string* error) {
     PointChoice choice;
     std::string_view rest = text;

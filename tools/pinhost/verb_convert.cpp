@@ -8,7 +8,7 @@ namespace pinhost {
 
 int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path);
 int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path, const std::string& source,
-                     const PointChoice* choice, size_t* handed_over);
+                     const PointChoice* choice, HandedOver* handed_over);
 bool PointsOption(Context& ctx, const Args& args, const char* usage, std::optional<PointChoice>* choice,
                   int* exit_code);
 bool InstallAnswer(Context& ctx, const Args& args, std::string* error);
@@ -66,19 +66,20 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     } else if (int rc = ImportWithPlugin(ctx, from, in)) {
         return rc;
     }
-    size_t handed_over = 0;
+    HandedOver handed_over;
     if (auto f = HostFormat(to)) {
         auto chosen = SelectPoints(choice ? &*choice : nullptr, store.points.size(), in, &error);
         if (!chosen) return Refuse(ctx, error);
         if (!pinlore::host::SavePointsFile(chosen->Count() == store.points.size() ? store : Chosen(store, *chosen),
                                            out, *f, &error))
             return Fail(ctx, error);
-        handed_over = chosen->Count();
+        handed_over.points = chosen->Count();
     } else if (int rc = ExportWithPlugin(ctx, to, out, in, choice ? &*choice : nullptr, &handed_over)) {
         return rc;
     }
     ctx.EndProgress();
-    ctx.Status(out) << "converted " << CountOf(handed_over, "point") << " from " << in << " to " << out << "\n";
+    ctx.Status(out) << "converted " << PointsWritten(handed_over) << " from " << in << " to " << out
+                    << LeftOut(handed_over) << "\n";
     return 0;
 }
 

@@ -7,9 +7,9 @@
 namespace pinhost {
 
 // Writes the host's store, or the points chosen of it, to path with the plug-in; 0 on success, else the exit code
-// after the reason. source names where the points came from; *handed_over is the number the plug-in was given.
+// after the reason. source names where the points came from; *handed_over what the plug-in was given and left out.
 int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::string& path, const std::string& source,
-                     const PointChoice* choice, size_t* handed_over) {
+                     const PointChoice* choice, HandedOver* handed_over) {
     std::string error;
     pinlore::host::Plugin* plugin = ctx.Plugin(plugin_name, true, &error);
     if (!plugin) return Fail(ctx, error);
@@ -39,7 +39,7 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     }
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
     if (!host.ExportFile(*plugin, path, chosen->first, chosen->end, list)) return Fail(ctx, host.LastFailure());
-    *handed_over = chosen->Count();
+    *handed_over = {chosen->Count(), host.UnsavedLeftOut()};
     return 0;
 }
 
@@ -71,12 +71,12 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     if (int refused = RefuseUnlessPointFile(ctx, source)) return refused;
     std::string error;
     if (!pinlore::host::LoadPointsFile(source, ctx.Host().Store(), &error)) return Fail(ctx, error);
-    size_t handed_over = 0;
+    HandedOver handed_over;
     if (int rc = ExportWithPlugin(ctx, args->positional[0], out, source, choice ? &*choice : nullptr,
                                   &handed_over))
         return rc;
     ctx.EndProgress();
-    ctx.Status(out) << "wrote " << out << " from " << CountOf(handed_over, "point") << "\n";
+    ctx.Status(out) << "wrote " << out << " from " << PointsWritten(handed_over) << LeftOut(handed_over) << "\n";
     return 0;
 }
 

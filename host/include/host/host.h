@@ -189,6 +189,10 @@ public:
     // How many of the points ExportFile would hand over a writer saves: it skips a point whose save flag is 0.
     // The host's own document keeps every point, but it has no limit to measure against.
     size_t PointsToSave(int first, int end, const std::vector<int>* index_list) const;
+    // How many of the points the last successful ExportFile handed over were left out of the file for want of a
+    // save mark: points whose save flag is 0 and of which the writer asked nothing but that flag. A writer that
+    // keeps such points asks their other fields, so they are not counted.
+    size_t UnsavedLeftOut() const { return unsaved_left_out_; }
     // Why the last ImportFile or ExportFile failed, as one line naming the plug-in (its file stem) and the file:
     // "Alder could not write o.xml (No space left on device)"; the reason is left out where none is known.
     const std::string& LastFailure() const { return failure_; }
@@ -198,6 +202,10 @@ public:
     void OnCommit();
     void OnPointAsked(size_t index) {
         if (index >= next_report_) ReportExport(index);
+    }
+    // A field other than the save flag asked of point index during an export.
+    void OnPointRead(size_t index) {
+        if (index < read_.size()) read_[index] = 1;
     }
     bool StopRequested() const { return stop_after_ >= 0 && committed_in_import_ >= stop_after_; }
     void SetStateA(int v) { state_a_ = v; }
@@ -217,6 +225,9 @@ private:
     Progress progress_;
     size_t export_total_ = 0;
     size_t next_report_ = SIZE_MAX;  // the point index after which an export next reports
+    std::vector<unsigned char> read_;  // during an export, one a point of the store: 1 once OnPointRead
+    size_t unsaved_left_out_ = 0;
+    size_t CountUnsavedLeftOut(int first, int end, const std::vector<int>* index_list) const;
     void ReportExport(size_t index);
     // Sets failure_ for a failed entry: what the plug-in did (verb) with path, and the platform's first noted
     // file failure, or else for a file read what kind of file the plug-in refused.
