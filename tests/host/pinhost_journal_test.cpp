@@ -17,7 +17,6 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
 #include <map>
 
 #include "pinhost_outcome.h"
@@ -527,16 +526,16 @@ struct RecordKind {
     const char* name;
     const char* make;  // a shell line run in the folder, where the killed save's record is
     bool root;         // needs root
-    const char* owner; // named in the warning
+    const char* why;   // what the warning says of it
 };
 const RecordKind kRecordKinds[] = {
-    {"Pipe", "rm .pinlore-journal && mkfifo .pinlore-journal", false, ""},
-    {"Folder", "rm .pinlore-journal && mkdir .pinlore-journal", false, ""},
-    {"LinkToAPipe", "rm .pinlore-journal && mkfifo pipe && ln -s pipe .pinlore-journal", false, ""},
-    {"Anothers", "chown 65534:65534 .pinlore-journal", true, "nobody"},
-    {"BadCheck", "sed -i '3s/.$/x/' .pinlore-journal", false, ""},
-    {"TooLarge", "truncate -s 70M .pinlore-journal", false, ""},
-    {"TwoLinks", "ln .pinlore-journal second-link", false, ""},
+    {"Pipe", "rm .pinlore-journal && mkfifo .pinlore-journal", false, "a pipe, not a record"},
+    {"Folder", "rm .pinlore-journal && mkdir .pinlore-journal", false, "a folder, not a record"},
+    {"LinkToAPipe", "rm .pinlore-journal && mkfifo pipe && ln -s pipe .pinlore-journal", false, "a link, not a record"},
+    {"Anothers", "chown 65534:65534 .pinlore-journal", true, "the record of an interrupted save of nobody's"},
+    {"BadCheck", "sed -i '3s/.$/x/' .pinlore-journal", false, "its line 3 fails its check"},
+    {"TooLarge", "truncate -s 70M .pinlore-journal", false, "it is larger than any save writes"},
+    {"TwoLinks", "ln .pinlore-journal second-link", false, "it has 2 links"},
 };
 
 void PrintTo(const RecordKind& k, std::ostream* out) { *out << k.name; }
@@ -566,18 +565,16 @@ TEST_P(PinhostJournalRecordKind, IsLeftAsItIsAndTheCommandGoesOn) {
     ASSERT_EQ(RunIn(dir, k.make).code, 0);
     const std::string record = Describe(dir / ".pinlore-journal");
     const auto left = Leftovers();
-    timespec start{}, end{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    const Outcome r = RunIn(dir, "timeout -s KILL 10 " + Command("", save ? "export Alder b.csv other.xml"
-                                                                           : "import Hazel h.dat --csv"));
-    ::clock_gettime(CLOCK_MONOTONIC, &end);
-    const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    // A record opened as a pipe's reader, or a wait for anything, would stand still: only a hang outlasts the guard.
+    const Outcome r = RunIn(dir, "timeout -s KILL " + std::to_string(kHangSeconds) + " " +
+                                     Command("", save ? "export Alder b.csv other.xml" : "import Hazel h.dat --csv"));
+    ASSERT_FALSE(Killed(r)) << "still running after " << kHangSeconds << " s";
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_LT(took, 1.0);
+    // One line, the warning: nothing waited for (a wait of a second or more is told).
     const std::string head = "pinhost: " + fs::canonical(dir).string() + ": .pinlore-journal there is not acted on: ";
     EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(k.owner), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(head + k.why), std::string::npos) << r.err;
     EXPECT_EQ(Describe(dir / ".pinlore-journal"), record);
     EXPECT_EQ(Leftovers(), left);
     if (save) {
