@@ -5,7 +5,8 @@
 // with ERRNO (a name such as EIO, ENOSPC, EFBIG, EDQUOT, EPERM, or a number). N+ fails the N-th and every later one.
 // The path is the one given to the call, or for a descriptor the file it names (/proc/self/fd); the destination for
 // rename and link. ERRNO may also be KILL: the process is killed (SIGKILL) at that call, as by kill -9; or TERM:
-// the process is sent SIGTERM there and the call, a moment later, goes on (a deterministic point for a signal).
+// the process is sent SIGTERM there and the call goes on once the program has taken it (a deterministic point for
+// a signal): once no thread but the caller's runs, the thread that took it having come to a stop.
 // CALL is one of
 //   open  (open, openat, creat; also fopen)         read   (read, pread, readv; also fread, fgets)
 //   write (write, pwrite, writev; also fwrite)      close  (close; also fclose)
@@ -22,9 +23,11 @@
 // A failing close still closes the descriptor, as the kernel does. Calls glibc makes inside itself (its stdio's
 // own reads and writes) are not seen, which is why the stdio functions are covered by name.
 // With ASan, also set ASAN_OPTIONS=verify_asan_link_order=0.
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/types.h>
 #include <sys/uio.h>
 #include <sys/xattr.h>
@@ -75,6 +78,53 @@ void Hold() {
     t_inside = false;
 }
 // ---- end of HOLD
+
+// ---- TERM: the signal, and the call held until the program has taken it.
+// Reads the small file path (a /proc file) into out, up to size - 1 bytes and a '\0' after them: the count read
+// (0 when it cannot be read).
+size_t ReadSmall(const char* path, char* out, size_t size) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return out[0] = '\0', 0;
+    size_t got = 0;
+    for (ssize_t n; got + 1 < size && (n = ::read(fd, out + got, size - 1 - got)) > 0;) got += static_cast<size_t>(n);
+    ::close(fd);
+    out[got] = '\0';
+    return got;
+}
+
+// Whether the signal sig still waits to be taken by the process, or another of its threads still runs, as the one
+// that took it does until it next stands still (a thread that waits for what the held call holds, or the process
+// ends). A loaded machine may take any time over this; a pause of fixed length would not be enough.
+bool StillTaking(int sig) {
+    char text[8192];
+    ReadSmall("/proc/self/status", text, sizeof text);
+    if (const char* pending = std::strstr(text, "ShdPnd:")) {
+        const unsigned long long mask = std::strtoull(pending + 7, nullptr, 16);
+        if (mask >> (sig - 1) & 1) return true;
+    }
+    const pid_t self = static_cast<pid_t>(::syscall(SYS_gettid));
+    DIR* tasks = ::opendir("/proc/self/task");
+    if (!tasks) return false;
+    bool running = false;
+    while (const dirent* e = ::readdir(tasks)) {
+        if (e->d_name[0] == '.' || std::atoi(e->d_name) == self) continue;
+        char path[300];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", e->d_name);
+        ReadSmall(path, text, sizeof text);
+        const char* name_end = std::strrchr(text, ')');  // the state follows the name, which may hold anything
+        if (name_end && name_end[1] == ' ' && name_end[2] == 'R') running = true;
+    }
+    ::closedir(tasks);
+    return running;
+}
+
+void Term() {
+    t_inside = true;
+    ::kill(::getpid(), SIGTERM);
+    for (int i = 0; i < 6000 && StillTaking(SIGTERM); ++i) ::usleep(10000);  // a minute only when something spins
+    t_inside = false;
+}
+// ---- end of TERM
 
 int ErrnoOf(const char* s) {
     if (std::strcmp(s, "KILL") == 0) return kKill;
@@ -175,8 +225,7 @@ bool Fails(Call call, const char* path, int fd) {
         if (n == r.nth || (r.onward && n > r.nth)) {
             if (r.err == kKill) ::kill(::getpid(), SIGKILL);
             if (r.err == kTerm) {
-                ::kill(::getpid(), SIGTERM);
-                ::usleep(300000);  // time for the signal to be taken before the call goes on
+                Term();
                 continue;
             }
             if (r.err == kHold) {

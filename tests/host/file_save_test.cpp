@@ -16,6 +16,7 @@
 #include <sstream>
 #include <thread>
 
+#include "lock_waits.h"
 #include "platform/write_set.h"
 
 using pinlore::host::SaveFile;
@@ -190,8 +191,9 @@ TEST_F(FileSave, AFailedWriteLeavesTheOldFileAndNoTemporary) {
 // interleave; it saves once that one has committed.
 TEST_F(FileSave, WaitsForAnotherSaveIntoTheSameFolder) {
     fs::create_symlink(dir / "real" / "b.csv", dir / "b.csv");
-    int ready[2];
+    int ready[2], saved[2];
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(saved), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -200,18 +202,20 @@ TEST_F(FileSave, WaitsForAnotherSaveIntoTheSameFolder) {
         (void)!::write(fd, "first", 5);
         ::close(fd);
         (void)!::write(ready[1], "x", 1);
-        ::usleep(300000);
+        // Committed once the save stands waiting for the folder, or has ended without waiting.
+        ComesToWaitOrDone(::getppid(), [&] { return Readable(saved[0]); });
         ::_exit(set.Commit(nullptr) ? 0 : 1);
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     std::string error;
-    ASSERT_TRUE(SaveFile((dir / "b.csv").string(), "second", &error)) << error;  // through a link into real/
+    const bool done = SaveFile((dir / "b.csv").string(), "second", &error);  // through a link into real/
+    (void)!::write(saved[1], "x", 1);
+    ASSERT_TRUE(done) << error;
     EXPECT_EQ(Slurp(dir / "real" / "a.csv"), "first");
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(Slurp(dir / "real" / "b.csv"), "second");
-    ::close(ready[0]);
-    ::close(ready[1]);
+    for (const int fd : {ready[0], ready[1], saved[0], saved[1]}) ::close(fd);
 }

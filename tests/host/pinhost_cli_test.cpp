@@ -606,9 +606,9 @@ pid_t StartHangingExport(const fs::path& dir, const std::string& command, bool n
     return pid;
 }
 
-// The temporaries of ours in dir, once the writer has written into one (within ten seconds).
+// The temporaries of ours in dir, once the writer has written into one (none when only a hang takes that long).
 std::vector<fs::path> WaitForTemporary(const fs::path& dir) {
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < kHangSeconds * 100; ++i) {
         std::vector<fs::path> found;
         for (const auto& e : fs::directory_iterator(dir))
             if (e.path().filename().string().rfind(".pinlore-", 0) == 0 && e.path().extension() == ".tmp" &&
@@ -644,7 +644,8 @@ TEST_F(PinhostCli, AnInterruptedExportLeavesTheOldFile) {
         ::kill(pid, c.signal);
         int status = 0;
         pid_t ended = 0;
-        for (int i = 0; i < 1000 && ended == 0; ++i, ::usleep(10000)) ended = ::waitpid(pid, &status, WNOHANG);
+        for (int i = 0; i < kHangSeconds * 100 && ended == 0; ++i, ::usleep(10000))
+            ended = ::waitpid(pid, &status, WNOHANG);
         if (ended == 0) {  // it went on: never leave it hanging
             ::kill(pid, SIGKILL);
             ::waitpid(pid, &status, 0);

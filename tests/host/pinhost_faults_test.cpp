@@ -444,8 +444,8 @@ TEST_F(PinhostFaults, AMemoThatIsAPipeFailsTheImportAtOnce) {
     ASSERT_EQ(Pinhost("", "convert --from csv p.csv --to Hazel h.dat").code, 0);
     fs::remove(dir / "h" / "DETAIL" / "15.TXT");
     ASSERT_EQ(::mkfifo((dir / "h" / "DETAIL" / "15.TXT").c_str(), 0600), 0);
-    // A run that waited would be ended after 20 s (exit 124).
-    const Outcome r = RunIn(dir, "timeout 20 '" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR +
+    // A run that waited would be ended by the guard (exit 124).
+    const Outcome r = RunIn(dir, "timeout " + std::to_string(kHangSeconds) + " '" + std::string(PINHOST) + "' --plugin-dir '" + PINLORE_DATA_DIR +
                                      "' --registry '" + (dir / "registry.reg").string() +
                                      "' convert --from Hazel h.dat --to csv o.csv");
     EXPECT_EQ(r.code, 1);

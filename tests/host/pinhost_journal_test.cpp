@@ -17,7 +17,6 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
 #include <map>
 
 #include "pinhost_outcome.h"
@@ -536,17 +535,17 @@ struct RecordKind {
     const char* name;
     const char* make;  // a shell line run in the folder, where the killed save's record is
     bool root;         // needs root
-    const char* owner; // named in the warning
+    const char* why;   // what the warning says of it
 };
 // In a shell line, $r is the name of the killed save's record.
 const RecordKind kRecordKinds[] = {
-    {"Pipe", "rm $r && mkfifo $r", false, ""},
-    {"Folder", "rm $r && mkdir $r", false, ""},
-    {"LinkToAPipe", "rm $r && mkfifo pipe && ln -s pipe $r", false, ""},
-    {"Anothers", "chown 65534:65534 $r", true, "nobody"},
-    {"BadCheck", "sed -i '3s/.$/x/' $r", false, ""},
-    {"TooLarge", "truncate -s 70M $r", false, ""},
-    {"TwoLinks", "ln $r second-link", false, ""},
+    {"Pipe", "rm $r && mkfifo $r", false, "a pipe, not a record"},
+    {"Folder", "rm $r && mkdir $r", false, "a folder, not a record"},
+    {"LinkToAPipe", "rm $r && mkfifo pipe && ln -s pipe $r", false, "a link, not a record"},
+    {"Anothers", "chown 65534:65534 $r", true, "the record of an interrupted save of nobody's"},
+    {"BadCheck", "sed -i '3s/.$/x/' $r", false, "its line 3 fails its check"},
+    {"TooLarge", "truncate -s 70M $r", false, "it is larger than any save writes"},
+    {"TwoLinks", "ln $r second-link", false, "it has 2 links"},
 };
 
 void PrintTo(const RecordKind& k, std::ostream* out) { *out << k.name; }
@@ -577,19 +576,17 @@ TEST_P(PinhostJournalRecordKind, IsLeftAsItIsAndTheCommandGoesOn) {
     ASSERT_EQ(RunIn(dir, "r=" + name.filename().string() + " && " + k.make).code, 0);
     const std::string record = Describe(name);
     const auto left = Leftovers();
-    timespec start{}, end{};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
-    const Outcome r = RunIn(dir, "timeout -s KILL 10 " + Command("", save ? "export Alder b.csv other.xml"
-                                                                           : "import Hazel h.dat --csv"));
-    ::clock_gettime(CLOCK_MONOTONIC, &end);
-    const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    // A record opened as a pipe's reader, or a wait for anything, would stand still: only a hang outlasts the guard.
+    const Outcome r = RunIn(dir, "timeout -s KILL " + std::to_string(kHangSeconds) + " " +
+                                     Command("", save ? "export Alder b.csv other.xml" : "import Hazel h.dat --csv"));
+    ASSERT_FALSE(Killed(r)) << "still running after " << kHangSeconds << " s";
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_LT(took, 1.0);
+    // One line, the warning: nothing waited for (a wait of a second or more is told).
     const std::string head = "pinhost: " + fs::canonical(dir).string() + ": " + name.filename().string() +
                              " there is not acted on: ";
     EXPECT_EQ(r.err.compare(0, head.size(), head), 0) << r.err;
     EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
-    EXPECT_NE(r.err.find(k.owner), std::string::npos) << r.err;
+    EXPECT_NE(r.err.find(head + k.why), std::string::npos) << r.err;
     EXPECT_EQ(Describe(name), record);
     EXPECT_EQ(Leftovers(), left);
     if (save) {

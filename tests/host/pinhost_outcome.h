@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "lock_waits.h"
+
 // The exit code of a wait status, or -1 when the process did not exit.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
@@ -83,6 +85,10 @@ inline bool Ended(pid_t pid) {
     return ::waitid(P_PID, static_cast<id_t>(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
+// Seconds a run that must not stand still is given before it counts as hung: far more than any run takes on a
+// loaded machine, so that only a real hang reaches it.
+inline constexpr int kHangSeconds = 60;
+
 // Looks every 10 ms, for up to two minutes, whether ready() holds while process pid runs: false when pid ended first
 // or the time ran out.
 template <class Ready>
@@ -92,15 +98,6 @@ bool ComesTo(pid_t pid, Ready ready) {
         if (Ended(pid)) return false;
         ::usleep(10000);
     }
-    return false;
-}
-
-// Whether process pid waits for a file lock, as /proc/locks shows a waiter ("->").
-inline bool WaitsForALock(pid_t pid) {
-    std::ifstream in("/proc/locks");
-    const std::string mark = " " + std::to_string(pid) + " ";
-    for (std::string line; std::getline(in, line);)
-        if (line.find("->") != std::string::npos && line.find(mark) != std::string::npos) return true;
     return false;
 }
 

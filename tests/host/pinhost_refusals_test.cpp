@@ -149,18 +149,25 @@ std::vector<std::vector<std::string>> Cells(const std::string& csv) {
     return rows;
 }
 
+// A DateTime cell, which tells local time, as the time it names; -1 when it names none.
 std::time_t Seconds(const std::string& date_time) {
     std::tm t{};
-    std::istringstream(date_time) >> std::get_time(&t, "%Y-%m-%d %H:%M:%S");
-    return ::timegm(&t);
+    std::istringstream in(date_time);
+    in >> std::get_time(&t, "%Y-%m-%d %H:%M:%S");
+    if (in.fail()) return -1;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
 }
+
+// The time given to the file read by name: far from any time a run is made at.
+constexpr std::time_t kFileTime = 981173106;  // 2001-02-03 04:05:06 UTC
 
 struct PinhostPipe : PinhostFolder, ::testing::WithParamInterface<const char*> {};
 
 }  // namespace
 
 // Every reading plug-in reads a pipe as it reads the same bytes by name. A format without dates gives its points
-// the file's time, which for the pipe is when it was written: a second or two later at most.
+// the file's time, which for the pipe is when its copy was written: within the piped run, however long it took.
 TEST_P(PinhostPipe, ReadsAPipeAsTheFileByName) {
     const std::string plugin = GetParam();
     const fs::path file = dir / ("stdin" + std::string(plugin == "Olive" ? ".llx" : plugin == "Ebony" ? ".poix" : ".in"));
@@ -172,10 +179,15 @@ TEST_P(PinhostPipe, ReadsAPipeAsTheFileByName) {
         std::ofstream(dir / "p.csv") << "Name,Latitude,Longitude\r\nfirst,35.1,139.2\r\nsecond,-33.8,151.25\r\n";
         ASSERT_EQ(RunIn(dir, Pinhost("convert --from csv p.csv --to " + plugin + " " + file.string())).code, 0);
     }
+    const timespec fileTimes[2] = {{kFileTime, 0}, {kFileTime, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), fileTimes, 0), 0);
     const std::string import = "import " + plugin + " ";
     const Outcome by_name = RunIn(dir, Pinhost(import + file.string() + " --csv --answer 1"));
     ASSERT_EQ(by_name.code, 0) << by_name.err;
+    // A file's time is the kernel's coarse clock, which may stand up to a tick behind the one read here.
+    const std::time_t pipedFrom = std::time(nullptr) - 1;
     const Outcome piped = RunIn(dir, "cat '" + file.string() + "' | " + Pinhost(import + "/dev/stdin --csv --answer 1"));
+    const std::time_t pipedTo = std::time(nullptr);
     ASSERT_EQ(piped.code, 0) << piped.err;
     EXPECT_EQ(piped.err, by_name.err);
     const auto a = Cells(by_name.out), b = Cells(piped.out);
@@ -186,8 +198,13 @@ TEST_P(PinhostPipe, ReadsAPipeAsTheFileByName) {
         ASSERT_EQ(b[row].size(), a[row].size());
         for (size_t cell = 0; cell < a[row].size(); ++cell) {
             SCOPED_TRACE(a[0][cell]);
-            if (a[0][cell] == "DateTime") EXPECT_LE(std::abs(std::difftime(Seconds(b[row][cell]), Seconds(a[row][cell]))), 5.0);
-            else EXPECT_EQ(b[row][cell], a[row][cell]);
+            if (a[0][cell] == "DateTime" && Seconds(a[row][cell]) == kFileTime) {
+                // The file's time by name; the pipe's, when its copy was made.
+                EXPECT_GE(Seconds(b[row][cell]), pipedFrom) << b[row][cell];
+                EXPECT_LE(Seconds(b[row][cell]), pipedTo) << b[row][cell];
+            } else {
+                EXPECT_EQ(b[row][cell], a[row][cell]);
+            }
         }
     }
     // The pipe's private copy goes with the command.

@@ -120,15 +120,15 @@ struct PinhostWait : ::testing::Test {
     }
     std::string Log() const { return Slurp(root / "run.log"); }
 
-    // Sends signal to process pid and waits up to a few seconds for it to end: the seconds it took to end, or, when
-    // it did not, a few (and it is killed).
-    static double EndsAfter(pid_t pid, int signal) {
-        const double sent = Now();
+    // Sends signal to process pid and waits for it to end, for as long as only a hang lasts: whether it ended (if
+    // not, it is killed). The folder stays held meanwhile, so an end can only be the signal's.
+    static bool EndsOn(pid_t pid, int signal) {
         ::kill(pid, signal);
-        while (!Ended(pid) && Now() - sent < 3) ::usleep(2000);
-        const double took = Now() - sent;
-        if (!Ended(pid)) ::kill(pid, SIGKILL);
-        return took;
+        const double sent = Now();
+        while (!Ended(pid) && Now() - sent < kHangSeconds) ::usleep(2000);
+        if (Ended(pid)) return true;
+        ::kill(pid, SIGKILL);
+        return false;
     }
 
     static std::string WaitLine(const fs::path& folder, pid_t holder) {
@@ -149,7 +149,7 @@ std::string CaseName(const ::testing::TestParamInfo<std::tuple<size_t, size_t>>&
 }  // namespace
 
 // A command stands waiting for the held folder: after about a second (not at once) it prints one line naming the
-// folder and the holder's pid; the signal then ends it at once, with its exit code, every file as it was and
+// folder and the holder's pid; the signal then ends it while the folder is still held, with its exit code, every file as it was and
 // nothing left beside them.
 TEST_P(PinhostWaitSignal, AWaitForAHeldFolderIsToldAndEndsOnTheSignal) {
     const Command& c = kCommands[std::get<0>(GetParam())];
@@ -160,17 +160,15 @@ TEST_P(PinhostWaitSignal, AWaitForAHeldFolderIsToldAndEndsOnTheSignal) {
     // A lock on another folder: its holder is no one the command waits for.
     fs::create_directory(root / "other");
     ASSERT_GT(Hold(LOCK_EX, root / "other"), 0);
+    // The wait begins after the start: a second after it at the soonest, the line, however loaded the machine.
+    const double started = Now();
     const pid_t run = Start(c.args);
     ASSERT_TRUE(ComesToWaitForALock(run)) << "never waited: " << Log();
-    const double waiting = Now();
     const std::string line = WaitLine(data, held);
-    while (Log().empty() && !Ended(run) && Now() - waiting < 5) ::usleep(5000);
-    const double told = Now() - waiting;
-    EXPECT_GE(told, 0.5) << "told at once";
-    EXPECT_LE(told, 3.0) << "not told within seconds";
-    ::usleep(20000);  // the whole line, and nothing after it
+    ASSERT_TRUE(ComesTo(run, [this] { return Log().find('\n') != std::string::npos; })) << "never told: " << Log();
+    EXPECT_GE(Now() - started, 1.0) << "told at once";
     EXPECT_EQ(Log(), line);
-    EXPECT_LT(EndsAfter(run, s.number), 1.0) << "the signal did not end the wait at once";
+    EXPECT_TRUE(EndsOn(run, s.number)) << "the signal did not end the wait";
     EXPECT_EQ(WaitFor(run), s.code);
     EXPECT_EQ(Log(), line);
     Release();
@@ -211,7 +209,7 @@ TEST_P(PinhostUndoSignal, ASignalEndsAnExportWhileItUndoesAnInterruptedSave) {
     const pid_t run = StartIn(data, held + "'" PINHOST "' " + Options() + "export Hazel ../b.csv h.dat",
                               (root / "run.log").string());
     ASSERT_TRUE(ComesTo(run, [this] { return fs::exists(root / "held"); })) << Log();
-    EXPECT_LT(EndsAfter(run, GetParam().number), 1.0) << "the signal did not end the export at once";
+    EXPECT_TRUE(EndsOn(run, GetParam().number)) << "the signal did not end the export";
     EXPECT_EQ(WaitFor(run), GetParam().code);
     EXPECT_EQ(Log(), "");
     const Outcome next = RunIn(root, "'" PINHOST "' " + Options() + "import Hazel data/h.dat --csv");

@@ -173,11 +173,18 @@ TEST_F(IeTest, BrowserPropertiesAndNoBrowserAnswers) {
 TEST_F(IeTest, WaitReady) {
     Config().readyState = READYSTATE_INTERACTIVE;
     BrowserState* b = Created();
-    DWORD start = GetTickCount();
+    // A wait that ran past its timeout would see the page complete at the 120th read (half a minute of reads a
+    // quarter of a second apart) and answer TRUE instead of hanging.
+    const int before = b->ReadyStateReads();
+    b->SetReadyStateAtRead(120, READYSTATE_COMPLETE);
+    const DWORD start = GetTickCount();
     EXPECT_FALSE(ie->WaitReady(1000));
-    DWORD took = GetTickCount() - start;
+    const DWORD took = GetTickCount() - start;
     EXPECT_GT(took, 1000u);
-    EXPECT_LT(took, 2000u);
+    // A read every quarter of a second while the second lasts, and one more when it has run out: at most six, and
+    // fewer when a loaded machine makes the sleeps longer.
+    EXPECT_GE(b->ReadyStateReads() - before, 2);
+    EXPECT_LE(b->ReadyStateReads() - before, 6);
     b->SetReadyState(READYSTATE_COMPLETE);
     EXPECT_TRUE(ie->WaitReady(0));
     // A window closed while waiting never completes: the wait ends instead of running forever.
@@ -696,10 +703,12 @@ TEST_F(IeTest, WaitReadyFollowsTheStateDuringTheWait) {
     EXPECT_TRUE(ie->WaitReady(0)) << "no timeout waits until the page is complete";
     EXPECT_EQ(b->ReadyStateReads() - before, 3);
 
-    // Read 1 and 2 before the timeout runs out; the state is read once more when it has.
+    // A millisecond's timeout has run out at the first sleep: the state is read once more when it has.
     b->SetReadyState(READYSTATE_LOADING);
-    b->SetReadyStateAtRead(3, READYSTATE_COMPLETE);
-    EXPECT_TRUE(ie->WaitReady(400));
+    before = b->ReadyStateReads();
+    b->SetReadyStateAtRead(2, READYSTATE_COMPLETE);
+    EXPECT_TRUE(ie->WaitReady(1));
+    EXPECT_EQ(b->ReadyStateReads() - before, 2);
     b->SetReadyState(READYSTATE_LOADING);
     b->SetReadyStateAtRead(3, READYSTATE_COMPLETE);
     EXPECT_TRUE(ie->WaitReady(-1)) << "a negative timeout waits without limit too";

@@ -17,6 +17,7 @@
 #include <string>
 #include <thread>
 
+#include "lock_waits.h"
 #include "platform/folder_lock.h"
 #include "platform/files.h"
 #include "platform/write_set.h"
@@ -48,6 +49,15 @@ protected:
         struct stat st {};
         EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
         return std::to_string(st.st_ino);
+    }
+    // The bytes this process has read so far, all its threads, as the kernel counts them; -1 when it does not say.
+    static long long BytesRead() {
+        std::ifstream in("/proc/self/io");
+        for (std::string word; in >> word;) {
+            long long n = -1;
+            if (word == "rchar:" && in >> n) return n;
+        }
+        return -1;
     }
     // Every name under the folder with its content ("/" for a folder).
     std::map<std::string, std::string> Tree() const {
@@ -247,7 +257,7 @@ TEST_F(SaveJournalTest, AReaderWaitsForTheSaveInItsFolder) {
             seen = Slurp(dir + "/a.txt");
             read = true;
         });
-        ::usleep(200000);
+        ASSERT_TRUE(ComesToWaitOrDone(::getpid(), [&] { return read.load(); }));
         EXPECT_FALSE(read);
         ASSERT_TRUE(set.Commit(nullptr));
     }
@@ -263,7 +273,7 @@ TEST_F(SaveJournalTest, AReaderWaitsForTheSaveInItsFolder) {
             platform::WriteSet set(dir + "/a.txt");
             saved = true;
         });
-        ::usleep(200000);
+        ASSERT_TRUE(ComesToWaitOrDone(::getpid(), [&] { return saved.load(); }));
         EXPECT_FALSE(saved);
     }
     saver.join();
@@ -508,16 +518,15 @@ TEST_F(SaveJournalTest, ARecordLargerThanAnySaveWritesIsNotRead) {
     ASSERT_GT(static_cast<off_t>(fs::file_size(record)), platform::detail::kJournalLimit);
     const auto recordTime = fs::last_write_time(record);
     ::testing::internal::CaptureStderr();
-    timespec start {}, end {};
-    ::clock_gettime(CLOCK_MONOTONIC, &start);
+    const long long readBefore = BytesRead();
     {
         const platform::FolderReadLock lock(dir + "/x.csv");
         EXPECT_EQ(lock.Refusal(), "");
     }
-    ::clock_gettime(CLOCK_MONOTONIC, &end);
-    const double took = static_cast<double>(end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    const long long readMeanwhile = BytesRead() - readBefore;
     const std::string warned = ::testing::internal::GetCapturedStderr();
-    EXPECT_LT(took, 0.5);
+    ASSERT_GE(readBefore, 0);
+    EXPECT_LT(readMeanwhile, 1 << 20) << "the record was read";
     EXPECT_NE(warned.find(".pinlore-journal there is not acted on: it is larger than any save writes"),
               std::string::npos)
         << warned;

@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "lock_waits.h"
 #include "platform/files.h"
 
 namespace fs = std::filesystem;
@@ -894,21 +895,24 @@ TEST_F(WriteSetTest, OwnerGroupAttributesAndAclAreKept) {
 // A set for a target locks its folder for the set's life: a second one, in another process, begins only after the
 // first has committed.
 TEST_F(WriteSetTest, ASetForATargetWaitsForAnotherOnTheSameFolder) {
-    int ready[2];
+    int ready[2], begun[2];
     ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(begun), 0);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         platform::WriteSet set(dir + "/a.dat");
         WriteWithCFile(dir + "/a.dat", "first");
         (void)!::write(ready[1], "x", 1);
-        ::usleep(300000);
+        // Committed once the second set stands waiting for the folder, or has begun without waiting.
+        ComesToWaitOrDone(::getppid(), [&] { return Readable(begun[0]); });
         ::_exit(set.Commit(nullptr) ? 0 : 1);
     }
     char c;
     ASSERT_EQ(::read(ready[0], &c, 1), 1);
     {
         platform::WriteSet set(dir + "/b.dat");
+        (void)!::write(begun[1], "x", 1);
         EXPECT_EQ(Slurp(dir + "/a.dat"), "first");  // the first one committed before this began
         ASSERT_TRUE(WriteWithCFile(dir + "/b.dat", "second"));
         ASSERT_TRUE(set.Commit(nullptr));
@@ -916,6 +920,5 @@ TEST_F(WriteSetTest, ASetForATargetWaitsForAnotherOnTheSameFolder) {
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    ::close(ready[0]);
-    ::close(ready[1]);
+    for (const int fd : {ready[0], ready[1], begun[0], begun[1]}) ::close(fd);
 }
