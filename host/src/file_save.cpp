@@ -64,8 +64,12 @@ bool LoadFile(const std::string& path, std::string& bytes, std::string* error) {
         return false;
     }
     bool opened = false;
-    if (const int err = platform::ReadWholeFile(path, bytes, &opened))
-        return Fail(error, path, opened ? "read failed" : "cannot open", err);
+    const int err = platform::ReadWholeFile(path, bytes, &opened);
+    if (err == ENODEV && !opened) {
+        if (error) *error = "cannot read " + path + ": it is a device, not a file or a pipe";
+        return false;
+    }
+    if (err != 0) return Fail(error, path, opened ? "read failed" : "cannot open", err);
     return true;
 }
 

@@ -311,6 +311,17 @@ void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::s
     failure_ += " (" + platform::ErrorText(*why) + ")";
 }
 
+std::string Host::CommitFailure(const Plugin& plugin, const std::string& path, const std::string& why) {
+    // The set says "FILE: what failed (reason)" of one of the plug-in's files; said as any other failure of the
+    // plug-in's export, it is "PLUGIN could not write PATH: FILE (reason)", FILE left out when it is PATH itself.
+    const size_t reason = why.rfind(" (");
+    const size_t colon = reason == std::string::npos ? std::string::npos : why.rfind(": ", reason);
+    if (colon == std::string::npos || why.back() != ')') return why;  // a refusal of the save, which says it all
+    const std::string failed = why.substr(0, colon);
+    return plugin.FileStem() + " could not write " + path +
+           (failed == platform::ResolveOsPath(path.c_str()) || failed == path ? "" : ": " + failed) + why.substr(reason);
+}
+
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {
     store_.Clear();
     committed_in_import_ = 0;
@@ -351,8 +362,12 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     }
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     ThrowIfOutOfMemory();  // the set is aborted on the way out
-    if (!result) NoteEntryFailure(plugin, "write", path);
-    else if (!files.Commit(&failure_)) result = FALSE;
+    if (!result) {
+        NoteEntryFailure(plugin, "write", path);
+    } else if (std::string why; !files.Commit(&why)) {
+        result = FALSE;
+        failure_ = CommitFailure(plugin, path, why);
+    }
     next_report_ = SIZE_MAX;
     if (progress_) progress_(true, export_total_, export_total_);
     return result;

@@ -52,6 +52,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "pinhost: convert needs --from and --to\n" << usage;
         return 2;
     }
+    if (int refused = RefuseUnusableNames(ctx, args->positional)) return refused;
     std::optional<PointChoice> choice;
     if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
     const std::string& from = args->options["--from"];
@@ -62,6 +63,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     if (!InstallAnswer(ctx, *args, &error)) return Refuse(ctx, error);
     pinlore::host::PointStore& store = ctx.Host().Store();
     if (auto f = HostFormat(from)) {
+        if (int refused = RefuseDevice(ctx, in, "")) return refused;
         if (!pinlore::host::LoadPointsFile(in, *f, store, &error)) return Fail(ctx, error);
     } else if (int rc = ImportWithPlugin(ctx, from, in)) {
         return rc;
@@ -78,7 +80,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         return rc;
     }
     ctx.EndProgress();
-    ctx.Status(out) << "converted " << CountOf(handed_over, "point") << " from " << in << " to " << out << "\n";
+    ctx.Status(out) << "converted " << CountOf(handed_over, "point") << " from " << Shown(in) << " to " << Shown(out) << "\n";
     return 0;
 }
 
