@@ -312,14 +312,15 @@ void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::s
 }
 
 std::string Host::CommitFailure(const Plugin& plugin, const std::string& path, const std::string& why) {
-    // The set says "FILE: what failed (reason)" of one of the plug-in's files; said as any other failure of the
-    // plug-in's export, it is "PLUGIN could not write PATH: FILE (reason)", FILE left out when it is PATH itself.
+    // The set says "FILE: what failed (reason)". Of the file the export was asked for, that is the line; of another
+    // of the plug-in's files (a memo file), it is said as any other failure of the plug-in's export on one:
+    // "PLUGIN could not write PATH: FILE (reason)".
     const size_t reason = why.rfind(" (");
     const size_t colon = reason == std::string::npos ? std::string::npos : why.rfind(": ", reason);
     if (colon == std::string::npos || why.back() != ')') return why;  // a refusal of the save, which says it all
     const std::string failed = why.substr(0, colon);
-    return plugin.FileStem() + " could not write " + path +
-           (failed == platform::ResolveOsPath(path.c_str()) || failed == path ? "" : ": " + failed) + why.substr(reason);
+    if (failed == platform::ResolveOsPath(path.c_str()) || failed == path) return why;
+    return plugin.FileStem() + " could not write " + path + ": " + failed + why.substr(reason);
 }
 
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {

@@ -94,10 +94,12 @@ const Refusal kRefusals[] = {
     {"", "export Alder '' o.xml", "pinhost: an empty word names no file", 2},
     {"", "import Alder ''", "pinhost: an empty word names no file", 2},
     {"", "compare p.csv ''", "pinhost: an empty word names no file", 2},
-    // A backslash would be a folder separator to a plug-in and a plain character to the host: refused for both.
+    // A backslash would be a folder separator to a plug-in, another file than the one typed: refused. (The host's
+    // own files keep it as the byte it is.)
     {"", "export Alder p.csv 'sub\\o.xml'", "pinhost: sub\\o.xml: a backslash in a file name is refused", 2},
     {"", "export Aspen p.csv '\\x41.v04'", "pinhost: \\x41.v04: a backslash in a file name is refused", 2},
-    {"", "convert --from csv p.csv --to csv 'a\\b.csv'", "pinhost: a\\b.csv: a backslash in a file name", 2},
+    {"", "convert --from csv p.csv --to Alder 'a\\b.xml'", "pinhost: a\\b.xml: a backslash in a file name", 2},
+    {"", "convert --from Alder 'p\\.xml' --to csv o.csv", "pinhost: p\\.xml: a backslash in a file name", 2},
     {"", "import Alder 'p\\.xml'", "pinhost: p\\.xml: a backslash in a file name", 2},
     // "-" is not taken for standard input or output; "--" and --option=value are not understood.
     {"", "convert --from csv - --to json o.json", "pinhost: - is not standard input or output here", 2},
@@ -465,4 +467,22 @@ TEST_F(PinhostFolder, FewDescriptorsFailAnExportInThePlugInsWords) {
             EXPECT_EQ(NamesIn(dir), before);
         }
     }
+}
+
+// A point's name in import's table is shown the same way, and the columns after it stay in line.
+TEST_F(PinhostFolder, ATableShowsAPointNamesControlBytesEscaped) {
+    std::ofstream(dir / "p.csv") << "Name,Latitude,Longitude\r\nre\x1b[31md,35.1,139.2\r\nok,35.2,139.3\r\n";
+    ASSERT_EQ(RunIn(dir, Pinhost("convert --from csv p.csv --to Alder p.xml")).code, 0);
+    const Outcome r = RunIn(dir, Pinhost("import Alder p.xml"));
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(OnlyPrintable(r.out)) << r.out;
+    std::istringstream lines(r.out);
+    std::string count, header, first, second;
+    std::getline(lines, count);
+    std::getline(lines, header);
+    std::getline(lines, first);
+    std::getline(lines, second);
+    EXPECT_NE(first.find(" re\\x1b[31md "), std::string::npos) << r.out;
+    EXPECT_EQ(first.find("35.1"), header.find("Latitude")) << r.out;
+    EXPECT_EQ(second.find("35.2"), header.find("Latitude")) << r.out;
 }

@@ -350,14 +350,17 @@ int RefuseUnusableNames(Context& ctx, const std::vector<std::string>& names) {
         if (name == "-")
             return Refuse(ctx, "- is not standard input or output here: name /dev/stdin or /dev/stdout, or ./- for a "
                                "file called -");
-        // The plug-ins take a backslash for a folder separator, as their own paths use it ("DETAIL\" beside the
-        // file), and cannot tell one the user typed from one they added; a name must mean the same file to the
-        // host and to every plug-in, so such a name is no name at all here.
-        if (name.find('\\') != std::string::npos)
-            return Refuse(ctx, name + ": a backslash in a file name is refused (a plug-in would take it for a folder "
-                                      "separator); use / between folders");
     }
     return 0;
+}
+
+int RefuseBackslash(Context& ctx, const std::string& name) {
+    // A plug-in takes a backslash for a folder separator, as its own paths use one (the memo folder beside its
+    // file), and nothing can tell one the user typed from one it added: such a name would be another file than the
+    // one typed, so it is none. The host's own files keep a backslash as the byte it is.
+    if (name.find('\\') == std::string::npos) return 0;
+    return Refuse(ctx, name + ": a backslash in a file name is refused (a plug-in would take it for a folder "
+                              "separator); use / between folders");
 }
 
 int RefuseDevice(Context& ctx, const std::string& path, const std::string& reader) {

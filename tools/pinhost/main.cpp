@@ -130,8 +130,8 @@ bool ReserveStack() {
     return GrowStack();
 }
 
-// The least stack a command runs on: the deepest, a plug-in's export through the save of its files, uses about
-// half of it. Every buffer of a size that matters lives on the heap.
+// The least stack pinhost is known to run every command on (tests/host runs the deepest, plug-ins' exports with
+// memo files through the save, on it); every buffer of a size that matters lives on the heap.
 constexpr rlim_t kLeastStack = 64 * 1024;
 
 // Below the least stack a command may overflow it at any step, and an overflow is a crash that nothing can catch,

@@ -143,8 +143,10 @@ extern const char kNoDoubleDash[];
 std::string OptionWithEquals(const std::string& word);
 
 // 0 when every one of names can name a file, else the refusal printed and its exit code (2): an empty word, "-"
-// (standard input or output are named /dev/stdin and /dev/stdout), a name with a backslash.
+// (standard input or output are named /dev/stdin and /dev/stdout).
 int RefuseUnusableNames(Context& ctx, const std::vector<std::string>& names);
+// 0 unless name, to be given to a plug-in, holds a backslash; else the refusal printed and its exit code (2).
+int RefuseBackslash(Context& ctx, const std::string& name);
 
 // 0 unless path names (links followed) a device, which is never read; else the refusal printed, "READER cannot
 // read PATH: it is a device", and its exit code (2).

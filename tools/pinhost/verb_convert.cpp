@@ -59,6 +59,9 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
     const std::string& to = args->options["--to"];
     const std::string& in = args->positional[0];
     const std::string& out = args->positional[1];
+    for (const auto& [format, name] : {std::pair{from, in}, std::pair{to, out}})
+        if (!HostFormat(format))
+            if (int refused = RefuseBackslash(ctx, name)) return refused;
     std::string error;
     if (!InstallAnswer(ctx, *args, &error)) return Refuse(ctx, error);
     pinlore::host::PointStore& store = ctx.Host().Store();

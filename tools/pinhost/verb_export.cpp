@@ -68,6 +68,7 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     auto args = ParseArgs(ctx, words, usage, {}, {"--points"}, 3, 3, &code);
     if (!args) return code;
     if (int refused = RefuseUnusableNames(ctx, {args->positional[1], args->positional[2]})) return refused;
+    if (int refused = RefuseBackslash(ctx, args->positional[2])) return refused;
     std::optional<PointChoice> choice;
     if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
     const std::string& source = args->positional[1];

@@ -188,6 +188,7 @@ int Verb_import(Context& ctx, const std::vector<std::string>& words) {
     auto args = ParseArgs(ctx, words, usage, {"--csv", "--json"}, {"--answer"}, 2, 2, &code);
     if (!args) return code;
     if (int refused = RefuseUnusableNames(ctx, {args->positional[1]})) return refused;
+    if (int refused = RefuseBackslash(ctx, args->positional[1])) return refused;
     std::string answer_error;
     if (!InstallAnswer(ctx, *args, &answer_error)) return Refuse(ctx, answer_error);
     if (args->Has("--csv") && args->Has("--json")) return Refuse(ctx, "--csv and --json exclude each other");
