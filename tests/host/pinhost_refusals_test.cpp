@@ -350,8 +350,9 @@ TEST_F(PinhostFolder, NamesInItsLinesShowTheirControlBytesEscaped) {
 namespace {
 
 // Runs pinhost with args in folder dir, with the limit of resource set to value (soft and hard, as `ulimit` sets
-// it): its exit code (-1 when a signal ended it) and what it printed.
-Outcome RunLimited(const fs::path& dir, int resource, rlim_t value, const std::vector<std::string>& args) {
+// it): its exit code (-1 when a signal ended it) and what it printed. Standard input is a pipe that holds input.
+Outcome RunLimited(const fs::path& dir, int resource, rlim_t value, const std::vector<std::string>& args,
+                   const std::string& input = "") {
     std::vector<std::string> words = {PINHOST, "--plugin-dir", PINLORE_DATA_DIR, "--registry",
                                       (dir / "registry.reg").string()};
     words.insert(words.end(), args.begin(), args.end());
@@ -362,8 +363,11 @@ Outcome RunLimited(const fs::path& dir, int resource, rlim_t value, const std::v
     // The environment is on the stack from the start: a small one of its own, the same wherever the test runs.
     char no_locale[] = "LC_ALL=C";
     char* env[] = {no_locale, nullptr};
+    int feed[2];
+    if (::pipe(feed) != 0) return {-2, "", "no pipe"};
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (::dup2(feed[0], 0) < 0) ::_exit(126);
         const int o = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         const int e = ::open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         if (o < 0 || e < 0 || ::dup2(o, 1) < 0 || ::dup2(e, 2) < 0) ::_exit(126);
@@ -377,6 +381,14 @@ Outcome RunLimited(const fs::path& dir, int resource, rlim_t value, const std::v
         ::execve(argv[0], argv.data(), env);
         ::_exit(127);
     }
+    ::close(feed[0]);
+    std::signal(SIGPIPE, SIG_IGN);  // a command that ends without reading all of it
+    for (size_t done = 0; done < input.size();) {
+        const ssize_t n = ::write(feed[1], input.data() + done, input.size() - done);
+        if (n <= 0) break;
+        done += static_cast<size_t>(n);
+    }
+    ::close(feed[1]);
     return {WaitFor(pid), Slurp(out), Slurp(err)};
 }
 
@@ -394,15 +406,19 @@ TEST_F(PinhostFolder, ASmallStackEndsTheCommandCleanly) {
         csv += "p" + std::to_string(i) + ",35." + std::to_string(i) + ",139.5," + std::string(60, 'c') + "\r\n";
     std::ofstream(dir / "p.csv") << csv;
     ASSERT_EQ(RunIn(dir, Pinhost("convert --from csv p.csv --to json in.json")).code, 0);
+    ASSERT_EQ(RunIn(dir, Pinhost("convert --from csv p.csv --to Alder in.xml --points 1-100")).code, 0);
+    const std::string piped = Slurp(dir / "in.xml");
     const struct {
         std::vector<std::string> args;
         const char* written;
+        const std::string* input;
     } kCommands[] = {
-        {{"convert", "--from", "csv", "p.csv", "--to", "json", "o.json"}, "o.json"},
-        {{"convert", "--from", "csv", "p.csv", "--to", "PinloreMapmaker", "o.plr"}, "o.plr"},
-        {{"convert", "--from", "csv", "p.csv", "--to", "Hazel", "o.dat", "--points", "1-150"}, "o.dat"},
-        {{"convert", "--from", "csv", "p.csv", "--to", "Aspen", "o.v04", "--points", "1-150"}, "o.v04"},
-        {{"convert", "--from", "json", "in.json", "--to", "csv", "again.csv"}, "again.csv"},
+        {{"convert", "--from", "Alder", "/dev/stdin", "--to", "json", "piped.json"}, "piped.json", &piped},
+        {{"convert", "--from", "csv", "p.csv", "--to", "json", "o.json"}, "o.json", nullptr},
+        {{"convert", "--from", "csv", "p.csv", "--to", "PinloreMapmaker", "o.plr"}, "o.plr", nullptr},
+        {{"convert", "--from", "csv", "p.csv", "--to", "Hazel", "o.dat", "--points", "1-150"}, "o.dat", nullptr},
+        {{"convert", "--from", "csv", "p.csv", "--to", "Aspen", "o.v04", "--points", "1-150"}, "o.v04", nullptr},
+        {{"convert", "--from", "json", "in.json", "--to", "csv", "again.csv"}, "again.csv", nullptr},
     };
     const rlim_t least_kb = 64;
     for (const rlim_t kb : {16, 24, 32, 48, 64, 96, 128, 256}) {
@@ -410,7 +426,7 @@ TEST_F(PinhostFolder, ASmallStackEndsTheCommandCleanly) {
             SCOPED_TRACE(std::to_string(kb) + " KB: " + c.args[3] + " to " + c.args[6]);
             if (fs::exists(dir / c.written)) fs::remove_all(dir / c.written);
             std::ofstream(dir / c.written) << "old";
-            const Outcome r = RunLimited(dir, RLIMIT_STACK, kb * 1024, c.args);
+            const Outcome r = RunLimited(dir, RLIMIT_STACK, kb * 1024, c.args, c.input ? *c.input : "");
             if (kb >= least_kb) {
                 EXPECT_EQ(r.code, 0) << r.err;
             }
