@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include <device_codecs/codecs.h>
 #include <data_plugin/export_loop.h>
@@ -291,17 +292,18 @@ void WritePlrFields(PlrPointWriter& w, const int* pnPoint, std::index_sequence<I
 // body is read from memory once. false when a place cannot be reached.
 bool WriteShuffled(CFile& file, std::span<const uint8_t> logical) {
     const size_t n = logical.size(), nFirst = n - n / 2, nSecond = n / 2;
-    uint8_t chunk[64 * 1024];
+    constexpr size_t kChunk = 64 * 1024;
+    std::vector<uint8_t> chunk(kChunk);  // off the stack, which may be small
     auto writePart = [&](size_t nPartStart, size_t k, size_t nCount) {
-        ShufflePlrPart(logical.data(), n, nPartStart + k, nCount, chunk);
+        ShufflePlrPart(logical.data(), n, nPartStart + k, nCount, chunk.data());
         if (file.Seek(static_cast<LONGLONG>(kPlrHeaderSize + nPartStart + k), CFile::begin) == CFile::seekFailed)
             return false;
-        file.Write(chunk, static_cast<UINT>(nCount));
+        file.Write(chunk.data(), static_cast<UINT>(nCount));
         return true;
     };
-    for (size_t k = 0; k < nFirst; k += sizeof chunk) {
-        if (!writePart(0, k, std::min(sizeof chunk, nFirst - k))) return false;
-        if (k < nSecond && !writePart(nFirst, k, std::min(sizeof chunk, nSecond - k))) return false;
+    for (size_t k = 0; k < nFirst; k += kChunk) {
+        if (!writePart(0, k, std::min(kChunk, nFirst - k))) return false;
+        if (k < nSecond && !writePart(nFirst, k, std::min(kChunk, nSecond - k))) return false;
     }
     return true;
 }

@@ -64,7 +64,12 @@ bool LoadFile(const std::string& path, std::string& bytes, std::string* error) {
         return false;
     }
     bool opened = false;
-    if (const int err = platform::ReadWholeFile(path, bytes, &opened)) {
+    const int err = platform::ReadWholeFile(path, bytes, &opened);
+    if (err == ENODEV && !opened) {
+        if (error) *error = "cannot read " + path + ": it is a device, not a file or a pipe";
+        return false;
+    }
+    if (err != 0) {
         if (!opened && err == ENOENT && folder.Undone()) {
             if (error) *error = path + ": cannot open (" + platform::kUndoneFirstSave + ")";
             return false;

@@ -313,6 +313,18 @@ void Host::NoteEntryFailure(const Plugin& plugin, const char* verb, const std::s
     failure_ += " (" + platform::ErrorText(*why) + ")";
 }
 
+std::string Host::CommitFailure(const Plugin& plugin, const std::string& path, const std::string& why) {
+    // The set says "FILE: what failed (reason)". Of the file the export was asked for, that is the line; of another
+    // of the plug-in's files (a memo file), it is said as any other failure of the plug-in's export on one:
+    // "PLUGIN could not write PATH: FILE (reason)".
+    const size_t reason = why.rfind(" (");
+    const size_t colon = reason == std::string::npos ? std::string::npos : why.rfind(": ", reason);
+    if (colon == std::string::npos || why.back() != ')') return why;  // a refusal of the save, which says it all
+    const std::string failed = why.substr(0, colon);
+    if (failed == platform::ResolveOsPath(path.c_str()) || failed == path) return why;
+    return plugin.FileStem() + " could not write " + path + ": " + failed + why.substr(reason);
+}
+
 BOOL Host::ImportFile(Plugin& plugin, const std::string& path, UINT open_flags) {
     store_.Clear();
     committed_in_import_ = 0;
@@ -358,8 +370,12 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     }
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     ThrowIfOutOfMemory();  // the set is aborted on the way out
-    if (!result) NoteEntryFailure(plugin, "write", path);
-    else if (!files.Commit(&failure_)) result = FALSE;
+    if (!result) {
+        NoteEntryFailure(plugin, "write", path);
+    } else if (std::string why; !files.Commit(&why)) {
+        result = FALSE;
+        failure_ = CommitFailure(plugin, path, why);
+    }
     if (result) unsaved_left_out_ = CountUnsavedLeftOut(first, end, index_list);
     std::vector<unsigned char>().swap(read_);
     next_report_ = SIZE_MAX;

@@ -210,6 +210,16 @@ bool WriteCsv(const PointStore& store, std::ostream& out, std::string* error) {
     return out.good() || Fail(error, "write failed");
 }
 
+// At most the first 40 bytes of a cell for a message, cut before a UTF-8 character that would not fit: a file
+// that is no CSV at all has a header cell as long as the file.
+std::string Excerpt(std::string_view cell) {
+    constexpr size_t kShown = 40;
+    if (cell.size() <= kShown) return std::string(cell);
+    size_t cut = kShown;
+    while (cut > 0 && (static_cast<unsigned char>(cell[cut]) & 0xC0) == 0x80) --cut;
+    return std::string(cell.substr(0, cut)) + "...";
+}
+
 bool ReadCsv(std::string text, PointStore& store, std::string* error) {
     if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
     std::vector<std::vector<std::string>> records;
@@ -218,13 +228,17 @@ bool ReadCsv(std::string text, PointStore& store, std::string* error) {
     std::vector<Field> columns;
     for (const std::string& name : records[0]) {
         auto f = FieldByName(name);
-        if (!f) return Fail(error, "CSV: unknown column \"" + name + "\"");
+        if (!f) return Fail(error, "CSV: unknown column \"" + Excerpt(name) + "\"");
         columns.push_back(*f);
     }
     PointStore result;
     for (size_t r = 1; r < records.size(); ++r) {
         if (records[r].size() > columns.size())
             return Fail(error, "CSV: row " + std::to_string(r + 1) + " has more cells than the header");
+        // Every row the host writes has every cell, empty ones too: one with fewer was cut short.
+        if (records[r].size() < columns.size())
+            return Fail(error, "CSV: row " + std::to_string(r + 1) + " ends early (" + std::to_string(records[r].size()) +
+                                   " of " + std::to_string(columns.size()) + " cells)");
         Point p;
         for (size_t c = 0; c < records[r].size(); ++c) {
             if (records[r][c].empty()) continue;
@@ -558,10 +572,11 @@ bool ReadPoints(std::istream& in, PointFormat format, PointStore& store, std::st
     // A stream buffer reports a failed read by throwing, which a stream's own reading would take for the end.
     std::string text;
     try {
-        char buffer[1 << 16];
+        std::vector<char> buffer(1 << 16);  // off the stack, which may be small
         std::streambuf* source = in.rdbuf();
-        for (std::streamsize n; source && (n = source->sgetn(buffer, sizeof buffer)) > 0;)
-            text.append(buffer, static_cast<size_t>(n));
+        for (std::streamsize n;
+             source && (n = source->sgetn(buffer.data(), static_cast<std::streamsize>(buffer.size()))) > 0;)
+            text.append(buffer.data(), static_cast<size_t>(n));
     } catch (const std::system_error& e) {
         return Fail(error, "read failed (" + e.code().message() + ")");
     }
@@ -577,7 +592,8 @@ bool SavePointsFile(const PointStore& store, const std::string& path, std::strin
 bool SavePointsFile(const PointStore& store, const std::string& path, PointFormat format, std::string* error) {
     std::ostringstream text;
     text.exceptions(std::ios::badbit);  // running out of memory throws on, instead of passing for a failed write
-    if (!WritePoints(store, format, text, error)) return false;
+    std::string why;
+    if (!WritePoints(store, format, text, &why)) return Fail(error, path + ": " + why);
     return SaveFile(path, text.view(), error);
 }
 

@@ -662,14 +662,23 @@ int ReadWholeFile(const std::string& osPath, std::string& bytes, bool* opened) {
     *opened = false;
     const int fd = OpenForReading(osPath);
     if (fd < 0) return errno;
-    *opened = true;
     struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size));
-    char buffer[1 << 16];
+    if (::fstat(fd, &st) == 0 && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) {
+        ::close(fd);
+        return ENODEV;
+    }
+    *opened = true;
+    // Read straight into bytes, a block at a time: no buffer on the stack, which may be small.
+    constexpr size_t kBlock = 1 << 16;
+    if (S_ISREG(st.st_mode)) bytes.reserve(static_cast<size_t>(st.st_size) + kBlock);
     for (;;) {
-        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        const size_t had = bytes.size();
+        if (bytes.capacity() < had + kBlock) bytes.reserve(had + kBlock > 2 * had ? had + kBlock : 2 * had);
+        bytes.resize(had + kBlock);
+        const ssize_t n = ::read(fd, bytes.data() + had, kBlock);
+        bytes.resize(had + (n > 0 ? static_cast<size_t>(n) : 0));
         if (n > 0) {
-            bytes.append(buffer, static_cast<size_t>(n));
+            continue;
         } else if (n == 0) {
             break;
         } else if (errno != EINTR) {

@@ -24,6 +24,7 @@
 #include "os_path.h"
 #include "platform/files.h"
 #include "platform/folder_lock.h"
+#include "platform/shown_name.h"
 
 namespace platform {
 namespace detail {
@@ -431,7 +432,7 @@ void Warn(const std::string& folder, const std::string& why) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!warned->insert(real).second) return;
     }
-    const std::string line = std::string(program_invocation_short_name) + ": " + real + ": " + why + "\n";
+    const std::string line = std::string(program_invocation_short_name) + ": " + ShownName(real) + ": " + why + "\n";
     (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
@@ -507,7 +508,7 @@ Found ReadRecord(int dirFd, const std::string& name, std::vector<Item>* items, s
     std::unordered_map<std::string, size_t> latest;  // target -> its last R, N, X or B item
     std::string line;
     unsigned long long number = 0;
-    char buffer[65536];
+    static thread_local char buffer[65536];  // off the stack: a command may run on a small one
     const auto take = [&](const std::string& whole) -> bool {
         ++number;
         const size_t tab = whole.rfind('\t');
@@ -636,7 +637,7 @@ bool WriteAll(int fd, const char* p, size_t n) {
 }
 
 int CopyRest(int in, int out) {
-    char buffer[65536];
+    static thread_local char buffer[65536];  // off the stack: a command may run on a small one
     for (;;) {
         const ssize_t got = ::read(in, buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) continue;

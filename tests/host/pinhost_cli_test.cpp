@@ -59,7 +59,15 @@ TEST_F(PinhostCli, VerbsAnswerWithExitCodeAndReason) {
         {"import fake_plugin -33.8", 1, "", "pinhost: -33.8: cannot open (No such file or directory)\n"},
         {"import fake_plugin -.5", 1, "", "pinhost: -.5: cannot open (No such file or directory)\n"},
         {"import fake_plugin -5", 1, "", "pinhost: -5: cannot open (No such file or directory)\n"},
-        {"import fake_plugin -", 1, "", "pinhost: -: cannot open (No such file or directory)\n"},  // a lone dash is a name
+        // A lone dash is not standard input: that is /dev/stdin.
+        {"import fake_plugin -", 2, "", "pinhost: - is not standard input or output here: name /dev/stdin or "
+                                        "/dev/stdout, or ./- for a file called -\n"},
+        {"import fake_plugin ./-", 1, "", "pinhost: ./-: cannot open (No such file or directory)\n"},
+        // "help VERB" is "VERB --help".
+        {"help import", 0, "usage: pinhost import PLUGIN FILE", ""},
+        {"help convert", 0, "usage: pinhost convert --from A IN --to B OUT", ""},
+        {"help frobnicate", 2, "", "pinhost: unknown verb \"frobnicate\""},
+        {"help", 0, "verbs:", ""},
         {"import -h", 0, "usage: pinhost import PLUGIN FILE", ""},
         {"import fake_plugin in.fake --answer", 2, "", "pinhost: --answer needs a value\n"},
         {"import fake_plugin in.fake in.fake", 2, "", "pinhost: too many arguments\n"},

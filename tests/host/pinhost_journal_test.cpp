@@ -305,7 +305,7 @@ TEST_F(PinhostJournal, AFileWrittenInPlaceIsWrittenBack) {
     // owner: the edit is the owner's, and stays.
     ASSERT_TRUE(Killed(RunIn(dir, nobody + Command("fsync:4:KILL@.pinlore-journal",
                                                    "convert --from csv b.csv --to csv shared.csv"))));
-    std::ofstream(dir / "shared.csv", std::ios::app) << "edited\r\n";
+    std::ofstream(dir / "shared.csv", std::ios::app) << "edited,,,\r\n";  // a whole row: a cut one is refused
     const std::string edited = Slurp(dir / "shared.csv");
     ASSERT_NE(edited, old);
     const Outcome r = RunIn(dir, nobody + Command("", "convert --from csv shared.csv --to json o.json"));

@@ -267,13 +267,22 @@ TEST_F(PinhostLimits, EveryExporterIsInTheTable) {
     EXPECT_EQ(exporters, table);
 }
 
-// Dogwood keeps as many points as its user chose: 2000, or no limit at all.
+// Dogwood keeps as many points as its user chose: 2000, or no limit at all. Past a limit of 0, which no choice of
+// points can meet, the refusal points to the setting instead of --points.
 TEST_F(PinhostLimits, DogwoodKeepsTheUsersChoice) {
     WritePoints("many.csv", 300);
     const struct {
         const char* value;
         int code;
-    } choices[] = {{"000007d0", 0}, {"ffffffff", 0}, {"0000012b", 1}};  // 2000, none, 299
+        const char* err;
+    } choices[] = {
+        {"000007d0", 0, ""},  // 2000
+        {"ffffffff", 0, ""},  // none
+        {"0000012b", 1, "pinhost: Panasonic PMF keeps at most 299 points; many.csv has 300 to save "
+                        "(choose them with --points)\n"},
+        {"00000000", 1, "pinhost: Panasonic PMF keeps at most 0 points; many.csv has 300 to save "
+                        "(its options set the limit to 0: pinhost options Dogwood)\n"},
+    };
     for (const auto& c : choices) {
         SCOPED_TRACE(c.value);
         std::ofstream(dir / "registry.reg", std::ios::binary)
@@ -286,8 +295,7 @@ TEST_F(PinhostLimits, DogwoodKeepsTheUsersChoice) {
         if (c.code == 0) {
             EXPECT_EQ(NamesReadBack("Dogwood", "o.pmf"), Names(1, 300));
         } else {
-            EXPECT_EQ(r.err, "pinhost: Panasonic PMF keeps at most 299 points; many.csv has 300 to save "
-                             "(choose them with --points)\n");
+            EXPECT_EQ(r.err, c.err);
         }
     }
 }

@@ -103,6 +103,10 @@ TEST(HostPointIo, ReadErrorsNameTheReason) {
         {PointFormat::Csv, "DateTime\r\n2024-01-02\r\n", "not a date-time"},
         {PointFormat::Csv, "Name\r\n\"open\r\n", "unterminated"},
         {PointFormat::Csv, "Name\r\na,b\r\n", "more cells"},
+        // A file cut in the middle of a row: that row is no point.
+        {PointFormat::Csv, "Name,Latitude,Longitude\r\nA,35.1", "CSV: row 2 ends early (2 of 3 cells)"},
+        {PointFormat::Csv, "Name,Latitude\r\nA,1\r\nB", "CSV: row 3 ends early (1 of 2 cells)"},
+        {PointFormat::Csv, "Name,Latitude\r\nA,1\r\nB,\r\nC", "CSV: row 4 ends early"},
         {PointFormat::Csv, "Name\r\n\xF0\x9F\x98\x80\r\n", "no CP932 form in Name"},
         {PointFormat::Csv, "", "no header"},
         {PointFormat::Json, "{\"points\": [", "syntax error"},
@@ -287,7 +291,46 @@ TEST(HostPointIo, FilesPickTheFormatByExtension) {
     PointStore back;
     EXPECT_FALSE(LoadPointsFile((dir / "missing.csv").string(), back, &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+    // A text the file cannot carry names the file it was for, and nothing is written.
+    PointStore bad;
+    Point lone;
+    lone.SetText(Field::Name, "\x82");  // a lead byte alone is no CP932 text
+    bad.points.push_back(lone);
+    for (const char* name : {"bad.csv", "bad.json"}) {
+        const std::string path = (dir / name).string();
+        EXPECT_FALSE(SavePointsFile(bad, path, &error));
+        EXPECT_EQ(error, path + ": point 1: Name has bytes that are not CP932");
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    // A device is never read: /dev/zero has no end.
+    for (const char* device : {"/dev/zero", "/dev/null"}) {
+        EXPECT_FALSE(LoadPointsFile(device, PointFormat::Csv, back, &error));
+        EXPECT_EQ(error, std::string("cannot read ") + device + ": it is a device, not a file or a pipe");
+    }
     std::filesystem::remove_all(dir);
+}
+
+// A header that is no CSV's (a binary file, read as one long cell) is named by its start alone, cut where a
+// character begins.
+TEST(HostPointIo, AnUnknownColumnIsNamedByItsStart) {
+    const struct {
+        std::string header;
+        std::string named;
+    } cases[] = {
+        {std::string(40, 'x'), std::string(40, 'x')},
+        {std::string(41, 'x'), std::string(40, 'x') + "..."},
+        {std::string(39, 'x') + "\xE9\xA7\x85" + std::string(80000, '\0'), std::string(39, 'x') + "..."},
+        {std::string(38, 'x') + "\xE9\xA7\x85" + "yy", std::string(38, 'x') + "..."},
+        {std::string(37, 'x') + "\xE9\xA7\x85" + "yy", std::string(37, 'x') + "\xE9\xA7\x85..."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.named);
+        std::istringstream in(c.header + "\r\n1\r\n");
+        PointStore s;
+        std::string error;
+        EXPECT_FALSE(ReadPoints(in, PointFormat::Csv, s, &error));
+        EXPECT_EQ(error, "CSV: unknown column \"" + c.named + "\"");
+    }
 }
 
 namespace {

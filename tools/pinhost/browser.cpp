@@ -17,7 +17,7 @@ int LoadBrowserPage(Context& ctx, const Args& args) {
     if (page == args.options.end()) return 0;
     std::string why;
     if (com_standin::LoadPresetFile(page->second, &why)) return 0;
-    ctx.err << "pinhost: --page " << page->second << ": " << why << "\n";
+    ctx.err << "pinhost: --page " << Shown(page->second + ": " + why) << "\n";
     return 2;
 }
 

@@ -15,6 +15,7 @@
 #include "host/point_io.h"
 #include "pinhost.h"
 #include "platform/registry.h"
+#include "platform/shown_name.h"
 
 namespace fs = std::filesystem;
 using pinlore::host::Host;
@@ -70,7 +71,7 @@ void Context::PrintTrace() {
     EndProgress();
     if (!trace || !host_) return;
     for (const pinlore::host::CallRecord& call : host_->Calls())
-        err << call.name << "(" << Utf8(call.args) << ")\n";
+        err << call.name << "(" << Shown(Utf8(call.args)) << ")\n";
 }
 
 void Context::UnloadPlugins() {
@@ -229,7 +230,7 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
                               const std::vector<std::string>& flags, const std::vector<std::string>& valued,
                               size_t min_positional, size_t max_positional, int* exit_code) {
     auto usage_error = [&](const std::string& why) -> std::optional<Args> {
-        ctx.err << "pinhost: " << why << "\n" << usage;
+        ctx.err << "pinhost: " << Shown(why) << "\n" << usage;
         *exit_code = 2;
         return std::nullopt;
     };
@@ -242,6 +243,13 @@ std::optional<Args> ParseArgs(Context& ctx, const std::vector<std::string>& word
             return std::nullopt;
         }
         if (w.size() > 1 && w[0] == '-' && !IsNegativeNumber(w)) {
+            const auto known = [&](const std::string& o) {
+                return std::find(flags.begin(), flags.end(), o) != flags.end() ||
+                       std::find(valued.begin(), valued.end(), o) != valued.end();
+            };
+            if (w == "--") return usage_error(kNoDoubleDash);
+            if (const size_t equals = w.find('='); equals != std::string::npos && known(w.substr(0, equals)))
+                return usage_error(OptionWithEquals(w));
             if (std::find(flags.begin(), flags.end(), w) != flags.end()) {
                 args.options[w] = "";
             } else if (std::find(valued.begin(), valued.end(), w) != valued.end()) {
@@ -317,7 +325,8 @@ std::string Because(int err) {
 
 int Fail(Context& ctx, const std::string& reason) {
     ctx.EndProgress();
-    ctx.err << "pinhost: " << reason << "\n";
+    // The one line of a failure: whatever names it holds, a control byte in one shows as such.
+    ctx.err << "pinhost: " << Shown(reason) << "\n";
     return 1;
 }
 
@@ -326,8 +335,43 @@ int Refuse(Context& ctx, const std::string& reason) {
     return 2;
 }
 
+const char kNoDoubleDash[] =
+    "-- is not understood: options and names may come in any order, and a name that begins with - is written ./-NAME";
+
+std::string OptionWithEquals(const std::string& word) {
+    const std::string option = word.substr(0, word.find('='));
+    return word + ": the value of " + option + " is the next word (" + option + " " + word.substr(option.size() + 1) +
+           ")";
+}
+
+int RefuseUnusableNames(Context& ctx, const std::vector<std::string>& names) {
+    for (const std::string& name : names) {
+        if (name.empty()) return Refuse(ctx, "an empty word names no file");
+        if (name == "-")
+            return Refuse(ctx, "- is not standard input or output here: name /dev/stdin or /dev/stdout, or ./- for a "
+                               "file called -");
+    }
+    return 0;
+}
+
+int RefuseBackslash(Context& ctx, const std::string& name) {
+    // A plug-in takes a backslash for a folder separator, as its own paths use one (the memo folder beside its
+    // file), and nothing can tell one the user typed from one it added: such a name would be another file than the
+    // one typed, so it is none. The host's own files keep a backslash as the byte it is.
+    if (name.find('\\') == std::string::npos) return 0;
+    return Refuse(ctx, name + ": a backslash in a file name is refused (a plug-in would take it for a folder "
+                              "separator); use / between folders");
+}
+
+int RefuseDevice(Context& ctx, const std::string& path, const std::string& reader) {
+    // A device is never read to its end (a terminal, /dev/zero); /dev/null, which is, holds no file either.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !(S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))) return 0;
+    return Refuse(ctx, reader + "cannot read " + path + ": it is a device, not a file or a pipe");
+}
+
 int RefuseUnlessPointFile(Context& ctx, const std::string& path) {
-    if (pinlore::host::PointFormatOf(path)) return 0;
+    if (pinlore::host::PointFormatOf(path)) return RefuseDevice(ctx, path, "");
     return Refuse(ctx, path + ": not a .csv or .json file (the host's own point files)");
 }
 
@@ -342,5 +386,7 @@ std::string MapFailed(const Context& ctx, const pinlore::host::MapPlugin& map, c
 }
 
 std::string Utf8(const std::string& cp932) { return pinlore::host::Cp932ToUtf8Lossy(cp932); }
+
+std::string Shown(const std::string& text) { return platform::ShownName(text); }
 
 }  // namespace pinhost

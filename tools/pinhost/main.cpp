@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <thread>
+#include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -14,6 +15,7 @@
 #include "pinhost.h"
 #include "platform/folder_lock.h"
 #include "platform/module_startup.h"
+#include "platform/shown_name.h"
 #include "platform/write_set.h"
 #include "stand_in_programs.h"
 
@@ -33,7 +35,7 @@ std::string DefaultDir(const char* variable, const char* build_dir) {
 void Usage(std::ostream& out) {
     out << "usage: pinhost [--registry FILE] [--plugin-dir DIR] [--map-dir DIR] [--trace] [--program NAME ...] VERB\n"
            "       [ARGS]\n"
-           "       pinhost VERB --help\n"
+           "       pinhost VERB --help   (or pinhost help VERB)\n"
            "       pinhost --version\n\n"
            "Runs the data and map plug-ins through the stand-in host. Plug-ins are named by file name (Alder) or\n"
            "display name, or given by path; they are looked for in --plugin-dir, $PINHOST_PLUGIN_DIR or the\n"
@@ -47,6 +49,13 @@ void Usage(std::ostream& out) {
         std::string name = v.name;
         out << "  " << name << std::string(name.size() < 10 ? 10 - name.size() : 1, ' ') << v.summary << "\n";
     }
+}
+
+bool IsGlobalOption(const std::string& word) {
+    for (const char* option : {"--program", "--program-window-after", "--program-log", "--registry", "--plugin-dir",
+                               "--map-dir", "--trace", "--version"})
+        if (word == option) return true;
+    return false;
 }
 
 // Ctrl-C, kill and a closed terminal end the command with every file it was writing as it was: the signals are
@@ -73,7 +82,7 @@ void EndCleanlyOnSignals() {
 // A command that stands still waiting for a folder says so, once, naming who holds it where the system tells.
 void SayWhenAFolderIsWaitedFor() {
     platform::SetFolderWaitReport([](const std::string& folder, const std::vector<long>& holders) {
-        std::string line = "pinhost: waiting for " + folder + ": another command is reading or writing it";
+        std::string line = "pinhost: waiting for " + platform::ShownName(folder) + ": another command is reading or writing it";
         for (size_t i = 0; i < holders.size(); ++i)
             line += (i > 0 ? ", " : holders.size() == 1 ? " (process " : " (processes ") + std::to_string(holders[i]);
         line += holders.empty() ? "\n" : ")\n";
@@ -121,6 +130,26 @@ bool ReserveStack() {
     return GrowStack();
 }
 
+// The least stack pinhost is known to run every command on (tests/host runs the deepest, plug-ins' exports with
+// memo files through the save, on it); every buffer of a size that matters lives on the heap.
+constexpr rlim_t kLeastStack = 64 * 1024;
+
+// Below the least stack a command may overflow it at any step, and an overflow is a crash that nothing can catch,
+// so none is begun: one line, said with the little stack there is, and exit 1.
+bool StackTooSmall() {
+    rlimit stack{};
+    if (::getrlimit(RLIMIT_STACK, &stack) != 0 || stack.rlim_cur == RLIM_INFINITY || stack.rlim_cur >= kLeastStack)
+        return false;
+    char line[160];
+    const int n = std::snprintf(line, sizeof line,
+                                "pinhost: a stack of %llu KB is too small: a command needs %llu KB (ulimit -s %llu)\n",
+                                static_cast<unsigned long long>(stack.rlim_cur / 1024),
+                                static_cast<unsigned long long>(kLeastStack / 1024),
+                                static_cast<unsigned long long>(kLeastStack / 1024));
+    if (n > 0) (void)!::write(STDERR_FILENO, line, static_cast<size_t>(n));
+    return true;
+}
+
 // "pinhost: out of memory", said without allocating; exit 1.
 int OutOfMemory() {
     static const char kLine[] = "pinhost: out of memory\n";
@@ -148,7 +177,7 @@ int Run(int argc, char** argv) {
             bool ok = i + 1 < argc && (w == "--program" ? programs.Add(argv[++i], &error)
                                                          : programs.SetWindowAfter(argv[++i], &error));
             if (!ok) {
-                std::cerr << "pinhost: " << (error.empty() ? w + " needs a value" : error) << "\n";
+                std::cerr << "pinhost: " << platform::ShownName(error.empty() ? w + " needs a value" : error) << "\n";
                 return 2;
             }
             continue;
@@ -166,20 +195,27 @@ int Run(int argc, char** argv) {
         } else if (w == "--trace") {
             ctx.trace = true;
         } else if (global) {
-            std::cerr << "pinhost: " << w << " needs a value\n";
+            std::cerr << "pinhost: " << platform::ShownName(w) << " needs a value\n";
             return 2;
         } else if (words.empty() && w == "--version") {
             std::cout << "pinhost " PINHOST_VERSION "\n";
             return EndOutput(0);
+        } else if (words.empty() && (w == "--" || (w.find('=') != std::string::npos &&
+                                                    IsGlobalOption(w.substr(0, w.find('=')))))) {
+            std::cerr << "pinhost: " << platform::ShownName(w == "--" ? pinhost::kNoDoubleDash : pinhost::OptionWithEquals(w))
+                      << "\n";
+            return 2;
         } else if (words.empty() && w.size() > 1 && w[0] == '-' && w != "--help" && w != "-h") {
             // Before the verb, a word with a dash is one of pinhost's own options, never a verb.
-            std::cerr << "pinhost: unknown option " << w << " (pinhost --help lists them)\n";
+            std::cerr << "pinhost: unknown option " << platform::ShownName(w) << " (pinhost --help lists them)\n";
             return 2;
         } else {
             words.push_back(w);
         }
     }
     ctx.map_programs = !programs.Empty();
+    // "help VERB" is "VERB --help".
+    if (words.size() >= 2 && words[0] == "help") words = {words[1], "--help"};
     if (words.empty() || words[0] == "--help" || words[0] == "-h" || words[0] == "help") {
         Usage(words.empty() ? std::cerr : std::cout);
         return EndOutput(words.empty() ? 2 : 0);
@@ -203,13 +239,14 @@ int Run(int argc, char** argv) {
         if (!ctx.SaveRegistryIfChanged(&error)) return pinhost::Fail(ctx, error);
         return EndOutput(code);
     }
-    std::cerr << "pinhost: unknown verb \"" << words[0] << "\" (pinhost --help lists them)\n";
+    std::cerr << "pinhost: unknown verb \"" << platform::ShownName(words[0]) << "\" (pinhost --help lists them)\n";
     return 2;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (StackTooSmall()) return 1;
     // The C++ library sets memory aside for the exceptions thrown when memory runs out, before main; where even that
     // found no room, no failure could be thrown and the first would abort. Room for it now says there was room then.
     if (!ReserveStack()) return OutOfMemory();

@@ -148,7 +148,22 @@ int Refuse(Context& ctx, const std::string& reason);
 // For the signal thread, before it ends the process: removes the private copy of a pipe being read.
 void RemovePipeCopy();
 
-// 0 when path names one of the host's own point files (.csv or .json), else the refusal printed and its exit code.
+// What pinhost says of "--" and of --option=value: neither is understood, the value is the next word.
+extern const char kNoDoubleDash[];
+std::string OptionWithEquals(const std::string& word);
+
+// 0 when every one of names can name a file, else the refusal printed and its exit code (2): an empty word, "-"
+// (standard input or output are named /dev/stdin and /dev/stdout).
+int RefuseUnusableNames(Context& ctx, const std::vector<std::string>& names);
+// 0 unless name, to be given to a plug-in, holds a backslash; else the refusal printed and its exit code (2).
+int RefuseBackslash(Context& ctx, const std::string& name);
+
+// 0 unless path names (links followed) a device, which is never read; else the refusal printed, "READER cannot
+// read PATH: it is a device", and its exit code (2).
+int RefuseDevice(Context& ctx, const std::string& path, const std::string& reader);
+
+// 0 when path names one of the host's own point files (.csv or .json) and no device, else the refusal printed and
+// its exit code.
 int RefuseUnlessPointFile(Context& ctx, const std::string& path);
 
 // What a map plug-in's failure line adds when the map needs a desktop program and --program gave none: "" for the
@@ -159,6 +174,10 @@ std::string MapFailed(const Context& ctx, const pinlore::host::MapPlugin& map, c
 
 // CP932 text for the terminal.
 std::string Utf8(const std::string& cp932);
+// Text holding names (a file's, a folder's, a word typed) as a line shows it: control bytes escaped (\n, \xHH).
+// Every line pinhost prints about a command passes its names through here; what a command writes as its output
+// (a point file on standard output) does not.
+std::string Shown(const std::string& text);
 
 using VerbFunction = int (*)(Context&, const std::vector<std::string>&);
 struct Verb {

@@ -23,19 +23,29 @@ std::string Fit(const std::string& cell, size_t max) {
 
 void PrintTable(std::ostream& out, const std::vector<std::string>& header,
                 const std::vector<std::vector<std::string>>& rows, size_t max_width) {
+    // A cell as the terminal gets it (UTF-8, control bytes escaped), and its width: its CP932 bytes, a double-byte
+    // character being two columns wide, and what the escapes add.
+    auto shown = [&](const std::string& cell, size_t* columns) {
+        const std::string fit = Fit(cell, max_width), utf8 = Utf8(fit), text = Shown(utf8);
+        *columns = fit.size() + (text.size() - utf8.size());
+        return text;
+    };
     std::vector<size_t> width(header.size());
     auto measure = [&](const std::vector<std::string>& row) {
-        for (size_t c = 0; c < row.size() && c < width.size(); ++c)
-            width[c] = std::max(width[c], Fit(row[c], max_width).size());
+        size_t columns = 0;
+        for (size_t c = 0; c < row.size() && c < width.size(); ++c) {
+            shown(row[c], &columns);
+            width[c] = std::max(width[c], columns);
+        }
     };
     measure(header);
     for (const auto& row : rows) measure(row);
     auto print = [&](const std::vector<std::string>& row) {
         std::string line;
         for (size_t c = 0; c < width.size(); ++c) {
-            std::string cell = c < row.size() ? Fit(row[c], max_width) : std::string();
-            line += Utf8(cell);
-            if (c + 1 < width.size()) line += std::string(width[c] - cell.size() + 2, ' ');
+            size_t columns = 0;
+            line += c < row.size() ? shown(row[c], &columns) : std::string();
+            if (c + 1 < width.size()) line += std::string(width[c] - columns + 2, ' ');
         }
         while (!line.empty() && line.back() == ' ') line.pop_back();
         out << line << "\n";

@@ -120,6 +120,7 @@ int Verb_compare(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {}, 2, SIZE_MAX, &code);
     if (!args) return code;
+    if (int refused = RefuseUnusableNames(ctx, args->positional)) return refused;
     for (const std::string& path : args->positional)
         if (int refused = RefuseUnlessPointFile(ctx, path)) return refused;
     std::string error;

@@ -52,16 +52,21 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         ctx.err << "pinhost: convert needs --from and --to\n" << usage;
         return 2;
     }
+    if (int refused = RefuseUnusableNames(ctx, args->positional)) return refused;
     std::optional<PointChoice> choice;
     if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
     const std::string& from = args->options["--from"];
     const std::string& to = args->options["--to"];
     const std::string& in = args->positional[0];
     const std::string& out = args->positional[1];
+    for (const auto& [format, name] : {std::pair{from, in}, std::pair{to, out}})
+        if (!HostFormat(format))
+            if (int refused = RefuseBackslash(ctx, name)) return refused;
     std::string error;
     if (!InstallAnswer(ctx, *args, &error)) return Refuse(ctx, error);
     pinlore::host::PointStore& store = ctx.Host().Store();
     if (auto f = HostFormat(from)) {
+        if (int refused = RefuseDevice(ctx, in, "")) return refused;
         if (!pinlore::host::LoadPointsFile(in, *f, store, &error)) return Fail(ctx, error);
     } else if (int rc = ImportWithPlugin(ctx, from, in)) {
         return rc;
@@ -78,7 +83,7 @@ int Verb_convert(Context& ctx, const std::vector<std::string>& words) {
         return rc;
     }
     ctx.EndProgress();
-    ctx.Status(out) << "converted " << PointsWritten(handed_over) << " from " << in << " to " << out
+    ctx.Status(out) << "converted " << PointsWritten(handed_over) << " from " << Shown(in) << " to " << Shown(out)
                     << LeftOut(handed_over) << "\n";
     return 0;
 }

@@ -16,10 +16,9 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanExport()) return Refuse(ctx, name + " cannot export");
     if (pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid) && !pinlore::host::CanHoldSideFiles(path)) {
-        ctx.EndProgress();
-        ctx.err << "pinhost: " << name << " cannot write to " << path
-                << ": its memo files go beside the file it writes, and this is standard output, a device or a pipe\n";
-        return 2;
+        return Refuse(ctx, name + " cannot write to " + path +
+                               ": its memo files go beside the file it writes, and this is standard output, a device or"
+                               " a pipe");
     }
     pinlore::host::Host& host = ctx.Host();
     auto chosen = SelectPoints(choice, host.Store().points.size(), source, &error);
@@ -33,9 +32,13 @@ int ExportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (limit >= 0 && to_save > static_cast<size_t>(limit)) {
         const std::string keeps = Utf8(plugin->ReadIdentity().display_name) + " keeps at most " +
                                   CountOf(static_cast<size_t>(limit), "point") + "; ";
+        // With a limit of none at all no choice of points can help: the limit is the plug-in's setting.
         return Fail(ctx, keeps + (choice ? "--points chose " + std::to_string(to_save) + " to save from " + source
-                                         : source + " has " + std::to_string(to_save) +
-                                               " to save (choose them with --points)"));
+                                  : limit == 0
+                                      ? source + " has " + std::to_string(to_save) +
+                                            " to save (its options set the limit to 0: pinhost options " + name + ")"
+                                      : source + " has " + std::to_string(to_save) +
+                                            " to save (choose them with --points)"));
     }
     if (std::string why = pinlore::host::CannotWrite(path); !why.empty()) return Fail(ctx, why);
     if (!host.ExportFile(*plugin, path, chosen->first, chosen->end, list)) return Fail(ctx, host.LastFailure());
@@ -64,6 +67,8 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {}, {"--points"}, 3, 3, &code);
     if (!args) return code;
+    if (int refused = RefuseUnusableNames(ctx, {args->positional[1], args->positional[2]})) return refused;
+    if (int refused = RefuseBackslash(ctx, args->positional[2])) return refused;
     std::optional<PointChoice> choice;
     if (!PointsOption(ctx, *args, usage, &choice, &code)) return code;
     const std::string& source = args->positional[1];
@@ -76,7 +81,8 @@ int Verb_export(Context& ctx, const std::vector<std::string>& words) {
                                   &handed_over))
         return rc;
     ctx.EndProgress();
-    ctx.Status(out) << "wrote " << out << " from " << PointsWritten(handed_over) << LeftOut(handed_over) << "\n";
+    ctx.Status(out) << "wrote " << Shown(out) << " from " << PointsWritten(handed_over) << LeftOut(handed_over)
+                    << "\n";
     return 0;
 }
 

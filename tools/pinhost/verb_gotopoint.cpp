@@ -19,7 +19,7 @@ int Verb_gotopoint(Context& ctx, const std::vector<std::string>& words) {
     std::string error;
     const auto to = ParsePosition(args->positional[1], args->positional[2], &error);
     if (!to) {
-        ctx.err << "pinhost: " << error << "\n";
+        ctx.err << "pinhost: " << Shown(error) << "\n";
         return 2;
     }
     if (int page = LoadBrowserPage(ctx, *args)) return page;

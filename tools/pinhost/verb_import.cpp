@@ -9,6 +9,7 @@
 #include <ostream>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 #include "host/file_save.h"
 #include "host/point_io.h"
@@ -62,16 +63,16 @@ public:
         const auto cannot_keep = [&](int err) { return "cannot keep a copy of " + pipe + " in " + folder_ + Because(err); };
         const int out = ::open(path_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         std::string why = out < 0 ? cannot_keep(errno) : "";
-        char buffer[1 << 16];
+        std::vector<char> buffer(1 << 16);  // off the stack, which may be small
         while (why.empty()) {
-            const ssize_t n = ::read(in, buffer, sizeof buffer);
+            const ssize_t n = ::read(in, buffer.data(), buffer.size());
             if (n == 0) break;
             if (n < 0) {
                 if (errno != EINTR) why = pipe + ": read failed" + Because(errno);
                 continue;
             }
             for (ssize_t done = 0; done < n && why.empty();) {
-                const ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+                const ssize_t w = ::write(out, buffer.data() + done, static_cast<size_t>(n - done));
                 if (w >= 0) done += w;
                 else if (errno != EINTR) why = cannot_keep(errno);
             }
@@ -147,11 +148,14 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (!plugin) return Fail(ctx, error);
     std::string name = plugin->FileStem();
     if (!plugin->Entries().CanImport()) return Refuse(ctx, name + " cannot import");
+    if (int refused = RefuseDevice(ctx, path, name + " ")) return refused;
     struct stat st {};
     const bool special = ::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode);
-    // A device is never read to its end (a terminal, /dev/zero); /dev/null, which is, holds no file either.
-    if (special && (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)))
-        return Refuse(ctx, name + " cannot read " + path + ": it is a device, not a file or a pipe");
+    // The memo files a V04 or DAT file's points have are read from beside it, and a pipe has no folder: read from
+    // one, every memo would be lost without a word.
+    if (special && pinlore::host::WritesSideFiles(plugin->ReadIdentity().guid))
+        return Refuse(ctx, name + " cannot read " + path +
+                               ": its memo files are read from beside the file it reads, and this is a pipe");
     PipeCopy copy;
     if (special) {
         // Opened once only: a writer must not meet a pipe that a check opened and closed again.
@@ -167,7 +171,7 @@ int ImportWithPlugin(Context& ctx, const std::string& plugin_name, const std::st
     if (ctx.Host().Store().points.empty() && ::stat(special ? copy.Path().c_str() : path.c_str(), &st) == 0 &&
         S_ISREG(st.st_mode) && st.st_size > 0) {
         ctx.EndProgress();
-        ctx.err << "pinhost: warning: " << name << " read no points from " << path << "\n";
+        ctx.err << "pinhost: warning: " << name << " read no points from " << Shown(path) << "\n";
     }
     return 0;
 }
@@ -178,10 +182,13 @@ int Verb_import(Context& ctx, const std::vector<std::string>& words) {
         "Reads FILE with the plug-in and prints its points as a table, or as the host's CSV or JSON.\n"
         "--answer: a question the plug-in asks while reading (Ebony: which car a POIX file is for) is answered\n"
         "with ITEM of its list, by position from 0 or by text (one it does not have is refused); without it the\n"
-        "question's own choice stands. FILE may be a pipe (/dev/stdin), read whole first; a device is refused.\n";
+        "question's own choice stands. FILE may be a pipe (/dev/stdin), read whole first, but not for Aspen and\n"
+        "Hazel, whose memo files lie beside the file; a device is refused.\n";
     int code = 0;
     auto args = ParseArgs(ctx, words, usage, {"--csv", "--json"}, {"--answer"}, 2, 2, &code);
     if (!args) return code;
+    if (int refused = RefuseUnusableNames(ctx, {args->positional[1]})) return refused;
+    if (int refused = RefuseBackslash(ctx, args->positional[1])) return refused;
     std::string answer_error;
     if (!InstallAnswer(ctx, *args, &answer_error)) return Refuse(ctx, answer_error);
     if (args->Has("--csv") && args->Has("--json")) return Refuse(ctx, "--csv and --json exclude each other");

@@ -53,7 +53,7 @@ void PrintVersion(std::ostream& o, const std::string& path) {
 
 int InfoOfMap(Context& ctx, const pinlore::host::MapPlugin& plugin) {
     pinlore::host::MapIdentity id = plugin.ReadIdentity();
-    ctx.out << "Plug-in:        " << plugin.FileStem() << " (" << plugin.Path() << "), a map\n"
+    ctx.out << "Plug-in:        " << plugin.FileStem() << " (" << Shown(plugin.Path()) << "), a map\n"
             << "Display name:   " << Utf8(id.display_name) << "\n"
             << "Description:    " << Utf8(id.description) << "\n"
             << "GUID:           " << id.guid << "\n"
@@ -91,7 +91,7 @@ int Verb_info(Context& ctx, const std::vector<std::string>& words) {
     pinlore::host::Identity id = plugin->ReadIdentity();
     const DataDllFunction& t = plugin->Entries();
     std::ostream& o = ctx.out;
-    o << "Plug-in:        " << plugin->FileStem() << " (" << plugin->Path() << ")\n"
+    o << "Plug-in:        " << plugin->FileStem() << " (" << Shown(plugin->Path()) << ")\n"
       << "Display name:   " << Utf8(id.display_name) << "\n"
       << "Description:    " << Utf8(id.description) << "\n"
       << "GUID:           " << id.guid << "\n"

@@ -182,7 +182,7 @@ int Verb_mapscript(Context& ctx, const std::vector<std::string>& words) {
         std::string error;
         bool with_usage = true;
         if (!ParseStep(args->positional[i + 1], &steps[i], &error, &with_usage)) {
-            ctx.err << "pinhost: " << error << "\n" << (with_usage ? kUsage : "");
+            ctx.err << "pinhost: " << Shown(error) << "\n" << (with_usage ? kUsage : "");
             return 2;
         }
     }

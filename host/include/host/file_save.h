@@ -16,7 +16,8 @@ bool SaveFile(const std::string& path, std::string_view bytes, std::string* erro
 std::string CannotWrite(const std::string& path);
 
 // The whole file at path in bytes. false and *error (one line naming path and the system's reason) when it cannot
-// be opened, is a folder, or a read fails part-way: what was read before a failure is no file.
+// be opened, is a folder or a device (never read: /dev/zero has no end), or a read fails part-way: what was read
+// before a failure is no file. A pipe is read to its end.
 bool LoadFile(const std::string& path, std::string& bytes, std::string* error);
 
 // "" when the file at path can be opened for reading, else the one-line reason naming it.

@@ -232,6 +232,8 @@ private:
     // Sets failure_ for a failed entry: what the plug-in did (verb) with path, and the platform's first noted
     // file failure, or else for a file read what kind of file the plug-in refused.
     void NoteEntryFailure(const Plugin& plugin, const char* verb, const std::string& path);
+    // The line for a commit of plug-in's export to path that failed with why.
+    static std::string CommitFailure(const Plugin& plugin, const std::string& path, const std::string& why);
     // Throws std::bad_alloc when a plug-in's entry, or the host's answering it, ran out of memory.
     static void ThrowIfOutOfMemory();
     std::string failure_;

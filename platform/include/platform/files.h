@@ -182,8 +182,9 @@ bool FollowLinks(const std::string& osPath, std::string* final);
 // A descriptor of the file at an OS path open for reading, or -1 with errno (EISDIR for a folder).
 int OpenForReading(const std::string& osPath);
 // The whole file at an OS path into bytes, read with read(2), for a folder or a failed read must not pass for an
-// empty or short file: 0, or the errno with *opened false when it could not be opened (EISDIR for a folder) and
-// true when a read failed part-way (bytes then empty).
+// empty or short file: 0, or the errno with *opened false when it could not be opened (EISDIR for a folder, ENODEV
+// for a device, which is never read: /dev/zero has no end, a terminal waits for a person) and true when a read
+// failed part-way (bytes then empty). A pipe is read to its end.
 int ReadWholeFile(const std::string& osPath, std::string& bytes, bool* opened);
 #endif
 // The file a plug-in path finally names, its symbolic links followed (FollowLinks); the path as given when it is no
