@@ -9,8 +9,9 @@
 // and group, its extended attributes and ACL when it is made, its permission bits at the commit (a new file gets
 // the usual bits); until then it is the writer's alone. Where the old file's owner, group or attributes cannot be
 // given (a plain user over another's file), the file is written in place, as in a folder where nothing can be
-// made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp") and written
-// back on Abort.
+// made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp"), the writer
+// given a second copy there, and the new content written over the file only at the commit (and the old back on a
+// failure after that).
 //
 // Any failure of the platform's file operations while the set is open fails the commit, with any error, even where
 // the writer went on without that file: creating, opening, looking up (GetFileAttributesA, FindFirstFileA, the
@@ -30,13 +31,15 @@
 // or removes under a hidden name beside it (".pinlore-XXXXXXXX.old", a hard link), puts the side files in place,
 // then the main file (the first one opened), then does the removals, flushes the folders and only then drops the
 // old versions. Any failure on the way, or Abort, puts every file and folder back as it was.
-// A set opened on a target keeps a record in the target's folder, ".pinlore-journal": every temporary, kept old
+// A set opened on a target keeps a record in the target's folder, ".pinlore-journal-<id>" (see save_journal.h): every
+// temporary, kept old
 // version, in-place backup and new folder as it is made, and, flushed before the first file is put in place, which
 // old version belongs to which file; marked and flushed again once every file is in place (the commit point). The
 // next set or reader of that folder (FolderReadLock) finds the record of a save cut short (SIGKILL, a power cut) and
 // puts every file back to its old version, or, past the commit point, leaves the new ones; either way every leftover
 // of that save goes. Only a record of the user's own save is acted on, only on the save's own names below that
-// folder, and only on a file still exactly as the save left it: a change the user made after the crash stays. In a folder where nothing can be made no record is kept: a file written in place there is
+// folder, and only on a file still exactly as the save left it: a change the user made after the crash stays, and
+// the outcome is decided for the save as a whole (every file old, or every file new, or none touched and one line). In a folder where nothing can be made no record is kept: a file written in place there is
 // partly written when interrupted before the commit ends, its old content in the temporary folder.
 //
 // Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is
