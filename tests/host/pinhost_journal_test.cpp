@@ -50,11 +50,7 @@ struct PinhostJournal : ::testing::Test {
 
     // n points in the host's CSV, each with the memo "VERSION memo I".
     void WritePoints(const std::string& name, const std::string& version, int n) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << "Name,Latitude,Longitude,Comment\r\n";
-        for (int i = 0; i < n; ++i)
-            out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
-                << "\r\n";
+        WriteVersionPoints(dir / name, version, n);
     }
 
     // Which version an import's CSV holds whole ("a" or "b"), or "mixed" / "none".
