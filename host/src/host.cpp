@@ -355,8 +355,14 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     }
     BOOL result = plugin.Entries().ExportFile(path.c_str(), first, end, list, count);
     ThrowIfOutOfMemory();  // the set is aborted on the way out
-    if (!result) NoteEntryFailure(plugin, "write", path);
-    else if (!files.Commit(&failure_)) result = FALSE;
+    if (!result) {
+        NoteEntryFailure(plugin, "write", path);
+        // A save the write set refused part-way (a link it does not follow) fails for that reason, whatever the
+        // plug-in made of it.
+        if (std::string refusal = files.Refusal(); !refusal.empty()) failure_ = std::move(refusal);
+    } else if (!files.Commit(&failure_)) {
+        result = FALSE;
+    }
     next_report_ = SIZE_MAX;
     if (progress_) progress_(true, export_total_, export_total_);
     return result;

@@ -42,7 +42,13 @@
 // the outcome is decided for the save as a whole (every file old, or every file new, or none touched and one line). In a folder where nothing can be made no record is kept: a file written in place there is
 // partly written when interrupted before the commit ends, its old content in the temporary folder.
 //
-// Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is
+// Links are followed (the link stays, its target is replaced), one name at a time, each link read from the very link
+// looked at; as the kernel's protected_symlinks rule has it, a link in a sticky folder anyone may write is followed
+// only when it is the process's or the folder owner's, else the save is refused (Refusal) with the reason. Each
+// folder the set writes in is found once and kept open: every step (creating, renaming, linking, removing, making a
+// folder) goes through its descriptor, so that no name renamed or swapped for a link meanwhile moves it elsewhere. A
+// file in a folder that lies outside the locked one (a memo folder reached through a link out of it), for which the
+// record and the lock cannot answer, refuses the save too. What is no regular file (a device, a pipe) is
 // written in place; a path the kernel makes for one of the process's own open files (/dev/stdout,
 // /proc/self/fd/N) writes through that open file, at its current position. A file that the user may not write
 // (no write permission, or no write bit at all, as a read-only file on Windows) is refused with EACCES.
@@ -101,8 +107,9 @@ int OpenStaged(const std::string& osPath, int flags);
 std::string StagedPath(const std::string& osPath);
 // Removes path (the name itself, never a link's target) with the set: 0, -1 and errno, or -2 when no set is open.
 int RemoveStaged(const std::string& osPath);
-// A folder CreateDirectoryA made, removed again if the set is aborted.
-void NoteNewFolder(const std::string& osPath);
+// Makes the folder path names (its last name never a link's target) with the set, removed again if the set is
+// aborted: 0, -1 and errno, or -2 when no set is open.
+int MakeFolder(const std::string& osPath);
 // A failed operation on path while a set is open: any error fails its commit.
 void NoteFailure(const std::string& osPath, const char* what, int err);
 }  // namespace detail
