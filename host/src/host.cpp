@@ -372,6 +372,9 @@ BOOL Host::ExportFile(Plugin& plugin, const std::string& path, int first, int en
     ThrowIfOutOfMemory();  // the set is aborted on the way out
     if (!result) {
         NoteEntryFailure(plugin, "write", path);
+        // A save the write set refused part-way (a link it does not follow) fails for that reason, whatever the
+        // plug-in made of it.
+        if (std::string refusal = files.Refusal(); !refusal.empty()) failure_ = std::move(refusal);
     } else if (std::string why; !files.Commit(&why)) {
         result = FALSE;
         failure_ = CommitFailure(plugin, path, why);

@@ -65,9 +65,9 @@ int ReadRegularFile(const std::string& osPath, size_t maxBytes, std::string& byt
 }
 
 int MakeFolderExactly(const std::string& osPath) {
-    if (::mkdir(osPath.c_str(), 0777) != 0) return errno;
-    detail::NoteNewFolder(osPath);
-    return 0;
+    const int made = detail::MakeFolder(osPath);
+    if (made == -2 && ::mkdir(osPath.c_str(), 0777) != 0) return errno;
+    return made == -1 ? errno : 0;
 }
 
 }  // namespace platform

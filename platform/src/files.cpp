@@ -202,9 +202,9 @@ BOOL CreateDirectoryA(LPCSTR lpPathName, LPSECURITY_ATTRIBUTES) {
         return FALSE;
     }
     std::string osPath = platform::ResolveOsPath(lpPathName);
-    if (mkdir(osPath.c_str(), 0777) == 0) {
+    const int made = platform::detail::MakeFolder(osPath);
+    if (made == 0 || (made == -2 && mkdir(osPath.c_str(), 0777) == 0)) {
         NoteCreated(osPath);
-        platform::detail::NoteNewFolder(osPath);
         return TRUE;
     }
     int err = errno;

@@ -3,10 +3,11 @@
 //
 // A rule is CALL:N:ERRNO[@TEXT]: the N-th call of that kind (1: the first) whose file's path contains TEXT fails
 // with ERRNO (a name such as EIO, ENOSPC, EFBIG, EDQUOT, EPERM, or a number). N+ fails the N-th and every later one.
-// The path is the one given to the call, or for a descriptor the file it names (/proc/self/fd); the destination for
-// rename and link. ERRNO may also be KILL: the process is killed (SIGKILL) at that call, as by kill -9; or TERM:
-// the process is sent SIGTERM there and the call goes on once the program has taken it (a deterministic point for
-// a signal): once no thread but the caller's runs, the thread that took it having come to a stop.
+// The path is the one given to the call (after the path of the folder's descriptor for a call relative to one, as
+// openat), or for a descriptor the file it names (/proc/self/fd); the destination for rename and link. ERRNO may
+// also be KILL: the process is killed (SIGKILL) at that call, as by kill -9; or TERM: the process is sent SIGTERM
+// there and the call goes on once the program has taken it (a deterministic point for a signal): once no thread but
+// the caller's runs, the thread that took it having come to a stop.
 // CALL is one of
 //   open  (open, openat, creat; also fopen)         read   (read, pread, readv; also fread, fgets)
 //   write (write, pwrite, writev; also fwrite)      close  (close; also fclose)
@@ -211,7 +212,7 @@ bool PathOfFd(int fd, char* out, size_t size) {
 }
 
 // Whether this call fails: true with errno set.
-bool Fails(Call call, const char* path, int fd) {
+bool Fails(Call call, const char* path, int fd, int dir = AT_FDCWD) {
     if (!g_ready || t_inside || g_count == 0) return false;
     char fdPath[4096];
     for (int i = 0; i < g_count; ++i) {
@@ -219,6 +220,12 @@ bool Fails(Call call, const char* path, int fd) {
         if (r.call != call) continue;
         if (r.text[0]) {
             if (!path && fd >= 0) path = PathOfFd(fd, fdPath, sizeof fdPath) ? fdPath : nullptr;
+            if (path && path[0] != '/' && dir != AT_FDCWD && PathOfFd(dir, fdPath, sizeof fdPath) &&
+                std::strlen(fdPath) + std::strlen(path) + 2 < sizeof fdPath) {
+                std::strcat(fdPath, "/");
+                path = std::strcat(fdPath, path);
+                dir = AT_FDCWD;
+            }
             if (!path || !std::strstr(path, r.text)) continue;
         }
         const unsigned long n = ++r.seen;
@@ -258,8 +265,16 @@ F Next(const char* name) {
         return real args;                             \
     }
 
+// The same for a call on a name relative to the folder descriptor DIR.
+#define WRAP_AT(ret, name, params, call, dir, path, args) \
+    ret name params {                                     \
+        NEXT(name);                                       \
+        if (Fails(call, path, -1, dir)) return -1;        \
+        return real args;                                 \
+    }
+
 // The same for the open calls, whose mode is there only where the flags create a file.
-#define WRAP_OPEN(name, params, args)                 \
+#define WRAP_OPEN(name, params, dir, args)            \
     int name params {                                 \
         NEXT(name);                                   \
         mode_t mode = 0;                              \
@@ -269,7 +284,7 @@ F Next(const char* name) {
             mode = va_arg(ap, mode_t);                \
             va_end(ap);                               \
         }                                             \
-        if (Fails(kOpen, path, -1)) return -1;        \
+        if (Fails(kOpen, path, -1, dir)) return -1;   \
         return real args;                             \
     }
 
@@ -277,9 +292,9 @@ F Next(const char* name) {
 
 extern "C" {
 
-WRAP_OPEN(open, (const char* path, int flags, ...), (path, flags, mode))
-WRAP_OPEN(open64, (const char* path, int flags, ...), (path, flags, mode))
-WRAP_OPEN(openat, (int dir, const char* path, int flags, ...), (dir, path, flags, mode))
+WRAP_OPEN(open, (const char* path, int flags, ...), AT_FDCWD, (path, flags, mode))
+WRAP_OPEN(open64, (const char* path, int flags, ...), AT_FDCWD, (path, flags, mode))
+WRAP_OPEN(openat, (int dir, const char* path, int flags, ...), dir, (dir, path, flags, mode))
 WRAP(int, creat, (const char* path, mode_t mode), kOpen, path, -1, (path, mode))
 FILE* fopen(const char* path, const char* mode) {
     NEXT(fopen);
@@ -348,23 +363,23 @@ int fclose(FILE* f) {
 }
 
 WRAP(int, rename, (const char* from, const char* to), kRename, to, -1, (from, to))
-WRAP(int, renameat, (int fromDir, const char* from, int toDir, const char* to), kRename, to, -1, (fromDir, from, toDir, to))
-WRAP(int, renameat2, (int fromDir, const char* from, int toDir, const char* to, unsigned flags), kRename, to, -1, (fromDir, from, toDir, to, flags))
+WRAP_AT(int, renameat, (int fromDir, const char* from, int toDir, const char* to), kRename, toDir, to, (fromDir, from, toDir, to))
+WRAP_AT(int, renameat2, (int fromDir, const char* from, int toDir, const char* to, unsigned flags), kRename, toDir, to, (fromDir, from, toDir, to, flags))
 WRAP(int, link, (const char* from, const char* to), kLink, to, -1, (from, to))
-WRAP(int, linkat, (int fromDir, const char* from, int toDir, const char* to, int flags), kLink, to, -1, (fromDir, from, toDir, to, flags))
+WRAP_AT(int, linkat, (int fromDir, const char* from, int toDir, const char* to, int flags), kLink, toDir, to, (fromDir, from, toDir, to, flags))
 WRAP(int, unlink, (const char* path), kUnlink, path, -1, (path))
-WRAP(int, unlinkat, (int dir, const char* path, int flags), kUnlink, path, -1, (dir, path, flags))
+WRAP_AT(int, unlinkat, (int dir, const char* path, int flags), kUnlink, dir, path, (dir, path, flags))
 WRAP(int, remove, (const char* path), kUnlink, path, -1, (path))
 WRAP(int, mkdir, (const char* path, mode_t mode), kMkdir, path, -1, (path, mode))
-WRAP(int, mkdirat, (int dir, const char* path, mode_t mode), kMkdir, path, -1, (dir, path, mode))
+WRAP_AT(int, mkdirat, (int dir, const char* path, mode_t mode), kMkdir, dir, path, (dir, path, mode))
 
 WRAP(int, fchown, (int fd, uid_t uid, gid_t gid), kChown, nullptr, fd, (fd, uid, gid))
 WRAP(int, chown, (const char* path, uid_t uid, gid_t gid), kChown, path, -1, (path, uid, gid))
 WRAP(int, lchown, (const char* path, uid_t uid, gid_t gid), kChown, path, -1, (path, uid, gid))
-WRAP(int, fchownat, (int dir, const char* path, uid_t uid, gid_t gid, int flags), kChown, path, -1, (dir, path, uid, gid, flags))
+WRAP_AT(int, fchownat, (int dir, const char* path, uid_t uid, gid_t gid, int flags), kChown, dir, path, (dir, path, uid, gid, flags))
 WRAP(int, fchmod, (int fd, mode_t mode), kChmod, nullptr, fd, (fd, mode))
 WRAP(int, chmod, (const char* path, mode_t mode), kChmod, path, -1, (path, mode))
-WRAP(int, fchmodat, (int dir, const char* path, mode_t mode, int flags), kChmod, path, -1, (dir, path, mode, flags))
+WRAP_AT(int, fchmodat, (int dir, const char* path, mode_t mode, int flags), kChmod, dir, path, (dir, path, mode, flags))
 
 WRAP(int, fsync, (int fd), kFsync, nullptr, fd, (fd))
 WRAP(int, fdatasync, (int fd), kFsync, nullptr, fd, (fd))
@@ -383,11 +398,11 @@ WRAP(int, lstat, (const char* path, struct stat* st), kStat, path, -1, (path, st
 WRAP(int, lstat64, (const char* path, struct stat64* st), kStat, path, -1, (path, st))
 WRAP(int, fstat, (int fd, struct stat* st), kStat, nullptr, fd, (fd, st))
 WRAP(int, fstat64, (int fd, struct stat64* st), kStat, nullptr, fd, (fd, st))
-WRAP(int, fstatat, (int dir, const char* path, struct stat* st, int flags), kStat, path, -1, (dir, path, st, flags))
-WRAP(int, fstatat64, (int dir, const char* path, struct stat64* st, int flags), kStat, path, -1, (dir, path, st, flags))
-WRAP(int, statx, (int dir, const char* path, int flags, unsigned mask, struct statx* st), kStat, path, -1, (dir, path, flags, mask, st))
+WRAP_AT(int, fstatat, (int dir, const char* path, struct stat* st, int flags), kStat, dir, path, (dir, path, st, flags))
+WRAP_AT(int, fstatat64, (int dir, const char* path, struct stat64* st, int flags), kStat, dir, path, (dir, path, st, flags))
+WRAP_AT(int, statx, (int dir, const char* path, int flags, unsigned mask, struct statx* st), kStat, dir, path, (dir, path, flags, mask, st))
 WRAP(int, access, (const char* path, int mode), kAccess, path, -1, (path, mode))
-WRAP(int, faccessat, (int dir, const char* path, int mode, int flags), kAccess, path, -1, (dir, path, mode, flags))
+WRAP_AT(int, faccessat, (int dir, const char* path, int mode, int flags), kAccess, dir, path, (dir, path, mode, flags))
 WRAP(int, euidaccess, (const char* path, int mode), kAccess, path, -1, (path, mode))
 WRAP(int, eaccess, (const char* path, int mode), kAccess, path, -1, (path, mode))
 

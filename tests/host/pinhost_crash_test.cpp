@@ -48,23 +48,8 @@ struct PinhostCrash : ::testing::Test {
     }
     Outcome Pinhost(const std::string& rules, const std::string& args) { return RunIn(dir, Command(rules, args)); }
 
-    void WritePoints(const fs::path& file, const std::string& version, int n) {
-        std::ofstream out(file, std::ios::binary);
-        out << "Name,Latitude,Longitude,Comment\r\n";
-        for (int i = 0; i < n; ++i)
-            out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
-                << "\r\n";
-    }
-    static std::string VersionOf(const std::string& csv, int n) {
-        int a = 0, b = 0;
-        std::istringstream in(csv);
-        for (std::string line; std::getline(in, line);) {
-            a += line.find(",a memo ") != std::string::npos;
-            b += line.find(",b memo ") != std::string::npos;
-        }
-        if (a == n && b == 0) return "a";
-        if (b == n && a == 0) return "b";
-        return a + b == 0 ? "none" : "mixed";
+    static void WritePoints(const fs::path& file, const std::string& version, int n) {
+        WriteVersionPoints(file, version, n);
     }
     static bool Killed(const Outcome& r) { return r.code == 128 + 9 || r.code == -1; }
     std::vector<std::string> Leftovers() const {

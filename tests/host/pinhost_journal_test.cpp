@@ -47,26 +47,8 @@ struct PinhostJournal : ::testing::Test {
         return RunIn(in, Command(in, rules, args));
     }
 
-    // n points in the host's CSV, each with the memo "VERSION memo I".
     void WritePoints(const std::string& name, const std::string& version, int n) {
-        std::ofstream out(dir / name, std::ios::binary);
-        out << "Name,Latitude,Longitude,Comment\r\n";
-        for (int i = 0; i < n; ++i)
-            out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
-                << "\r\n";
-    }
-
-    // Which version an import's CSV holds whole ("a" or "b"), or "mixed" / "none".
-    static std::string VersionOf(const std::string& csv, int n) {
-        int a = 0, b = 0;
-        std::istringstream in(csv);
-        for (std::string line; std::getline(in, line);) {
-            a += line.find(",a memo ") != std::string::npos;
-            b += line.find(",b memo ") != std::string::npos;
-        }
-        if (a == n && b == 0) return "a";
-        if (b == n && a == 0) return "b";
-        return a + b == 0 ? "none" : "mixed";
+        WriteVersionPoints(dir / name, version, n);
     }
 
     // The one record a save left in folder in, whatever its id.

@@ -13,6 +13,28 @@
 
 #include "lock_waits.h"
 
+// n points in the host's CSV at file, each with the memo "VERSION memo I".
+inline void WriteVersionPoints(const std::filesystem::path& file, const std::string& version, int n) {
+    std::ofstream out(file, std::ios::binary);
+    out << "Name,Latitude,Longitude,Comment\r\n";
+    for (int i = 0; i < n; ++i)
+        out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
+            << "\r\n";
+}
+
+// Which version a CSV of such points holds whole ("a" or "b"), or "mixed" / "none".
+inline std::string VersionOf(const std::string& csv, int n) {
+    int a = 0, b = 0;
+    std::istringstream in(csv);
+    for (std::string line; std::getline(in, line);) {
+        a += line.find(",a memo ") != std::string::npos;
+        b += line.find(",b memo ") != std::string::npos;
+    }
+    if (a == n && b == 0) return "a";
+    if (b == n && a == 0) return "b";
+    return a + b == 0 ? "none" : "mixed";
+}
+
 // The exit code of a wait status, or -1 when the process did not exit.
 inline int ExitCode(int status) { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 
@@ -33,6 +55,15 @@ inline std::string Slurp(const std::filesystem::path& p) {
 inline std::filesystem::path ScratchFolder(const std::string& prefix) {
     std::string pattern = (std::filesystem::temp_directory_path() / (prefix + "_XXXXXX")).string();
     return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
+}
+
+// n points in the host's CSV at path, each with the memo "VERSION memo I".
+inline void WriteVersionPoints(const std::filesystem::path& path, const std::string& version, int n) {
+    std::ofstream out(path, std::ios::binary);
+    out << "Name,Latitude,Longitude,Comment\r\n";
+    for (int i = 0; i < n; ++i)
+        out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
+            << "\r\n";
 }
 
 // Runs the shell command line in folder dir: its exit code (-1 when it did not exit) and what it printed on

@@ -9,8 +9,9 @@
 // and group, its extended attributes and ACL when it is made, its permission bits at the commit (a new file gets
 // the usual bits); until then it is the writer's alone. Where the old file's owner, group or attributes cannot be
 // given (a plain user over another's file), the file is written in place, as in a folder where nothing can be
-// made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp") and written
-// back on Abort.
+// made: its old content first copied to a temporary folder ($TMPDIR or /tmp, "pinlore-XXXXXXXX.tmp"), the writer
+// given a second copy there, and the new content written over the file only at the commit (and the old back on a
+// failure after that).
 //
 // Any failure of the platform's file operations while the set is open fails the commit, with any error, even where
 // the writer went on without that file: creating, opening, looking up (GetFileAttributesA, FindFirstFileA, the
@@ -30,16 +31,24 @@
 // or removes under a hidden name beside it (".pinlore-XXXXXXXX.old", a hard link), puts the side files in place,
 // then the main file (the first one opened), then does the removals, flushes the folders and only then drops the
 // old versions. Any failure on the way, or Abort, puts every file and folder back as it was.
-// A set opened on a target keeps a record in the target's folder, ".pinlore-journal": every temporary, kept old
+// A set opened on a target keeps a record in the target's folder, ".pinlore-journal-<id>" (see save_journal.h): every
+// temporary, kept old
 // version, in-place backup and new folder as it is made, and, flushed before the first file is put in place, which
 // old version belongs to which file; marked and flushed again once every file is in place (the commit point). The
 // next set or reader of that folder (FolderReadLock) finds the record of a save cut short (SIGKILL, a power cut) and
 // puts every file back to its old version, or, past the commit point, leaves the new ones; either way every leftover
 // of that save goes. Only a record of the user's own save is acted on, only on the save's own names below that
-// folder, and only on a file still exactly as the save left it: a change the user made after the crash stays. In a folder where nothing can be made no record is kept: a file written in place there is
+// folder, and only on a file still exactly as the save left it: a change the user made after the crash stays, and
+// the outcome is decided for the save as a whole (every file old, or every file new, or none touched and one line). In a folder where nothing can be made no record is kept: a file written in place there is
 // partly written when interrupted before the commit ends, its old content in the temporary folder.
 //
-// Links are followed (the link stays, its target is replaced). What is no regular file (a device, a pipe) is
+// Links are followed (the link stays, its target is replaced), one name at a time, each link read from the very link
+// looked at; as the kernel's protected_symlinks rule has it, a link in a sticky folder anyone may write is followed
+// only when it is the process's or the folder owner's, else the save is refused (Refusal) with the reason. Each
+// folder the set writes in is found once and kept open: every step (creating, renaming, linking, removing, making a
+// folder) goes through its descriptor, so that no name renamed or swapped for a link meanwhile moves it elsewhere. A
+// file in a folder that lies outside the locked one (a memo folder reached through a link out of it), for which the
+// record and the lock cannot answer, refuses the save too. What is no regular file (a device, a pipe) is
 // written in place; a path the kernel makes for one of the process's own open files (/dev/stdout,
 // /proc/self/fd/N) writes through that open file, at its current position. A file that the user may not write
 // (no write permission, or no write bit at all, as a read-only file on Windows) is refused with EACCES.
@@ -98,8 +107,9 @@ int OpenStaged(const std::string& osPath, int flags);
 std::string StagedPath(const std::string& osPath);
 // Removes path (the name itself, never a link's target) with the set: 0, -1 and errno, or -2 when no set is open.
 int RemoveStaged(const std::string& osPath);
-// A folder CreateDirectoryA made, removed again if the set is aborted.
-void NoteNewFolder(const std::string& osPath);
+// Makes the folder path names (its last name never a link's target) with the set, removed again if the set is
+// aborted: 0, -1 and errno, or -2 when no set is open.
+int MakeFolder(const std::string& osPath);
 // A failed operation on path while a set is open: any error fails its commit.
 void NoteFailure(const std::string& osPath, const char* what, int err);
 }  // namespace detail

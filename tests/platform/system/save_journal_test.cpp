@@ -467,24 +467,29 @@ TEST_F(SaveJournalTest, TheRecordActsThroughNoLinkAndWaitsOnNoPipe) {
     EXPECT_EQ(Slurp(dir + "/sub/.pinlore-testcccc.tmp"), "the user's, in sub");
 }
 
-// The backup of a file written in place is read only in the temporary folder the record names, reached through no
-// link: one named through a link to that folder is not the save's, and nothing of it is written over the file.
-TEST_F(SaveJournalTest, ABackupReachedThroughALinkIsNotTheSaves) {
+// The backup of a file written in place is read only in the one temporary folder the save used (the first its record
+// names), reached through no link: one named through a link to that folder, or in another folder, is not the save's,
+// and nothing of it is written over the file.
+TEST_F(SaveJournalTest, ABackupOutsideTheSavesTemporaryFolderIsNotTheSaves) {
     fs::create_directory(root + "/real");
     fs::create_directory_symlink("real", root + "/blink");
-    Put(dir + "/p.txt", "the user's p");
-    Put(root + "/real/pinlore-testgggg.tmp", "not the save's");
-    Put(root + "/real/pinlore-testhhhh.tmp", "the user's p");
-    const std::string via = root + "/blink/";
-    Record r("test");
-    r.Line("B\tp.txt\t" + via + "pinlore-testgggg.tmp\t" + PrintOf(via + "pinlore-testgggg.tmp") + "\t" +
-           PrintOf(dir + "/p.txt"));
-    r.Line("P").Line("W\tp.txt\t" + via + "pinlore-testhhhh.tmp\t" + PrintOf(dir + "/p.txt"));
-    r.Line("F\tp.txt\t" + PrintOf(dir + "/p.txt"));
-    Put(dir + "/.pinlore-journal-test", r.Text());
-    { const platform::FolderReadLock lock(dir + "/p.txt"); }
-    EXPECT_EQ(Slurp(dir + "/p.txt"), "the user's p");
-    EXPECT_FALSE(fs::exists(dir + "/.pinlore-journal-test"));
+    for (const char* first : {"", "T\tROOT/pinlore-testzzzz.tmp"}) {
+        SCOPED_TRACE(*first ? "in another folder" : "through a link");
+        Put(dir + "/p.txt", "the user's p");
+        Put(root + "/real/pinlore-testgggg.tmp", "not the save's");
+        Put(root + "/real/pinlore-testhhhh.tmp", "the user's p");
+        const std::string via = root + (*first ? "/real/" : "/blink/");
+        Record r("test");
+        if (*first) r.Line("T\t" + root + "/pinlore-testzzzz.tmp");
+        r.Line("B\tp.txt\t" + via + "pinlore-testgggg.tmp\t" + PrintOf(via + "pinlore-testgggg.tmp") + "\t" +
+               PrintOf(dir + "/p.txt"));
+        r.Line("P").Line("W\tp.txt\t" + via + "pinlore-testhhhh.tmp\t" + PrintOf(dir + "/p.txt"));
+        r.Line("F\tp.txt\t" + PrintOf(dir + "/p.txt"));
+        Put(dir + "/.pinlore-journal-test", r.Text());
+        { const platform::FolderReadLock lock(dir + "/p.txt"); }
+        EXPECT_EQ(Slurp(dir + "/p.txt"), "the user's p");
+        EXPECT_FALSE(fs::exists(dir + "/.pinlore-journal-test"));
+    }
 }
 
 // The user's own record, every line of it whole, yet longer than any save writes: it is not read, let alone acted
