@@ -57,15 +57,6 @@ inline std::filesystem::path ScratchFolder(const std::string& prefix) {
     return ::mkdtemp(pattern.data()) ? std::filesystem::path(pattern) : std::filesystem::path();
 }
 
-// n points in the host's CSV at path, each with the memo "VERSION memo I".
-inline void WriteVersionPoints(const std::filesystem::path& path, const std::string& version, int n) {
-    std::ofstream out(path, std::ios::binary);
-    out << "Name,Latitude,Longitude,Comment\r\n";
-    for (int i = 0; i < n; ++i)
-        out << "point " << i << ",35." << 100000 + i << ",139." << 200000 + i << "," << version << " memo " << i
-            << "\r\n";
-}
-
 // Runs the shell command line in folder dir: its exit code (-1 when it did not exit) and what it printed on
 // standard output and standard error, kept in dir as out.txt and err.txt.
 inline Outcome RunIn(const std::filesystem::path& dir, const std::string& command) {
