@@ -432,7 +432,9 @@ void Warn(const std::string& folder, const std::string& why) {
         std::lock_guard<std::mutex> lock(mutex);
         if (!warned->insert(real).second) return;
     }
-    const std::string line = std::string(program_invocation_short_name) + ": " + ShownName(real) + ": " + why + "\n";
+    // The record's names are anyone's bytes: shown escaped, so that none can move the terminal or forge a line.
+    const std::string line =
+        std::string(program_invocation_short_name) + ": " + ShownName(real) + ": " + ShownName(why) + "\n";
     (void)WriteAll(STDERR_FILENO, line.data(), line.size());
 }
 
