@@ -416,13 +416,6 @@ int DropSpare(int dirFd, const std::string& path) {
     return has == 1 && S_ISREG(st.st_mode) && Ours(st) ? place.Unlink() : 0;
 }
 
-std::string OwnerName(uid_t uid) {
-    struct passwd pw {}, *found = nullptr;
-    char buffer[4096];
-    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
-    return "user " + std::to_string(uid);
-}
-
 // One line on standard error about a record left as it is, once a folder in this process.
 void Warn(const std::string& folder, const std::string& why) {
     static std::mutex mutex;
@@ -913,6 +906,13 @@ std::string OldRecordId(int dirFd, const std::string& path) {
 }  // namespace
 
 std::string JournalName(const std::string& id) { return std::string(kJournalName) + "-" + id; }
+
+std::string OwnerName(uid_t uid) {
+    struct passwd pw {}, *found = nullptr;
+    char buffer[4096];
+    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
+    return "user " + std::to_string(uid);
+}
 
 bool HasRecords(int dirFd) {
     std::vector<std::string> names;

@@ -47,6 +47,8 @@ inline constexpr const char* kJournalName = ".pinlore-journal";
 std::string JournalName(const std::string& id);
 // Whether the folder dirFd holds a file under a record's name (any record, anyone's): false when it cannot be listed.
 bool HasRecords(int dirFd);
+// A user by name, for a line about a file of theirs: "nobody", or "user 1234" where the name is not known.
+std::string OwnerName(uid_t uid);
 // No save writes a longer record; a longer one is never read.
 inline constexpr off_t kJournalLimit = 64 << 20;
 

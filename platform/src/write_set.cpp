@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <linux/magic.h>
-#include <pwd.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/file.h>
@@ -85,13 +84,6 @@ struct Dir {
     std::string real;   // where it was found: absolute, no link on the way
     int fd = -1;
 };
-
-std::string OwnerOf(uid_t uid) {
-    struct passwd pw {}, *found = nullptr;
-    char buffer[1024];
-    if (::getpwuid_r(uid, &pw, buffer, sizeof buffer, &found) == 0 && found) return found->pw_name;
-    return std::to_string(uid);
-}
 
 // The folder path names, or with last the folder of its last name and that name (its links followed when
 // followLast), found one name at a time from the folder from (whose real path is fromReal; -1 for the working folder,
@@ -193,7 +185,7 @@ int Walk(int from, const std::string& fromReal, const std::string& path, bool la
             const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
             if (shared && st.st_uid != ::geteuid() && st.st_uid != folder.st_uid) {
                 ::close(at);
-                *why = real + "/" + part + ": a link of " + OwnerOf(st.st_uid) +
+                *why = real + "/" + part + ": a link of " + detail::OwnerName(st.st_uid) +
                        "'s in a folder anyone may write (sticky), not followed";
                 return fail(EACCES);
             }
@@ -378,8 +370,6 @@ Staged* Find(State& s, const std::string& path) {
     const auto it = s.byName.find(detail::FoldAsciiUpper(path));
     return it == s.byName.end() ? nullptr : &s.files[it->second];
 }
-
-void Restore(const Staged& e);
 
 // The save refused (a link it does not follow, a folder it cannot answer for): the line that says why, as the
 // commit's failure too. errno EACCES.
